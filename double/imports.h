@@ -1,0 +1,15 @@
+// The imports of the plug-in that the double replaces, by name.
+#pragma once
+
+#include <cstddef>
+
+namespace dbl {
+
+struct Replacement {
+    const char* name;
+    void* fn;
+};
+
+const Replacement* Replacements(std::size_t& count);
+
+}  // namespace dbl

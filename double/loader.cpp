@@ -1,0 +1,143 @@
+// Loads Quenmarl.asi as a plug-in loader would (LoadLibraryW, then InitializeASI by name),
+// replacing the imports that the tests control before the entry point runs.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "double.h"
+#include "imports.h"
+
+namespace dbl {
+namespace {
+
+HMODULE gModule = nullptr;
+std::uintptr_t gPreferredBase = 0;
+
+const IMAGE_NT_HEADERS32* NtHeaders(const std::uint8_t* base) {
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+}
+
+// The preferred base and image size from the file's own headers.
+bool ReadFileHeaders(const std::wstring& path, std::uintptr_t& base, std::uint32_t& size) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::uint8_t head[4096];
+    DWORD got = 0;
+    const BOOL ok = ReadFile(f, head, sizeof head, &got, nullptr);
+    CloseHandle(f);
+    if (!ok || got < 512) return false;
+    const auto* nt = NtHeaders(head);
+    base = nt->OptionalHeader.ImageBase;
+    size = nt->OptionalHeader.SizeOfImage;
+    return true;
+}
+
+void ReplaceImports(HMODULE module) {
+    auto* base = reinterpret_cast<std::uint8_t*>(module);
+    const auto* nt = NtHeaders(base);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return;
+    std::size_t count = 0;
+    const Replacement* table = Replacements(count);
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            const char* fn = reinterpret_cast<const char*>(byName->Name);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (std::strcmp(fn, table[i].name) != 0) continue;
+                DWORD old = 0;
+                VirtualProtect(&slots->u1.Function, 4, PAGE_READWRITE, &old);
+                slots->u1.Function = reinterpret_cast<std::uintptr_t>(table[i].fn);
+                VirtualProtect(&slots->u1.Function, 4, old, &old);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool LoadPlugin(const std::wstring& path, const LoadOptions& options) {
+    UnloadPlugin();
+    std::uint32_t size = 0;
+    if (!ReadFileHeaders(path, gPreferredBase, size)) {
+        W().Fault("cannot read the plug-in's headers: " + Narrow(path));
+        return false;
+    }
+    void* reserved = nullptr;
+    if (options.relocate)
+        reserved = VirtualAlloc(reinterpret_cast<void*>(gPreferredBase), size, MEM_RESERVE, PAGE_NOACCESS);
+    gModule = LoadLibraryW(path.c_str());
+    if (reserved) VirtualFree(reserved, 0, MEM_RELEASE);
+    if (!gModule) {
+        W().Fault("LoadLibraryW failed for " + Narrow(path) + ", error " + std::to_string(GetLastError()));
+        return false;
+    }
+    if (options.relocate && reinterpret_cast<std::uintptr_t>(gModule) == gPreferredBase) {
+        W().Fault("the plug-in loaded at its preferred base although it was reserved");
+        return false;
+    }
+    ReplaceImports(gModule);
+    return true;
+}
+
+void UnloadPlugin() {
+    if (gModule) FreeLibrary(gModule);
+    gModule = nullptr;
+}
+
+HMODULE PluginModule() { return gModule; }
+std::uintptr_t PluginPreferredBase() { return gPreferredBase; }
+
+void CallInitializeASI() {
+    auto entry = reinterpret_cast<void (*)()>(GetProcAddress(gModule, "InitializeASI"));
+    if (!entry) {
+        W().Fault("the plug-in exports no InitializeASI");
+        return;
+    }
+    entry();
+}
+
+std::vector<std::string> PluginImports() {
+    std::vector<std::string> out;
+    auto* base = reinterpret_cast<std::uint8_t*>(gModule);
+    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return out;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        const std::string dll = reinterpret_cast<const char*>(base + d->Name);
+        for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk); t->u1.AddressOfData; ++t) {
+            if (t->u1.Ordinal & IMAGE_ORDINAL_FLAG32) {
+                out.push_back(dll + "!#" + std::to_string(t->u1.Ordinal & 0xFFFF));
+                continue;
+            }
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData);
+            out.push_back(dll + "!" + reinterpret_cast<const char*>(byName->Name));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> PluginExports() {
+    std::vector<std::string> out;
+    auto* base = reinterpret_cast<std::uint8_t*>(gModule);
+    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0) return out;
+    const auto* ex = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* names = reinterpret_cast<const DWORD*>(base + ex->AddressOfNames);
+    for (DWORD i = 0; i < ex->NumberOfNames; ++i) out.emplace_back(reinterpret_cast<const char*>(base + names[i]));
+    if (ex->NumberOfFunctions != ex->NumberOfNames) out.push_back("(unnamed exports)");
+    return out;
+}
+
+std::wstring PluginPathFromArgs(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--plugin=", 9) == 0) return ToWindowsPath(argv[i] + 9);
+    if (const char* env = std::getenv("QUENMARL_ASI")) return ToWindowsPath(env);
+    return L"Quenmarl.asi";
+}
+
+}  // namespace dbl

@@ -1,0 +1,127 @@
+// Writes the seed corpora of the fuzz targets from kit-made images:
+//   qelfuzz-seeds DIR   ->   DIR/mdl, DIR/tex, DIR/mesh
+// Generated at build time, so no binary seed is kept in the repository.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "qelkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool gFailed = false;
+
+void Write(const fs::path& path, const qelkit::Image& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "qelfuzz-seeds: cannot write %s\n", path.string().c_str());
+        gFailed = true;
+    }
+}
+
+// A mesh seed: the record's offset, then the bytes in front of the relocation table, the bound
+// that the model validator gives each mesh.
+void WriteMeshSeeds(const fs::path& dir, const std::string& stem, const qelkit::MdlImage& mdl) {
+    const std::uint32_t bound = mdl.layout.relocationTable;
+    for (std::size_t i = 0; i < mdl.layout.meshRecords.size(); ++i) {
+        const std::uint32_t offset = mdl.layout.meshRecords[i];
+        qelkit::Image seed = {static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
+                              static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+        seed.insert(seed.end(), mdl.bytes.begin(), mdl.bytes.begin() + bound);
+        Write(dir / (stem + "-mesh" + std::to_string(i)), seed);
+    }
+}
+
+void WriteMdl(const fs::path& root, const std::string& stem, const qelkit::MdlSpec& spec) {
+    const qelkit::MdlImage mdl = qelkit::BuildMdl(spec);
+    Write(root / "mdl" / (stem + ".mdl"), mdl.bytes);
+    WriteMeshSeeds(root / "mesh", stem, mdl);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qelfuzz-seeds DIR\n");
+        return 2;
+    }
+    const fs::path root(argv[1]);
+    std::error_code ec;
+    for (const char* sub : {"mdl", "tex", "mesh"}) {
+        // Start empty, so a seed dropped from this program leaves the corpus too.
+        fs::remove_all(root / sub, ec);
+        fs::create_directories(root / sub, ec);
+        if (ec) {
+            std::fprintf(stderr, "qelfuzz-seeds: cannot create %s\n", (root / sub).string().c_str());
+            return 2;
+        }
+    }
+
+    WriteMdl(root, "default", qelkit::MdlSpec{});
+    {
+        // Every vertex format, a skinned mesh with the 60-byte stride, extension records with and
+        // without their arrays, and bytes after the table.
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(6, qelkit::TreeShape::Chain, 5, "Chain");
+        spec.frames[2].extensionEntries = 3;
+        spec.frames[3].extensionEntries = 1;
+        spec.frames[3].extension8 = false;
+        spec.frames[4].extensionEntries = 2;
+        spec.frames[4].extension32 = false;
+        spec.meshes = {qelkit::MeshSpec{qelkit::kFormatSkinned60}, qelkit::MeshSpec{qelkit::kFormat24},
+                       qelkit::MeshSpec{qelkit::kFormat32}, qelkit::MeshSpec{qelkit::kFormat40}};
+        spec.meshes[0].nameCount = 5;
+        spec.meshes[0].nameLength = 63;
+        spec.meshes[0].entries44 = 0;
+        spec.meshes[0].frame = 2;
+        spec.trailingBytes = 7;
+        WriteMdl(root, "formats", spec);
+    }
+    {
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(9, qelkit::TreeShape::Siblings, 0, "Bip01_Pelvis");
+        spec.meshes = {qelkit::MeshSpec{}};
+        spec.relocationEntries = 64;
+        WriteMdl(root, "siblings", spec);
+    }
+    {
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(12, qelkit::TreeShape::Wide, 7, "W");
+        spec.meshes = {qelkit::MeshSpec{qelkit::kFormat40}, qelkit::MeshSpec{qelkit::kFormatSkinned52}};
+        spec.meshes[1].skinEntries = 1;
+        spec.meshes[1].frame = 11;
+        WriteMdl(root, "wide", spec);
+    }
+    WriteMdl(root, "typical", qelkit::TypicalMdlSpec());
+
+    const qelkit::TexImage two = qelkit::BuildTex(qelkit::TexSpec{});
+    Write(root / "tex" / "default.tex", two.bytes);
+    Write(root / "tex" / "compressed.tex", qelkit::BuildCompressedTex(two.bytes));
+    {
+        qelkit::TexSpec spec;
+        spec.textures = qelkit::MakeTextures(1);
+        spec.textures[0].name = std::string(31, 'n');
+        spec.textures[0].width = 8192;
+        spec.textures[0].height = 1;
+        spec.textures[0].payloadSize = 128;
+        spec.trailingBytes = 5;
+        Write(root / "tex" / "single.tex", qelkit::BuildTex(spec).bytes);
+    }
+    {
+        qelkit::TexSpec spec;
+        spec.textures = qelkit::MakeTextures(16);
+        spec.relocationEntries = 40;
+        const qelkit::TexImage many = qelkit::BuildTex(spec);
+        Write(root / "tex" / "many.tex", many.bytes);
+        Write(root / "tex" / "many-compressed.tex", qelkit::BuildCompressedTex(many.bytes));
+    }
+    // The smallest compressed form: magic, size and the two zlib header bytes.
+    Write(root / "tex" / "compressed-header.tex", {'Z', 'L', 'E', 'Q', 44, 0, 0, 0, 0x78, 0x9C, 0, 0, 0, 0});
+
+    return gFailed ? 1 : 0;
+}

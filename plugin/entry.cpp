@@ -1,0 +1,77 @@
+// The entry point: checks the host build, derives the ModModels path and redirects the
+// host's per-frame call to OnFrame.
+
+namespace {
+
+typedef std::uint32_t __attribute__((aligned(1))) UnalignedWord;
+
+std::uint32_t ReadWord(std::uintptr_t address) {
+    return *reinterpret_cast<const volatile UnalignedWord*>(address);
+}
+
+// Makes the call site writable, records the original target, rewrites the displacement
+// with one 32-bit store, puts the protection back and flushes. False when the site stays
+// read-only; then nothing of the host has changed.
+bool RedirectFrameCall() {
+    void* site = reinterpret_cast<void*>(hostaddr::FrameCallSite);
+    DWORD previous = 0;
+    if (!VirtualProtect(site, CallInstructionLength, PAGE_EXECUTE_READWRITE, &previous)) return false;
+    gOriginalFrameFn = hostaddr::FrameFunction;
+    const auto target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&OnFrame));
+    *reinterpret_cast<volatile UnalignedWord*>(hostaddr::FrameCallSite + 1) =
+        CallDisplacement(static_cast<std::uint32_t>(hostaddr::FrameCallSite), target);
+    DWORD unused = 0;
+    VirtualProtect(site, CallInstructionLength, previous, &unused);
+    // Just-in-case measure: x86 keeps its instruction cache coherent.
+    FlushInstructionCache(GetCurrentProcess(), site, CallInstructionLength);
+    return true;
+}
+
+// Fills gModModelsDir from the executable's path. False when the path is unusable or the
+// folder plus "ModModels" does not fit (the buffer then holds the cut, terminated text).
+bool DeriveModModelsDir() {
+    constexpr DWORD capacity = 260;
+    const DWORD n = GetModuleFileNameW(nullptr, gModModelsDir, capacity);
+    if (n < 1 || n > capacity - 1) return false;
+    DWORD i = n;
+    while (i > 0 && gModModelsDir[i - 1] != L'\\') --i;
+    if (i == 0) return false;
+    const DWORD first = i;  // index just after the last backslash
+    static const wchar_t kFolder[] = L"ModModels";
+    constexpr DWORD folderLength = 9;
+    const DWORD available = capacity - first;  // characters left, terminator included
+    DWORD copied = 0;
+    while (copied < folderLength && copied + 1 < available) {
+        gModModelsDir[first + copied] = kFolder[copied];
+        ++copied;
+    }
+    gModModelsDir[first + copied] = L'\0';
+    return copied == folderLength;
+}
+
+}  // namespace
+
+extern "C" void InitializeASI() {
+    if (gOriginalFrameFn != 0) return;
+    if (GetModuleHandleW(nullptr) != reinterpret_cast<HMODULE>(hostaddr::ImageBase)) return;
+
+    char marker[4] = {0, 0, 0, 0};
+    if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(hostaddr::TitleMarker), marker,
+                           sizeof marker, nullptr))
+        return;
+    if (marker[0] != 'Q' || marker[1] != 'o' || marker[2] != 'r' || marker[3] != 'v') return;
+
+    const std::uintptr_t peHeader = hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + 0x3C);
+    if (ReadWord(peHeader + 8) != hostaddr::TimeDateStamp) return;
+    if (ReadWord(peHeader + 0x50) != hostaddr::SizeOfImage) return;
+
+    if (!DeriveModModelsDir()) return;
+
+    if (*reinterpret_cast<const volatile std::uint8_t*>(hostaddr::FrameCallSite) != 0xE8 ||
+        ReadWord(hostaddr::FrameCallSite + 1) != hostaddr::FrameCallDisplacement) {
+        OutputDebugStringA("[Quenmarl] Unsupported frame hook.\n");
+        return;
+    }
+    if (!RedirectFrameCall()) return;
+    OutputDebugStringA("[Quenmarl] Diagnostic F6 menu installed.\n");
+}

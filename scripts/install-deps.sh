@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, only what is missing, without asking.
+set -eu
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+arch_i386=no
+dpkg --print-foreign-architectures | grep -qx i386 && arch_i386=yes
+for p in cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
+         g++-mingw-w64-i686 wine wine32 wine64 python3; do
+  have "$p" || need+=("$p")
+done
+if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  if [ "$arch_i386" = no ]; then $SUDO dpkg --add-architecture i386; fi
+  echo "installing: ${need[*]:-(i386 architecture only)}"
+  $SUDO apt-get update -qq
+  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi

@@ -1,0 +1,258 @@
+// The entry point: the build checks, the ModModels path, the hook install and the frames.
+
+#include "fixture.h"
+#include "stubs.h"
+
+namespace {
+
+using qtest::kInstalled;
+using qtest::kUnsupported;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr std::uintptr_t kSite = 0x5455AE;
+
+std::uint32_t SiteTarget() { return kSite + 5 + dbl::Read32(kSite + 1); }
+
+class EntryTest : public qtest::PluginTest {
+protected:
+    bool TargetInPlugin() {
+        const auto base = reinterpret_cast<std::uintptr_t>(dbl::PluginModule());
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+        const std::uint32_t t = SiteTarget();
+        return t >= base && t < base + nt->OptionalHeader.SizeOfImage;
+    }
+    // The host range with the four displacement bytes masked out.
+    static std::vector<std::uint8_t> Masked(std::vector<std::uint8_t> image) {
+        for (std::uintptr_t a = kSite + 1; a < kSite + 5; ++a) image[a - dbl::HostRangeBegin] = 0;
+        return image;
+    }
+};
+
+TEST_F(EntryTest, InstallChangesOnlyTheDisplacementAndReportsOnce) {
+    const auto before = dbl::SnapshotHostRange();
+    InstallOrFail();
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalled));
+    EXPECT_EQ(dbl::At<std::uint8_t>(kSite), 0xE8);
+    EXPECT_TRUE(TargetInPlugin()) << std::hex << SiteTarget();
+    const auto after = dbl::SnapshotHostRange();
+    EXPECT_NE(before, after);
+    EXPECT_EQ(Masked(before), Masked(after)) << "host memory changed outside the displacement";
+    EXPECT_EQ(imports().virtualProtectCalls, 2u);
+    EXPECT_EQ(imports().flushCalls, 1u);
+}
+
+TEST_F(EntryTest, SecondCallAfterInstallDoesNothing) {
+    InstallOrFail();
+    const auto installed = dbl::SnapshotHostRange();
+    const std::uint32_t protects = imports().virtualProtectCalls;
+    dbl::Write32(kSite + 1, 0xFFF9BB9D);  // as if the host had put its call back: must not matter
+    const auto reverted = dbl::SnapshotHostRange();
+    dbl::CallInitializeASI();
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalled));
+    EXPECT_EQ(imports().virtualProtectCalls, protects);
+    EXPECT_EQ(dbl::SnapshotHostRange(), reverted);
+    EXPECT_NE(installed, reverted);
+}
+
+TEST_F(EntryTest, LoadingWithoutTheEntryChangesNothing) {
+    const auto before = dbl::SnapshotHostRange();
+    dbl::UnloadPlugin();
+    ASSERT_TRUE(dbl::LoadPlugin(qtest::PluginPath()));
+    EXPECT_EQ(dbl::SnapshotHostRange(), before);
+    EXPECT_THAT(imports().debug, IsEmpty());
+    EXPECT_THAT(w().calls, IsEmpty());
+}
+
+// One bit of the fingerprint changed: inert, silent, host untouched; put back, a retry installs.
+struct FingerprintCase {
+    const char* what;
+    std::uintptr_t address;  // 0: the PE header field at `peOffset`
+    std::uint32_t peOffset;
+    std::uint8_t bit;
+};
+
+class FingerprintTest : public EntryTest, public testing::WithParamInterface<FingerprintCase> {};
+
+TEST_P(FingerprintTest, OneBitOffLeavesThePluginInertUntilRepaired) {
+    const FingerprintCase& c = GetParam();
+    const std::uintptr_t address = c.address ? c.address : dbl::PeHeader() + c.peOffset;
+    dbl::At<std::uint8_t>(address) ^= c.bit;
+    const auto before = dbl::SnapshotHostRange();
+    EXPECT_FALSE(Install());
+    EXPECT_THAT(imports().debug, IsEmpty());
+    EXPECT_EQ(dbl::SnapshotHostRange(), before);
+    EXPECT_EQ(imports().virtualProtectCalls, 0u);
+    dbl::At<std::uint8_t>(address) ^= c.bit;
+    EXPECT_TRUE(Install()) << "a retry after a stop must repeat the checks and install";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FingerprintTest,
+    testing::Values(FingerprintCase{"marker_Q", 0x63BC93, 0, 0x01}, FingerprintCase{"marker_o", 0x63BC94, 0, 0x20},
+                    FingerprintCase{"marker_r", 0x63BC95, 0, 0x80}, FingerprintCase{"marker_v", 0x63BC96, 0, 0x02},
+                    FingerprintCase{"stamp_low_bit", 0, 8, 0x01}, FingerprintCase{"stamp_high_bit", 0, 11, 0x80},
+                    FingerprintCase{"image_size_low_bit", 0, 0x50, 0x01},
+                    FingerprintCase{"image_size_high_bit", 0, 0x53, 0x80}),
+    [](const testing::TestParamInfo<FingerprintCase>& info) { return std::string(info.param.what); });
+
+TEST_F(EntryTest, ExecutableElsewhereThanTheHostBaseIsIgnored) {
+    for (std::uintptr_t base : {0x10000000u, 0x400001u, 0u}) {
+        imports().moduleHandle = reinterpret_cast<HMODULE>(base);
+        EXPECT_FALSE(Install()) << std::hex << base;
+    }
+    EXPECT_THAT(imports().debug, IsEmpty());
+    imports().moduleHandle = reinterpret_cast<HMODULE>(0x400000);
+    EXPECT_TRUE(Install());
+}
+
+TEST_F(EntryTest, UnreadableMarkerIsASilentStop) {
+    imports().readProcessMemoryFails = true;
+    EXPECT_FALSE(Install());
+    EXPECT_THAT(imports().debug, IsEmpty());
+    imports().readProcessMemoryFails = false;
+    EXPECT_TRUE(Install());
+}
+
+TEST_F(EntryTest, ForeignCallSiteIsReportedAndLeftAlone) {
+    struct Site {
+        const char* what;
+        std::uint8_t bytes[5];
+    };
+    const Site sites[] = {
+        {"redirected by another module", {0xE8, 0x10, 0x20, 0x30, 0x40}},
+        {"one bit of the displacement", {0xE8, 0x9C, 0xBB, 0xF9, 0xFF}},
+        {"a jump instead of a call", {0xE9, 0x9D, 0xBB, 0xF9, 0xFF}},
+        {"no-operations", {0x90, 0x90, 0x90, 0x90, 0x90}},
+    };
+    for (const Site& s : sites) {
+        SCOPED_TRACE(s.what);
+        imports().debug.clear();
+        std::memcpy(reinterpret_cast<void*>(kSite), s.bytes, 5);
+        const auto before = dbl::SnapshotHostRange();
+        EXPECT_FALSE(Install());
+        EXPECT_THAT(imports().debug, ElementsAre(kUnsupported));
+        EXPECT_EQ(dbl::SnapshotHostRange(), before);
+    }
+    dbl::WriteFingerprint();
+    imports().debug.clear();
+    EXPECT_TRUE(Install()) << "once the call site is the host's own, a retry installs";
+    EXPECT_TRUE(TargetInPlugin());
+}
+
+TEST_F(EntryTest, RefusedWriteAccessLeavesHostCodeUnchanged) {
+    imports().virtualProtectRefused = true;
+    const auto before = dbl::SnapshotHostRange();
+    EXPECT_FALSE(Install());
+    EXPECT_THAT(imports().debug, IsEmpty());
+    EXPECT_EQ(dbl::SnapshotHostRange(), before);
+    imports().virtualProtectRefused = false;
+    EXPECT_TRUE(Install()) << "a refused install must not count as installed";
+}
+
+TEST_F(EntryTest, FailedReprotectOrFlushStillCountsAsInstalled) {
+    imports().restoreProtectFails = true;
+    imports().flushFails = true;
+    EXPECT_TRUE(Install());
+    EXPECT_TRUE(TargetInPlugin());
+}
+
+// Executable paths at the limits of the 260-character buffer. `slash` is the index of the
+// last backslash, `length` the whole path's length.
+struct PathCase {
+    const char* what;
+    std::size_t slash;
+    std::size_t length;
+    bool installs;
+};
+
+std::wstring MakePath(std::size_t slash, std::size_t length) {
+    std::wstring p = L"C:\\";
+    while (p.size() < slash) p += L'd';
+    if (slash >= p.size()) p += L'\\';
+    while (p.size() < length) p += L'g';
+    return p;
+}
+
+class ExePathTest : public EntryTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(ExePathTest, InstallsOnlyWhenTheFolderFits) {
+    const PathCase& c = GetParam();
+    imports().exePath = MakePath(c.slash, c.length);
+    ASSERT_EQ(imports().exePath.size(), c.length);
+    ASSERT_EQ(imports().exePath.rfind(L'\\'), c.slash);
+    EXPECT_EQ(Install(), c.installs);
+    EXPECT_EQ(imports().debug.empty(), !c.installs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ExePathTest,
+                         testing::Values(PathCase{"short", 8, 17, true},
+                                         PathCase{"slash_at_249_fills_the_buffer", 249, 258, true},
+                                         PathCase{"slash_at_250_cuts_ModModels", 250, 258, false},
+                                         PathCase{"path_of_259", 240, 259, true},
+                                         PathCase{"path_of_260_is_cut_by_the_system", 240, 260, false},
+                                         PathCase{"path_of_300", 240, 300, false}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.what); });
+
+TEST_F(EntryTest, PathWithoutFolderOrNoPathStops) {
+    for (const wchar_t* path : {L"game.exe", L""}) {
+        imports().exePath = path;
+        EXPECT_FALSE(Install()) << dbl::Narrow(path);
+    }
+    EXPECT_THAT(imports().debug, IsEmpty());
+}
+
+TEST_F(EntryTest, FramesReachTheHostFunctionBeforeAndAfterTheHook) {
+    dbl::RunFrame();
+    ASSERT_EQ(w().CountOf("HostFrameFunction"), 1u);
+    InstallOrFail();
+    for (int i = 0; i < 3; ++i) dbl::RunFrame();
+    const auto calls = w().CallsOf("HostFrameFunction");
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& c : calls) EXPECT_EQ(c.args[0].i, reinterpret_cast<std::intptr_t>(dbl::FrameObject()));
+    EXPECT_EQ(calls.back().frame, 4u);
+}
+
+class RelocatedEntryTest : public EntryTest {
+protected:
+    void SetUp() override {
+        loadOptions.relocate = true;
+        EntryTest::SetUp();
+    }
+};
+
+TEST_F(RelocatedEntryTest, DisplacementReachesTheActualOnFrame) {
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(dbl::PluginModule()), dbl::PluginPreferredBase());
+    InstallOrFail();
+    EXPECT_TRUE(TargetInPlugin());
+    dbl::RunFrame();
+    dbl::RunFrame();
+    EXPECT_EQ(w().CountOf("HostFrameFunction"), 2u);
+}
+
+TEST_F(EntryTest, ModuleExportsOnlyTheEntryAndImportsOnlySystemLibraries) {
+    EXPECT_THAT(dbl::PluginExports(), ElementsAre("InitializeASI"));
+    for (const std::string& imp : dbl::PluginImports()) {
+        std::string dll = imp.substr(0, imp.find('!'));
+        for (char& ch : dll) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(dll == "KERNEL32.DLL" || dll == "USER32.DLL" || dll == "MSVCRT.DLL") << imp;
+    }
+}
+
+// The double itself: a host function implemented in the wrong convention is caught.
+void __stdcall WrongConventionSetLoadContext(std::uint32_t) {}
+
+TEST_F(EntryTest, DoubleCatchesAStubWithTheWrongConvention) {
+    const std::uint32_t index = dbl::StubIndex("HostSetLoadContext");
+    std::uint32_t count = 0;
+    const dbl::StubSpec spec = dbl::Stubs(count)[index];
+    dbl::SetStubImpl(index, reinterpret_cast<void*>(&WrongConventionSetLoadContext), spec.popBytes);
+    reinterpret_cast<void (*)(std::uint32_t)>(spec.address)(7);
+    dbl::SetStubImpl(index, spec.impl, spec.popBytes);
+    ASSERT_EQ(w().faults.size(), 1u);
+    EXPECT_EQ(w().faults[0], "HostSetLoadContext: ESP off by 4 after the call");
+    w().faults.clear();
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// The Wine test runner: boots the host double once, then runs every test in this process.
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    qtest::SetPluginPath(dbl::PluginPathFromArgs(argc, argv));
+    dbl::Boot();
+    return RUN_ALL_TESTS();
+}

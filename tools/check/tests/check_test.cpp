@@ -1,0 +1,544 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "qelkit.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUnreadable = "Put matching MDL and TEX files with the same base name in ModModels.";
+const std::string kRefused = "Use a single humanoid PC model with a compatible PC TEX archive.";
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = qelcheck::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void WriteFile(const fs::path& path, const qelkit::Image& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+qelkit::Image GoodMdl() {
+    return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
+}
+
+qelkit::Image GoodTex() {
+    return qelkit::BuildTex(qelkit::TexSpec{}).bytes;
+}
+
+// A model the validator refuses: every mesh in a format without skinning.
+qelkit::Image UnskinnedMdl() {
+    qelkit::MdlSpec spec;
+    spec.meshes = {qelkit::MeshSpec{qelkit::kFormat24}};
+    return qelkit::BuildMdl(spec).bytes;
+}
+
+qelkit::Image WrongVersionMdl() {
+    qelkit::Image mdl = GoodMdl();
+    qelkit::Put32(mdl, 4, 2);
+    return mdl;
+}
+
+qelkit::Image BadDdsTex() {
+    qelkit::TexImage tex = qelkit::BuildTex(qelkit::TexSpec{});
+    qelkit::PutText(tex.bytes, tex.layout.payloads[0], "XDS ");
+    return tex.bytes;
+}
+
+// A fresh folder per test, removed afterwards.
+class CheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("qelcheck-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(root_);
+        ASSERT_TRUE(fs::create_directories(root_));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string Path(const std::string& name) const {
+        return (root_ / name).string();
+    }
+    fs::path root_;
+};
+
+// Validates the JSON grammar of one value; enough to prove the output parses.
+class JsonSyntax {
+public:
+    explicit JsonSyntax(const std::string& text) : s_(text) {}
+    bool Valid() {
+        Space();
+        if (!Value()) {
+            return false;
+        }
+        Space();
+        return i_ == s_.size();
+    }
+
+private:
+    void Space() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {
+            ++i_;
+        }
+    }
+    bool Eat(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool Word(const char* w) {
+        const std::string word(w);
+        if (s_.compare(i_, word.size(), word) == 0) {
+            i_ += word.size();
+            return true;
+        }
+        return false;
+    }
+    bool String() {
+        if (!Eat('"')) {
+            return false;
+        }
+        while (i_ < s_.size()) {
+            const auto c = static_cast<unsigned char>(s_[i_++]);
+            if (c == '"') {
+                return true;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c == '\\') {
+                if (i_ >= s_.size()) {
+                    return false;
+                }
+                const char e = s_[i_++];
+                if (e == 'u') {
+                    for (int k = 0; k < 4; ++k) {
+                        if (i_ >= s_.size() || !std::isxdigit(static_cast<unsigned char>(s_[i_++]))) {
+                            return false;
+                        }
+                    }
+                } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
+                    return false;
+                }
+            } else if (c >= 0x80) {
+                // The tool escapes every such byte, so a raw one would be invalid UTF-8 at worst.
+                return false;
+            }
+        }
+        return false;
+    }
+    bool Number() {
+        const std::size_t start = i_;
+        Eat('-');
+        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
+            ++i_;
+        }
+        return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
+    }
+    bool Value() {
+        Space();
+        if (i_ >= s_.size()) {
+            return false;
+        }
+        const char c = s_[i_];
+        if (c == '"') {
+            return String();
+        }
+        if (c == '{') {
+            ++i_;
+            Space();
+            if (Eat('}')) {
+                return true;
+            }
+            do {
+                Space();
+                if (!String()) {
+                    return false;
+                }
+                Space();
+                if (!Eat(':') || !Value()) {
+                    return false;
+                }
+                Space();
+            } while (Eat(','));
+            return Eat('}');
+        }
+        if (c == '[') {
+            ++i_;
+            Space();
+            if (Eat(']')) {
+                return true;
+            }
+            do {
+                if (!Value()) {
+                    return false;
+                }
+                Space();
+            } while (Eat(','));
+            return Eat(']');
+        }
+        return Word("true") || Word("false") || Word("null") || Number();
+    }
+    const std::string& s_;
+    std::size_t i_ = 0;
+};
+
+// Reverses the tool's escaping, to show that no byte is lost.
+std::string Unescape(const std::string& literal) {
+    std::string bytes;
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+        if (literal[i] != '\\') {
+            bytes += literal[i];
+        } else if (literal[i + 1] == 'u') {
+            bytes += static_cast<char>(std::stoi(literal.substr(i + 2, 4), nullptr, 16));
+            i += 5;
+        } else {
+            bytes += literal[++i];
+        }
+    }
+    return bytes;
+}
+
+TEST(CheckNames, ExtensionsAndPartnerNames) {
+    struct Row {
+        const char* name;
+        bool mdl;
+        bool tex;
+    };
+    const Row rows[] = {
+        {"A.MDL", true, false},        {"wolf.mdl", true, false},   {"x.Mdl", true, false},
+        {".mdl", false, false},        {"model.mdl.bak", false, false}, {"model.mdlx", false, false},
+        {"mdl", false, false},         {"Wolf.TeX", false, true},   {".tex", false, false},
+        {"wolfmdl", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(qelcheck::HasExtension(row.name, ".mdl"), row.mdl) << row.name;
+        EXPECT_EQ(qelcheck::HasExtension(row.name, ".tex"), row.tex) << row.name;
+    }
+    // The extension is replaced whatever its case; the base keeps its own.
+    EXPECT_EQ(qelcheck::PartnerName("Wolf.MDL"), "Wolf.tex");
+    EXPECT_EQ(qelcheck::PartnerName("a.mdl"), "a.tex");
+    EXPECT_EQ(qelcheck::PartnerName("Big Wolf.mDl"), "Big Wolf.tex");
+}
+
+TEST(CheckJson, EveryByteEscapedAndRecoverable) {
+    EXPECT_EQ(qelcheck::JsonString("Wolf 2"), "\"Wolf 2\"");
+    EXPECT_EQ(qelcheck::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(qelcheck::JsonString(std::string("\x00\x1f\x7f\x80\xff", 5)), "\"\\u0000\\u001F\\u007F\\u0080\\u00FF\"");
+    EXPECT_EQ(qelcheck::JsonString("\xc3\xa9"), "\"\\u00C3\\u00A9\"");
+
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    const std::string literal = qelcheck::JsonString(all);
+    EXPECT_TRUE(JsonSyntax(literal).Valid()) << literal;
+    EXPECT_EQ(Unescape(literal), all);
+}
+
+TEST_F(CheckTest, ReaderLimits) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "absent.tex", bytes), qelcheck::ReadStatus::Missing);
+    fs::create_directory(root_ / "folder.tex");
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "folder.tex", bytes), qelcheck::ReadStatus::NotAFile);
+    WriteFile(root_ / "empty.tex", {});
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Empty);
+
+    // The limit itself is readable; one byte more is not.
+    fs::resize_file(root_ / "empty.tex", qelcheck::kMaxFileSize);
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Ok);
+    EXPECT_EQ(bytes.size(), qelcheck::kMaxFileSize);
+    fs::resize_file(root_ / "empty.tex", qelcheck::kMaxFileSize + 1);
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+
+    const qelkit::Image tex = GoodTex();
+    WriteFile(root_ / "good.tex", tex);
+    ASSERT_EQ(qelcheck::ReadWholeFile(root_ / "good.tex", bytes), qelcheck::ReadStatus::Ok);
+    EXPECT_EQ(bytes, tex);
+}
+
+TEST_F(CheckTest, PartnerFoundIgnoringCaseExactNameFirst) {
+    WriteFile(root_ / "WOLF.TEX", GoodTex());
+    WriteFile(root_ / "Pair.tex", GoodTex());
+    WriteFile(root_ / "PAIR.tex", GoodTex());
+    WriteFile(root_ / "pair.TEX", GoodTex());
+    std::string found;
+    EXPECT_TRUE(qelcheck::FindIgnoringCase(root_, "Wolf.tex", found));
+    EXPECT_EQ(found, "WOLF.TEX");
+    EXPECT_TRUE(qelcheck::FindIgnoringCase(root_, "pair.TEX", found));
+    EXPECT_EQ(found, "pair.TEX");
+    // Without an exact match the choice is still the same every run: the smallest name by bytes.
+    EXPECT_TRUE(qelcheck::FindIgnoringCase(root_, "Pair.Tex", found));
+    EXPECT_EQ(found, "PAIR.tex");
+    EXPECT_FALSE(qelcheck::FindIgnoringCase(root_, "Wolf.te", found));
+    EXPECT_TRUE(found.empty());
+}
+
+// A ModModels folder with one of each outcome the plug-in can reach for a pair.
+class FolderTest : public CheckTest {
+protected:
+    void SetUp() override {
+        CheckTest::SetUp();
+        WriteFile(root_ / "good.mdl", GoodMdl());
+        WriteFile(root_ / "good.tex", GoodTex());
+        // Case-different partner holding a compressed archive.
+        WriteFile(root_ / "Knight.MDL", GoodMdl());
+        WriteFile(root_ / "KNIGHT.TEX", qelkit::BuildCompressedTex(GoodTex()));
+        WriteFile(root_ / "lonely.mdl", GoodMdl());
+        WriteFile(root_ / "hollow.mdl", GoodMdl());
+        WriteFile(root_ / "hollow.tex", {});
+        WriteFile(root_ / "flat.mdl", UnskinnedMdl());
+        WriteFile(root_ / "flat.tex", GoodTex());
+        WriteFile(root_ / "paint.mdl", GoodMdl());
+        WriteFile(root_ / "paint.tex", BadDdsTex());
+        // Both files are read before either is judged: a read failure wins over a rejection.
+        WriteFile(root_ / "order.mdl", UnskinnedMdl());
+        WriteFile(root_ / "order.tex", {});
+        // A folder where the partner should be cannot be opened as a file.
+        WriteFile(root_ / "shelf.mdl", GoodMdl());
+        fs::create_directory(root_ / "shelf.tex");
+        // Not listed: a sub-folder with an MDL name (and what it holds), a bare extension, other names.
+        fs::create_directory(root_ / "x.mdl");
+        WriteFile(root_ / "x.mdl" / "inner.mdl", GoodMdl());
+        WriteFile(root_ / ".mdl", GoodMdl());
+        WriteFile(root_ / "good.mdl.bak", GoodMdl());
+        WriteFile(root_ / "orphan.tex", GoodTex());
+    }
+};
+
+TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
+    const std::string dir = root_.string();
+    const RunResult r = RunTool({dir});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> want = {
+        dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
+        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRefused + " (MDL file rejected)",
+        dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",
+        dir + "/hollow.mdl + " + dir + "/hollow.tex: rejected: " + kUnreadable + " (TEX file " + dir +
+            "/hollow.tex: empty file)",
+        dir + "/lonely.mdl: rejected: " + kUnreadable + " (TEX file " + dir + "/lonely.tex: no such file)",
+        dir + "/order.mdl + " + dir + "/order.tex: rejected: " + kUnreadable + " (TEX file " + dir +
+            "/order.tex: empty file)",
+        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRefused + " (TEX file rejected)",
+        dir + "/shelf.mdl + " + dir + "/shelf.tex: rejected: " + kUnreadable + " (TEX file " + dir +
+            "/shelf.tex: not a file)",
+    };
+    EXPECT_EQ(Lines(r.out), want);
+}
+
+TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
+    const std::string dir = root_.string();
+    const RunResult r = RunTool({"--json", dir});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(JsonSyntax(line).Valid()) << line;
+    }
+    const auto q = [](const std::string& s) { return qelcheck::JsonString(s); };
+    const std::vector<std::string> want = {
+        "{\"path\":" + q(dir + "/Knight.MDL") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
+            ",\"partner\":" + q(dir + "/KNIGHT.TEX") + ",\"pairOk\":true}",
+        "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\",\"mdl\":" +
+            q(dir + "/Knight.MDL") + "}",
+        "{\"path\":" + q(dir + "/flat.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"partner\":" + q(dir + "/flat.tex") +
+            ",\"pairOk\":false,\"message\":" + q(kRefused) + "}",
+        "{\"path\":" + q(dir + "/good.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
+            ",\"partner\":" + q(dir + "/good.tex") + ",\"pairOk\":true}",
+        "{\"path\":" + q(dir + "/good.tex") + ",\"kind\":\"tex\",\"result\":1,\"form\":\"plain\",\"mdl\":" +
+            q(dir + "/good.mdl") + "}",
+        "{\"path\":" + q(dir + "/hollow.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/hollow.tex") +
+            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadable) + "}",
+        "{\"path\":" + q(dir + "/lonely.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":null,\"pairOk\":false" +
+            ",\"message\":" + q(kUnreadable) + "}",
+        "{\"path\":" + q(dir + "/order.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/order.tex") +
+            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadable) + "}",
+        "{\"path\":" + q(dir + "/paint.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
+            ",\"partner\":" + q(dir + "/paint.tex") + ",\"pairOk\":false,\"message\":" + q(kRefused) + "}",
+        "{\"path\":" + q(dir + "/paint.tex") + ",\"kind\":\"tex\",\"result\":0,\"mdl\":" + q(dir + "/paint.mdl") + "}",
+        "{\"path\":" + q(dir + "/shelf.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false" +
+            ",\"partner\":" + q(dir + "/shelf.tex") + ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" +
+            q(kUnreadable) + "}",
+    };
+    EXPECT_EQ(lines, want);
+}
+
+TEST_F(FolderTest, WhyNamesTheRefusedFileOfEachPair) {
+    const std::string dir = root_.string();
+    const RunResult r = RunTool({"--why", dir});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    EXPECT_NE(lines[1].find("(MDL file rejected: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("at offset "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[6].find("(TEX file rejected: "), std::string::npos) << lines[6];
+    const qelkit::TexImage tex = qelkit::BuildTex(qelkit::TexSpec{});
+    EXPECT_NE(lines[6].find("at offset " + std::to_string(tex.layout.payloads[0]) + ")"), std::string::npos)
+        << lines[6];
+}
+
+TEST_F(CheckTest, FolderNamesWithAnyBytesGiveValidJson) {
+    const std::string odd = std::string("we\"ird\\\x01\x7f\xff\xc3\xa9") + ".mdl";
+    WriteFile(root_ / odd, GoodMdl());
+    WriteFile(root_ / qelcheck::PartnerName(odd), GoodTex());
+    const RunResult r = RunTool({"--json", root_.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(JsonSyntax(line).Valid()) << line;
+    }
+    const std::string path = qelcheck::JsonString(root_.string() + "/" + odd);
+    EXPECT_EQ(lines[0].rfind("{\"path\":" + path + ",", 0), 0u) << lines[0];
+}
+
+TEST_F(CheckTest, SingleFilesAndWhy) {
+    WriteFile(root_ / "good.mdl", GoodMdl());
+    WriteFile(root_ / "old.MDL", WrongVersionMdl());
+    WriteFile(root_ / "plain.tex", GoodTex());
+    WriteFile(root_ / "packed.TEX", qelkit::BuildCompressedTex(GoodTex()));
+    WriteFile(root_ / "paint.tex", BadDdsTex());
+    WriteFile(root_ / "empty.mdl", {});
+
+    qelassets::HumanoidModel model{};
+    qelassets::Rejection version;
+    const qelkit::Image old = WrongVersionMdl();
+    ASSERT_FALSE(qelassets::ValidateHumanoidMdl(old.data(), static_cast<std::uint32_t>(old.size()), model, &version));
+    ASSERT_NE(version.rule, nullptr);
+
+    const RunResult text = RunTool({"--why", Path("good.mdl"), Path("old.MDL"), Path("plain.tex"), Path("packed.TEX"),
+                                    Path("empty.mdl")});
+    EXPECT_EQ(text.status, 1);
+    const std::vector<std::string> want = {
+        Path("good.mdl") + ": acceptable: model \"Wolf\", 2 meshes",
+        Path("old.MDL") + ": rejected: " + version.rule + " (field version at offset 4)",
+        Path("plain.tex") + ": acceptable: plain archive",
+        Path("packed.TEX") + ": acceptable: compressed archive",
+        Path("empty.mdl") + ": rejected: empty file",
+    };
+    EXPECT_EQ(Lines(text.out), want);
+
+    // Without --why a rejection gives no reason; with it the JSON carries rule, field and offset.
+    EXPECT_EQ(Lines(RunTool({Path("old.MDL")}).out), std::vector<std::string>{Path("old.MDL") + ": rejected"});
+    const RunResult json = RunTool({"--json", "--why", Path("old.MDL"), Path("paint.tex")});
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "{\"path\":" + qelcheck::JsonString(Path("old.MDL")) +
+                            ",\"kind\":\"mdl\",\"ok\":false,\"why\":{\"rule\":" + qelcheck::JsonString(version.rule) +
+                            ",\"field\":\"version\",\"offset\":4}}");
+    EXPECT_NE(lines[1].find("\"kind\":\"tex\",\"result\":0,\"why\":{\"rule\":"), std::string::npos) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(JsonSyntax(line).Valid()) << line;
+    }
+}
+
+TEST_F(CheckTest, WorstCaseModelAtTheReaderLimitIsAcceptable) {
+    const qelkit::MdlImage worst = qelkit::BuildMdl(qelkit::WorstCaseMdlSpec());
+    ASSERT_LE(worst.bytes.size(), qelcheck::kMaxFileSize);
+    WriteFile(root_ / "worst.mdl", worst.bytes);
+    const RunResult r = RunTool({"--json", Path("worst.mdl")});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\"ok\":true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"meshCount\":64"), std::string::npos) << r.out;
+}
+
+TEST_F(CheckTest, ExitStatuses) {
+    WriteFile(root_ / "good.mdl", GoodMdl());
+    WriteFile(root_ / "good.tex", GoodTex());
+    WriteFile(root_ / "bad.mdl", WrongVersionMdl());
+    WriteFile(root_ / "notes.txt", GoodTex());
+    fs::create_directory(root_ / "empty");
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Row rows[] = {
+        {{Path("good.mdl"), Path("good.tex")}, 0},
+        {{root_.string()}, 1},  // bad.mdl has no partner
+        {{Path("good.mdl"), Path("bad.mdl")}, 1},
+        {{Path("empty")}, 0},  // nothing to judge
+        {{Path("absent.mdl")}, 2},
+        {{Path("bad.mdl"), Path("absent.tex")}, 2},  // an I/O error outranks a rejection
+        {{Path("notes.txt")}, 2},
+        {{Path("absent")}, 2},
+        {{}, 2},
+        {{"--json"}, 2},
+        {{"--fast", Path("good.mdl")}, 2},
+        {{"--help"}, 0},
+        {{"--", Path("good.mdl")}, 0},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = RunTool(row.args);
+        std::string shown;
+        for (const std::string& a : row.args) {
+            shown += a + " ";
+        }
+        EXPECT_EQ(r.status, row.status) << shown << "\n" << r.out << r.err;
+        if (row.status == 2 && row.args != std::vector<std::string>{Path("bad.mdl"), Path("absent.tex")}) {
+            EXPECT_FALSE(r.err.empty()) << shown;
+        }
+    }
+    const std::string help = RunTool({"--help"}).out;
+    for (const char* needle : {"--json", "--why", "Exit status: 0", "1 when something is rejected", "2 for a usage"}) {
+        EXPECT_NE(help.find(needle), std::string::npos) << needle;
+    }
+}
+
+#ifndef _WIN32
+TEST_F(CheckTest, BinaryExitStatusThroughMain) {
+    WriteFile(root_ / "good.mdl", GoodMdl());
+    WriteFile(root_ / "bad.mdl", WrongVersionMdl());
+    const auto runExe = [&](const std::string& args) {
+        const std::string command = std::string("'") + QELCHECK_EXE + "' " + args + " > '" + Path("out.txt") + "'";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(runExe("'" + Path("good.mdl") + "'"), 0);
+    EXPECT_EQ(runExe("--why '" + Path("bad.mdl") + "'"), 1);
+    std::ifstream in(Path("out.txt"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind(Path("bad.mdl") + ": rejected: ", 0), 0u) << line;
+    EXPECT_EQ(runExe("--bogus 2>/dev/null"), 2);
+}
+#endif
+
+}  // namespace
