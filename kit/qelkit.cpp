@@ -227,7 +227,9 @@ MdlImage BuildMdl(const MdlSpec& spec) {
     Image image(end, 0);
     auto link = [&](std::uint32_t at, std::uint32_t value) {
         Put32(image, at, value);
-        fields.push_back(at);
+        if (spec.listLinks) {
+            fields.push_back(at);
+        }
     };
 
     const std::uint32_t d = lay.modelEntry;
@@ -425,7 +427,9 @@ TexImage BuildTex(const TexSpec& spec) {
     std::vector<std::uint32_t> fields;
     auto link = [&](std::uint32_t at, std::uint32_t value) {
         Put32(image, at, value);
-        fields.push_back(at);
+        if (spec.listLinks) {
+            fields.push_back(at);
+        }
     };
 
     PutText(image, 0, "TCDT");

@@ -87,6 +87,9 @@ struct MdlSpec {
     // Overrides relocationEntries and trailingBytes.
     std::uint32_t fillToSize = 0;
     std::uint32_t trailingBytes = 0;
+    // False lists none of the offset fields written, so a test can give one a value at or past T;
+    // ask for relocationEntries then, since a valid table has at least one entry.
+    bool listLinks = true;
 };
 
 // Records in file order: header, model entry, model record, frames, extension records with their
@@ -142,6 +145,7 @@ struct TexSpec {
     std::vector<TextureSpec> textures = MakeTextures(2);
     std::uint32_t relocationEntries = 0;  // as in MdlSpec
     std::uint32_t trailingBytes = 0;
+    bool listLinks = true;                // as in MdlSpec
 };
 
 // Records in file order: header, texture records, payloads, pad area, relocation table, trailing.

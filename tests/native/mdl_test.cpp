@@ -1,6 +1,7 @@
 // Model file validation: each rule decides alone, starting from a valid kit image.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -308,6 +309,20 @@ TEST(Mdl, RootNameOf39CharactersKeepsItsNul) {
     EXPECT_EQ('\0', verdict.out.name[39]);
 }
 
+// Offset fields that are walked need not be listed in the relocation table.
+TEST(Mdl, UnlistedLinksAreWalked) {
+    MdlSpec spec = BaseSpec();
+    spec.listLinks = false;
+    spec.relocationEntries = 1;
+    qelkit::MdlImage built = qelkit::BuildMdl(spec);
+    EXPECT_EQ(1u, built.layout.relocationCount);
+    EXPECT_TRUE(RunMdl(built.bytes).accepted);
+    // Unlisted, a link may point past T; the walk still refuses it.
+    Put32(built.bytes, built.layout.frames[1] + 16, 0xFFFFFF00);
+    const qeltest::MdlVerdict verdict = RunMdl(built.bytes);
+    ExpectBlame(verdict, verdict.accepted, "frame record", 0xFFFFFF00);
+}
+
 TEST(Mdl, ImageLengthRules) {
     const Image image = qelkit::BuildMdl(BaseSpec()).bytes;
     const auto size = static_cast<std::uint32_t>(image.size());
@@ -415,6 +430,46 @@ TEST(Mdl, FrameCountLimit) {
     }
 }
 
+// A comb: the root and each spine frame have a first child (the next spine frame) and a next
+// sibling (a leaf), so every visit of a spine frame leaves one more leaf pending on the walk's stack.
+std::vector<qelkit::FrameSpec> Comb(std::uint32_t spine) {
+    std::vector<qelkit::FrameSpec> frames;
+    frames.push_back({"Bip01_Pelvis", -1});
+    frames.push_back({"Leaf0", -1});
+    for (std::uint32_t i = 1; i < spine; ++i) {
+        // Spine frame i sits at index 2 * i; the root stands in for spine frame 0.
+        const int parent = static_cast<int>(2 * (i - 1));
+        frames.push_back({"Spine" + std::to_string(i), parent});
+        frames.push_back({"Leaf" + std::to_string(i), parent});
+    }
+    return frames;
+}
+
+TEST(Mdl, PendingStackLimit) {
+    struct Row {
+        std::uint32_t spine;
+        const char* rule;  // null: accepted
+    };
+    const Row rows[] = {
+        // 256 frames, up to 129 of them pending at once.
+        {128, nullptr},
+        // The 256th frame visited still has a child, but the stack already holds 256 frames.
+        {257, "frame stack full"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.spine);
+        MdlSpec spec;
+        spec.frames = Comb(row.spine);
+        const qeltest::MdlVerdict verdict = RunMdl(qelkit::BuildMdl(spec).bytes);
+        if (row.rule == nullptr) {
+            EXPECT_TRUE(verdict.accepted) << qeltest::Describe(verdict.why);
+        } else {
+            EXPECT_FALSE(verdict.accepted);
+            EXPECT_STREQ(row.rule, verdict.why.rule);
+        }
+    }
+}
+
 TEST(Mdl, MeshCountLimit) {
     for (const std::uint32_t count : {1u, 64u, 65u}) {
         SCOPED_TRACE(count);
@@ -485,9 +540,12 @@ TEST(Mdl, EveryByteFlipKeepsTheContract) {
             if (verdict.accepted) {
                 ASSERT_GE(verdict.out.meshCount, 1u) << at;
                 ASSERT_LE(verdict.out.meshCount, 64u) << at;
-                const std::size_t length = strnlen(verdict.out.name, sizeof verdict.out.name);
-                ASSERT_GE(length, 1u) << at;
-                ASSERT_LT(length, sizeof verdict.out.name) << at;
+                const void* nul = std::memchr(verdict.out.name, 0, sizeof verdict.out.name);
+                ASSERT_NE(nullptr, nul) << at;
+                ASSERT_NE(static_cast<const void*>(verdict.out.name), nul) << at;
+                for (const char* c = verdict.out.name; c != nul; ++c) {
+                    ASSERT_TRUE(*c >= 32 && *c <= 126) << at;
+                }
             }
             if (testing::Test::HasFailure()) {
                 FAIL() << "at byte " << at << " mask " << int{mask};

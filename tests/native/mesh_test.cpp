@@ -161,22 +161,6 @@ const std::vector<Change>& Changes() {
         {"name with byte 10", kSkinnedMesh,
          [](Image& i, const MdlLayout& l, std::uint32_t) { Put8(i, l.nameStrings[0][0], 10); return l.nameStrings[0][0]; },
          "mesh name"},
-        // The last three bytes before T hold "abc": the NUL would be the byte at S.
-        {"name whose NUL would be at S", kSkinnedMesh,
-         [](Image& i, const MdlLayout& l, std::uint32_t) {
-             PutText(i, l.relocationTable - 3, "abc");
-             Put32(i, l.nameTables[0], l.relocationTable - 3);
-             return l.relocationTable - 3;
-         },
-         "mesh name"},
-        {"name whose NUL is the last byte before S", kSkinnedMesh,
-         [](Image& i, const MdlLayout& l, std::uint32_t) {
-             PutText(i, l.relocationTable - 3, "ab");
-             Put8(i, l.relocationTable - 1, 0);
-             Put32(i, l.nameTables[0], l.relocationTable - 3);
-             return 0u;
-         },
-         nullptr},
         {"skin block offset 0", kSkinnedMesh,
          [](Image& i, const MdlLayout&, std::uint32_t r) { Put32(i, r + 8, 0); return r + 8; }, "skin block offset"},
         {"skin block runs into T", kSkinnedMesh,
@@ -314,6 +298,34 @@ TEST(Mesh, BoundOfTheRecordHeader) {
         EXPECT_FALSE(outcome.accepted);
         EXPECT_STREQ(row.rule, outcome.why.rule);
     }
+}
+
+// A name's NUL must lie below the bound: "abc" and its NUL sit just below the bound or at it.
+TEST(Mesh, NameNulAgainstTheBound) {
+    qelkit::MdlImage built = qelkit::BuildMdl(BaseSpec());
+    const std::uint32_t t = built.layout.relocationTable;
+    // Mesh 1's arrays end at T and are not examined: room for a name that mesh 0 can point at.
+    const std::uint32_t q = t - 8;
+    PutText(built.bytes, q, "abc");
+    Put8(built.bytes, q + 3, 0);
+    Put32(built.bytes, built.layout.nameTables[kSkinnedMesh], q);
+    const std::uint32_t record = built.layout.meshRecords[kSkinnedMesh];
+
+    const Outcome nulBelow = RunMesh(built.bytes, q + 4, record);
+    EXPECT_TRUE(nulBelow.accepted) << qeltest::Describe(nulBelow.why);
+    const Outcome nulAtBound = RunMesh(built.bytes, q + 3, record);
+    ExpectOutcome(nulAtBound, "mesh name", q);
+    EXPECT_STREQ("name not terminated", nulAtBound.why.rule);
+}
+
+TEST(Mesh, ArraysAgainstTheBound) {
+    const qelkit::MdlImage built = qelkit::BuildMdl(BaseSpec());
+    const std::uint32_t t = built.layout.relocationTable;
+    const std::uint32_t record = built.layout.meshRecords[kPlainMesh];
+    EXPECT_TRUE(RunMesh(built.bytes, t, record).accepted);
+    const Outcome short1 = RunMesh(built.bytes, t - 1, record);
+    ExpectOutcome(short1, "mesh record", record);
+    EXPECT_STREQ("mesh arrays not before table", short1.why.rule);
 }
 
 TEST(Mesh, SkinnedFlagCollectsOverAModel) {
