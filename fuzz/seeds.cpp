@@ -97,7 +97,17 @@ int main(int argc, char** argv) {
         spec.meshes[1].frame = 11;
         WriteMdl(root, "wide", spec);
     }
-    WriteMdl(root, "typical", qelkit::TypicalMdlSpec());
+    {
+        // The typical model's shape with small vertex arrays: big inputs only slow the fuzzer down.
+        qelkit::MdlSpec spec = qelkit::TypicalMdlSpec();
+        for (qelkit::MeshSpec& mesh : spec.meshes) {
+            mesh.entries44 = 1;
+            mesh.indexCount = 3;
+            mesh.vertexCount = 3;
+        }
+        spec.relocationEntries = 400;
+        WriteMdl(root, "typical-shape", spec);
+    }
 
     const qelkit::TexImage two = qelkit::BuildTex(qelkit::TexSpec{});
     Write(root / "tex" / "default.tex", two.bytes);

@@ -285,7 +285,15 @@ Status CheckPair(const std::string& folder, const fs::path& dir, const std::vect
     const std::string mdlShown = JoinForDisplay(folder, mdlName);
     const std::string wanted = PartnerName(mdlName);
     std::string texName;
-    const bool havePartner = FindInSnapshot(entries, wanted, texName);
+    bool havePartner = FindInSnapshot(entries, wanted, texName);
+#ifdef _WIN32
+    // Windows also folds the case of letters beyond ASCII: let it open the name, as the plug-in does.
+    std::error_code ec;
+    if (!havePartner && fs::exists(dir / fs::u8path(wanted), ec)) {
+        texName = wanted;
+        havePartner = true;
+    }
+#endif
     const std::string texShown = JoinForDisplay(folder, havePartner ? texName : wanted);
 
     std::vector<std::uint8_t> mdlBytes;

@@ -4,6 +4,25 @@
 
 #include "check.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+// Windows hands narrow arguments over in the ANSI code page, which loses names outside it; the
+// checker takes every path as UTF-8, so it starts from the wide arguments.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        if (n > 0) {
+            WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);
+        }
+        arg.resize(arg.size() - 1);
+        args.push_back(arg);
+    }
+    return qelcheck::Run(args, std::cout, std::cerr);
+}
+#else
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -11,3 +30,4 @@ int main(int argc, char** argv) {
     }
     return qelcheck::Run(args, std::cout, std::cerr);
 }
+#endif
