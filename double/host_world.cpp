@@ -1,8 +1,14 @@
-// Templates, model pairs, entities and the AI. Until a world part gives them behaviour,
-// each records its call and answers as a host with an empty level would.
+// The host functions of the level: templates, the model-pair engine, entities and the AI.
+// Each records its call with its arguments, checks the object it is called on, and answers
+// from the level (world_level.h) and its switches.
+
+#include <windows.h>
+
+#include <cstring>
 
 #include "double.h"
 #include "impls.h"
+#include "world_level.h"
 
 namespace dbl::impl {
 
@@ -10,69 +16,349 @@ namespace {
 Arg S(const char* s) { return Arg::OfStr(s); }
 Arg P(const void* p) { return Arg::OfPtr(p); }
 Arg I(std::int64_t v) { return Arg::OfInt(v); }
+
+std::string Str(const char* s) { return s ? s : ""; }
+
+const char* const kLeaderName = "leader(leader)";
+const char* const kPlayerName = "player(player)";
+
+void CheckManager(const char* fn, void* manager) {
+    if (reinterpret_cast<std::uintptr_t>(manager) != addr::AiManager)
+        W().Fault(std::string(fn) + ": not called on the AI manager");
+}
+
+// A load block is static storage of the plug-in: inside its loaded image.
+bool InPluginImage(const void* p) {
+    const auto base = reinterpret_cast<std::uintptr_t>(PluginModule());
+    if (base == 0) return false;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return a >= base && a + 16 <= base + nt->OptionalHeader.SizeOfImage;
+}
+
+// The whole file through the system's ANSI path handling, as the engine opens it.
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < 0x4000000;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        ok = ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) && got == out.size();
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+std::uint32_t Le32(const std::string& b, std::uint32_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The model's internal name: the root frame's name (header +32 -> model entry +8 -> model
+// record +0 -> frame +24, 40 bytes with a NUL). Empty when the file does not lead there.
+std::string InternalName(const std::string& mdl) {
+    const auto size = static_cast<std::uint32_t>(mdl.size());
+    auto fits = [&](std::uint32_t at, std::uint32_t n) { return at <= size && size - at >= n; };
+    if (!fits(0, 48) || std::memcmp(mdl.data(), "PMLC", 4) != 0) return {};
+    const std::uint32_t entry = Le32(mdl, 32);
+    if (!fits(entry, 16)) return {};
+    const std::uint32_t model = Le32(mdl, entry + 8);
+    if (!fits(model, 32)) return {};
+    const std::uint32_t frame = Le32(mdl, model);
+    if (!fits(frame, 64)) return {};
+    const char* name = mdl.data() + frame + 24;
+    const void* nul = std::memchr(name, 0, 40);
+    if (!nul) return {};
+    return std::string(name, static_cast<const char*>(nul));
+}
+
+std::uint32_t Handle(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 }  // namespace
 
+// ---- Templates ------------------------------------------------------------------------------
 std::uint8_t* FindTemplateByName(const char* name) {
     W().Record("HostFindTemplateByName", {S(name)});
+    if (!name) return nullptr;
+    for (Template& t : L().templates)
+        if (t.findableByName && t.name == name) return t.record;
     return nullptr;
 }
+
+// ---- Model-pair engine ------------------------------------------------------------------------
 std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const char* mdlPath) {
-    W().Record("HostLoadModelPair", {P(block), S(texPath), S(mdlPath)});
-    return 0;
+    World& w = W();
+    Level& l = L();
+    w.Record("HostLoadModelPair", {P(block), S(texPath), S(mdlPath)});
+    auto* words = static_cast<std::uint32_t*>(block);
+    if (!InPluginImage(block)) {
+        w.Fault("HostLoadModelPair: the load block is not in the plug-in's static storage");
+        return 0;
+    }
+    if (words[0] || words[1] || words[2] || words[3]) w.Fault("HostLoadModelPair: the load block is not fresh");
+    if (l.LoadOf(block)) w.Fault("HostLoadModelPair: a load block used a second time");
+    ModelLoad& m = l.loads.emplace_back();
+    m.block = words;
+    m.texPath = Str(texPath);
+    m.mdlPath = Str(mdlPath);
+    // The engine uses the load context while it works and leaves it changed.
+    Write32(addr::LoadContext, 0xE9100000u + static_cast<std::uint32_t>(l.loads.size()));
+    m.contextDuringLoad = Read32(addr::LoadContext);
+
+    std::string tex, mdl;
+    m.texOpened = texPath && ReadWholeFile(texPath, tex);
+    m.mdlOpened = mdlPath && ReadWholeFile(mdlPath, mdl);
+    if (m.mdlOpened) m.internalName = InternalName(mdl);
+    if (!m.texOpened || !m.mdlOpened || m.internalName.empty()) return 0;
+
+    // A good load: three records of the engine's and a state of 1.
+    words[0] = Handle(l.Allocate(64));
+    words[1] = Handle(l.Allocate(64));
+    words[2] = Handle(l.Allocate(64));
+    words[3] = 1;
+    m.result = 1;
+    switch (l.engine.fault) {
+        case LoadFault::ZeroResult: m.result = 0; break;
+        case LoadFault::Word0: words[0] = 0; break;
+        case LoadFault::Word1: words[1] = 0; break;
+        case LoadFault::Word2: words[2] = 0; break;
+        case LoadFault::Word3: words[3] = 2; break;
+        case LoadFault::None:
+        case LoadFault::NoModel:
+        case LoadFault::ZeroCell: break;
+    }
+    return m.result;
 }
-void DBL_THISCALL ModelPairAfterLoad(void* block) { W().Record("HostModelPairAfterLoad", {P(block)}); }
+
+void DBL_THISCALL ModelPairAfterLoad(void* block) {
+    W().Record("HostModelPairAfterLoad", {P(block)});
+    ModelLoad* m = L().LoadOf(block);
+    if (!m || m->result == 0) {
+        W().Fault("HostModelPairAfterLoad: not called on a block that a good load filled");
+        return;
+    }
+    m->afterLoad = true;
+}
+
 std::uint32_t* DBL_THISCALL ModelPairFindModel(void* block, const char* name) {
     W().Record("HostModelPairFindModel", {P(block), S(name)});
-    return nullptr;
+    Level& l = L();
+    ModelLoad* m = l.LoadOf(block);
+    if (!m || m->result == 0) {
+        W().Fault("HostModelPairFindModel: not called on a block that a good load filled");
+        return nullptr;
+    }
+    if (!m->afterLoad) W().Fault("HostModelPairFindModel: called before HostModelPairAfterLoad");
+    if (l.engine.fault == LoadFault::NoModel || !name || m->internalName != name) return nullptr;
+    if (!m->cell) {
+        m->cell = reinterpret_cast<std::uint32_t*>(l.Allocate(16));
+        m->handle = l.engine.fault == LoadFault::ZeroCell ? 0 : Handle(l.Allocate(64));
+        *m->cell = m->handle;
+    }
+    return m->cell;
 }
-void SetLoadContext(std::uint32_t word) { W().Record("HostSetLoadContext", {I(word)}); }
+
+void SetLoadContext(std::uint32_t word) {
+    W().Record("HostSetLoadContext", {I(word)});
+    Write32(addr::LoadContext, word);
+}
+
+// ---- Entities ----------------------------------------------------------------------------------
 std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position) {
-    W().Record("HostCreateEntity", {S(name), I(word), P(position)});
-    return nullptr;
+    World& w = W();
+    Level& l = L();
+    w.Record("HostCreateEntity", {S(name), I(word), P(position)});
+    Creation& c = l.creations.emplace_back();
+    c.name = Str(name);
+    c.word = word;
+    if (position)
+        std::memcpy(c.position, position, sizeof c.position);
+    else
+        w.Fault("HostCreateEntity: no position");
+    for (const Template& t : l.templates) {
+        c.templates.push_back(t.Fields());
+        if (const ModelLoad* m = l.LoadOfHandle(c.templates.back().model)) c.modelName = m->internalName;
+    }
+    if (l.create.refuse) return nullptr;
+
+    Entity& e = l.entities.emplace_back();
+    e.name = c.name;
+    std::memcpy(e.position, c.position, sizeof e.position);
+    e.lookup = l.create.names;
+    e.record = l.Allocate(rec::EntitySize);
+    SetPointer(e.record, rec::EntityTable, l.EntityTable());
+    SetFloat(e.record, rec::EntityHealth, l.create.health);
+    SetWord(e.record, rec::EntityMotionField, 0xA5C3F00Du);
+    SetWord(e.record, rec::EntityMotionField + 4, 0x1168BEEFu);
+    if (l.create.motionState) {
+        e.motion = l.Allocate(rec::MotionSize);
+        SetWord(e.motion, rec::MotionWord, 0x77);
+        SetPointer(e.record, rec::EntityMotion, e.motion);
+    }
+    c.entity = &e;
+    return e.record;
 }
-void DBL_THISCALL EntityVirtualOp25(void* entity, int value) { W().Record("EntityVirtualOp25", {P(entity), I(value)}); }
+
+void DBL_THISCALL EntityVirtualOp25(void* entity, int value) {
+    W().Record("EntityVirtualOp25", {P(entity), I(value)});
+    if (Entity* e = L().EntityAt(entity)) {
+        e->op25.push_back(value);
+        e->motionFieldAtOp25 = e->MotionField();
+    } else
+        W().Fault("entity virtual operation 25: not called on an entity of the level");
+}
+
+void DBL_THISCALL EntityVirtualOther(void* entity, int value) {
+    W().Record("EntityVirtualOther", {P(entity), I(value)});
+    W().Fault("an entity virtual operation other than 25 was called");
+}
+
 std::uint8_t* FindEntityByName(const char* name) {
     W().Record("HostFindEntityByName", {S(name)});
+    Level& l = L();
+    if (!name) return nullptr;
+    if (l.playerEntity && l.player.record && std::strcmp(name, kPlayerName) == 0) return l.player.record;
+    Entity* e = l.FindEntity(name);
+    if (!e) return nullptr;
+    switch (e->lookup) {
+        case NameLookup::Immediate: return e->record;
+        case NameLookup::AfterRegister: return e->registered ? e->record : nullptr;
+        case NameLookup::Never: return nullptr;
+        case NameLookup::OtherEntity: return l.OtherEntity();
+    }
     return nullptr;
 }
-void RegisterEntity(std::uint8_t* entity) { W().Record("HostRegisterEntity", {P(entity)}); }
+
+void RegisterEntity(std::uint8_t* entity) {
+    W().Record("HostRegisterEntity", {P(entity)});
+    if (Entity* e = L().EntityAt(entity))
+        e->registered = true;
+    else
+        W().Fault("HostRegisterEntity: not an entity of the level");
+}
+
+// ---- AI -----------------------------------------------------------------------------------------
 std::uint32_t DBL_THISCALL AiRosterIndex(void* roster, const char* name) {
     W().Record("HostAiRosterIndex", {P(roster), S(name)});
+    Level& l = L();
+    if (!l.roster || roster != l.roster) W().Fault("HostAiRosterIndex: not called on the roster object");
+    if (l.ai.rosterIndex >= 0) return static_cast<std::uint32_t>(l.ai.rosterIndex) & 0xFF;
+    if (l.hasLeader && name && std::strcmp(name, kLeaderName) == 0) return l.leader.index;
     return 0xFF;
 }
+
 void* DBL_THISCALL LeaderPackAt(void* leader, int index) {
     W().Record("HostLeaderPackAt", {P(leader), I(index)});
+    Level& l = L();
+    if (!l.hasLeader || leader != l.leader.recordB) {
+        W().Fault("HostLeaderPackAt: not called on the leader's record");
+        return nullptr;
+    }
+    if (index < 0 || index > 31) {
+        W().Fault("HostLeaderPackAt: pack index out of range: " + std::to_string(index));
+        return nullptr;
+    }
+    for (Pack& p : l.packs)
+        if (p.slot == static_cast<std::uint32_t>(index) && p.leaders) return p.object;
     return nullptr;
 }
+
 std::uint32_t DBL_THISCALL PackRegistryIndex(void* registry, const char* name) {
     W().Record("HostPackRegistryIndex", {P(registry), S(name)});
+    Level& l = L();
+    if (reinterpret_cast<std::uintptr_t>(registry) != addr::PackRegistry)
+        W().Fault("HostPackRegistryIndex: not called on the pack registry");
+    if (l.ai.registryIndex >= 0) return static_cast<std::uint32_t>(l.ai.registryIndex) & 0xFF;
+    if (name)
+        if (Pack* p = l.FindPack(name)) return p->slot;
     return 0xFF;
 }
+
 void* DBL_THISCALL AiFindHunt(void* manager, const char* name) {
     W().Record("HostAiFindHunt", {P(manager), S(name)});
-    return nullptr;
+    CheckManager("HostAiFindHunt", manager);
+    Hunt* h = name ? L().FindHunt(name) : nullptr;
+    return h ? h->object : nullptr;
 }
+
 void DBL_THISCALL AiCreatePack(void* manager, const char* leader, const char* pack) {
     W().Record("HostAiCreatePack", {P(manager), S(leader), S(pack)});
+    CheckManager("HostAiCreatePack", manager);
+    Level& l = L();
+    if (l.ai.packCreateFails || !l.hasLeader || Str(leader) != kLeaderName || !pack || l.FindPack(pack)) return;
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        if (Read32(addr::PackSlots + 4 * k) != 0) continue;
+        Pack& p = l.packs.emplace_back();
+        p.name = pack;
+        p.leader = kLeaderName;
+        p.slot = k;
+        p.object = l.Allocate(64);
+        p.leaders = !l.ai.packNotLeaders;
+        Write32(addr::PackSlots + 4 * k, Handle(p.object));
+        if (p.leaders) ++l.leader.recordB[rec::LeaderPackCount];
+        return;
+    }
 }
+
 void DBL_THISCALL AiLeaderSetPlayer(void* manager, const char* leader, const char* player) {
     W().Record("HostAiLeaderSetPlayer", {P(manager), S(leader), S(player)});
+    CheckManager("HostAiLeaderSetPlayer", manager);
+    Level& l = L();
+    if (l.hasLeader && Str(leader) == kLeaderName) l.leader.player = Str(player);
 }
+
 void DBL_THISCALL AiLeaderSetPack(void* manager, const char* leader, const char* pack, int value) {
     W().Record("HostAiLeaderSetPack", {P(manager), S(leader), S(pack), I(value)});
+    CheckManager("HostAiLeaderSetPack", manager);
+    Level& l = L();
+    if (l.hasLeader && Str(leader) == kLeaderName) {
+        l.leader.pack = Str(pack);
+        l.leader.packValue = value;
+    }
 }
+
 void DBL_THISCALL AiCreateHunt(void* manager, const char* hunt, const char* target, int a, int b) {
     W().Record("HostAiCreateHunt", {P(manager), S(hunt), S(target), I(a), I(b)});
+    CheckManager("HostAiCreateHunt", manager);
+    Level& l = L();
+    if (l.ai.huntCreateFails || !hunt || l.FindHunt(hunt)) return;
+    Hunt& h = l.hunts.emplace_back();
+    h.name = hunt;
+    h.target = Str(target);
+    h.a = a;
+    h.b = b;
+    h.object = l.Allocate(64);
 }
+
 void DBL_THISCALL AiAssignHunt(void* manager, const char* leader, const char* pack, const char* hunt) {
     W().Record("HostAiAssignHunt", {P(manager), S(leader), S(pack), S(hunt)});
+    CheckManager("HostAiAssignHunt", manager);
+    if (Pack* p = pack ? L().FindPack(pack) : nullptr) p->hunt = Str(hunt);
 }
+
 int DBL_THISCALL AiEntityIndex(void* manager, const char* name) {
     W().Record("HostAiEntityIndex", {P(manager), S(name)});
+    CheckManager("HostAiEntityIndex", manager);
+    Level& l = L();
+    if (l.ai.entityIndexFails || !name) return -1;
+    for (std::size_t i = 0; i < l.entities.size(); ++i)
+        if (l.entities[i].name == name) return static_cast<int>(i) + 1;
     return -1;
 }
+
 void DBL_THISCALL AiAddToPack(void* manager, const char* leader, const char* pack, const char* entity) {
     W().Record("HostAiAddToPack", {P(manager), S(leader), S(pack), S(entity)});
+    CheckManager("HostAiAddToPack", manager);
+    Level& l = L();
+    Pack* p = pack ? l.FindPack(pack) : nullptr;
+    Entity* e = entity ? l.FindEntity(entity) : nullptr;
+    if (!p || !e) return;
+    p->members.push_back(e->name);
+    e->pack = p->name;
+    ++At<std::uint8_t>(addr::AiCount);
 }
 
 }  // namespace dbl::impl

@@ -23,6 +23,7 @@ std::uint32_t* DBL_THISCALL ModelPairFindModel(void* block, const char* name);
 void SetLoadContext(std::uint32_t word);
 std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position);
 void DBL_THISCALL EntityVirtualOp25(void* entity, int value);
+void DBL_THISCALL EntityVirtualOther(void* entity, int value);  // every other slot of the table
 std::uint8_t* FindEntityByName(const char* name);
 void RegisterEntity(std::uint8_t* entity);
 std::uint32_t DBL_THISCALL AiRosterIndex(void* roster, const char* name);

@@ -24,6 +24,7 @@ const StubSpec kStubs[] = {
     {"HostSetLoadContext", 0x5CA4C0, Impl(&impl::SetLoadContext), 0, false},
     {"HostCreateEntity", 0x4E1920, Impl(&impl::CreateEntity), 0, false},
     {"EntityVirtualOp25", 0, Impl(&impl::EntityVirtualOp25), 4, false},
+    {"EntityVirtualOther", 0, Impl(&impl::EntityVirtualOther), 4, false},
     {"HostFindEntityByName", 0x4EC530, Impl(&impl::FindEntityByName), 0, false},
     {"HostRegisterEntity", 0x4ED0D0, Impl(&impl::RegisterEntity), 0, false},
     {"HostAiRosterIndex", 0x41D890, Impl(&impl::AiRosterIndex), 4, true},

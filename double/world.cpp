@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "double.h"
+#include "world_level.h"
 
 namespace dbl {
 
@@ -83,6 +84,7 @@ void ResetWorld() {
     Write32(0x6E5FF0, 0);  // AI roster pointer
     std::memset(reinterpret_cast<void*>(0x6E5C78), 0, 32 * 4);  // pack slots
     At<std::uint8_t>(0x6E61B4) = 0;  // AI count
+    L().Reset();  // the level: no templates, player, entities or AI; the load context set
     for (auto& part : w.onReset) part();
     WriteFingerprint();
 }

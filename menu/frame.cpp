@@ -1,5 +1,87 @@
-// The per-frame work: the host's own frame first, then the menu.
+// The per-frame work: the host's own frame first, then the keys, the menu state and the
+// drawing of the open menu.
+
+// True when vk is down now or was pressed since the last query, and was not already down at
+// its previous poll: a held key counts once, a tap between two polls still counts.
+static bool KeyPressed(int vk) {
+    const auto s = static_cast<std::uint16_t>(GetAsyncKeyState(vk));
+    const bool pressed = (s & 0x8001) != 0 && !gKeyWasDown[vk];
+    gKeyWasDown[vk] = (s & 0x8000) != 0;
+    return pressed;
+}
+
+// A new listing of the ModModels folder; selects the first entry, or the behaviour row.
+static void Rescan() {
+    gEntryCount = 0;
+    gTexCount = 0;
+    gMdlCount = 0;
+    Scan(L".mdl", gMdlCount, true);
+    Scan(L".tex", gTexCount, false);
+    gSelectedRow = gEntryCount != 0 ? 2 : 0;
+}
 
 static void QUENMARL_THISCALL OnFrame(void* frame) {
     HostFrameFunction(frame);
+
+    // With no foreground window the id stays 0: the host is not in front.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    const bool inFront = pid == GetCurrentProcessId();
+
+    // F6 is polled in every frame, so a press made elsewhere is used up there.
+    const bool f6 = KeyPressed(VK_F6);
+
+    std::uint8_t* const p = HostPlayer();
+    if (p != gLastPlayer) {
+        gSpawnedInLevel = 0;
+        gHuntName[0] = '\0';
+        gPackName[0] = '\0';
+        gLastPlayer = p;
+    }
+
+    if (p == nullptr) {
+        gMenuOpen = false;
+    } else if (inFront) {
+        if (f6) {
+            gMenuOpen = !gMenuOpen;
+            if (gMenuOpen) Rescan();
+        }
+        if (gMenuOpen && KeyPressed(VK_ESCAPE)) {
+            gMenuOpen = false;
+        } else if (gMenuOpen) {
+            // All five are polled in every such frame, so each remembered state stays current.
+            const bool up = KeyPressed(VK_UP);
+            const bool down = KeyPressed(VK_DOWN);
+            const bool left = KeyPressed(VK_LEFT);
+            const bool right = KeyPressed(VK_RIGHT);
+            const bool enter = KeyPressed(VK_RETURN);
+            const std::uint32_t n = gEntryCount;
+            const std::uint32_t m = n + 2;
+            if (up)
+                gSelectedRow = (gSelectedRow + n + 1) % m;
+            else if (down)
+                gSelectedRow = (gSelectedRow + 1) % m;
+
+            if ((left || right || enter) && gSelectedRow == 0) {
+                gHunterBehaviour = !gHunterBehaviour;
+            } else if (enter && gSelectedRow == 1) {
+                Rescan();
+            } else if (enter) {
+                // Spawning: Enter on an entry row spawns entry gSelectedRow - 2 for player p.
+                SpawnAsset(gSelectedRow - 2, p);
+            }
+        }
+    }
+
+    if (gMenuOpen) {
+        DrawMenu();
+    } else {
+        // Menu keys are not polled while closed; they count afresh once it opens.
+        gKeyWasDown[VK_ESCAPE] = false;
+        gKeyWasDown[VK_RETURN] = false;
+        gKeyWasDown[VK_LEFT] = false;
+        gKeyWasDown[VK_UP] = false;
+        gKeyWasDown[VK_RIGHT] = false;
+        gKeyWasDown[VK_DOWN] = false;
+    }
 }

@@ -10,5 +10,15 @@
 #include "hook.h"
 #include "state.h"
 
+#include "../menu/report.cpp"
+#include "../library/file_buffer.h"
+#include "../library/file_buffer.cpp"
+#include "../library/scan.cpp"
+// Spawning.
+#include "../spawn/records.h"
+#include "../spawn/hunter.cpp"
+#include "../spawn/create.cpp"
+#include "../spawn/spawn.cpp"
+#include "../menu/draw.cpp"
 #include "../menu/frame.cpp"
 #include "entry.cpp"

@@ -1,6 +1,7 @@
 // The entry point: the build checks, the ModModels path, the hook install and the frames.
 
 #include "fixture.h"
+#include "plugin/hook.h"
 #include "stubs.h"
 
 namespace {
@@ -253,6 +254,22 @@ TEST_F(EntryTest, DoubleCatchesAStubWithTheWrongConvention) {
     ASSERT_EQ(w().faults.size(), 1u);
     EXPECT_EQ(w().faults[0], "HostSetLoadContext: ESP off by 4 after the call");
     w().faults.clear();
+}
+
+TEST(CallArithmetic, TargetAndDisplacementAreInverseModulo2To32) {
+    struct Case {
+        std::uint32_t site, rel, target;
+    };
+    const Case cases[] = {
+        {0x5455AE, 0xFFF9BB9D, 0x4E1150},  // the host's own frame call, backwards
+        {0x5455AE, 0x677BAA52, 0x67D00005},  // forwards into a DLL
+        {0xFFFFFFF0, 0x20, 0x15},            // the sum wraps
+        {0x10, 0xFFFFFFE0, 0xFFFFFFF5},      // the difference wraps
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallTarget(c.site, c.rel), c.target) << std::hex << c.site;
+        EXPECT_EQ(CallDisplacement(c.site, c.target), c.rel) << std::hex << c.site;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+// The level's objects and the API that builds them (world_level.h).
+
+#include "world_level.h"
+
+#include <cstring>
+
+#include "double.h"
+#include "stubs.h"
+
+namespace dbl {
+
+Level& L() {
+    static Level level;
+    return level;
+}
+
+std::uint8_t* Level::Allocate(std::size_t bytes) {
+    const std::size_t words = (bytes + 7) / 8;
+    memory_.emplace_back(new std::uint64_t[words]());
+    return reinterpret_cast<std::uint8_t*>(memory_.back().get());
+}
+
+TemplateFields Template::Fields() const {
+    TemplateFields f;
+    f.word = Word(record, rec::TemplateWord);
+    f.model = Word(record, rec::TemplateModel);
+    f.headWord = Word(record, rec::TemplateHeadWord);
+    f.headNamePointer = *reinterpret_cast<const char* const*>(record + rec::TemplateHeadName);
+    if (f.headNamePointer) f.headName = f.headNamePointer;
+    return f;
+}
+
+Template& Level::AddTemplate(const TemplateSpec& spec) {
+    Template& t = templates.emplace_back();
+    t.name = spec.name;
+    t.findableByName = spec.findableByName;
+    t.record = Allocate(rec::TemplateSize);
+    // Fields the plug-in never reads carry a pattern, so that a stray write shows.
+    for (std::uint32_t o = 0; o < rec::TemplateSize; o += 4) SetWord(t.record, o, 0x7E000000u | o);
+    SetWord(t.record, rec::TemplateType, static_cast<std::uint32_t>(spec.type));
+    SetWord(t.record, rec::TemplateWord, spec.word);
+    SetWord(t.record, rec::TemplateModel, spec.model);
+    SetWord(t.record, rec::TemplateHeadWord, spec.headWord);
+    SetPointer(t.record, rec::TemplateHeadName, nullptr);
+    if (spec.hasHeadName) {
+        t.headName.reset(new char[spec.headName.size() + 1]);
+        std::memcpy(t.headName.get(), spec.headName.c_str(), spec.headName.size() + 1);
+        SetPointer(t.record, rec::TemplateHeadName, t.headName.get());
+    }
+    if (spec.inList) AppendListNode(t.record);
+    return t;
+}
+
+void Level::ClearTemplates() {
+    templates.clear();
+    lastNode_ = nullptr;
+    Write32(addr::TemplateList, 0);
+}
+
+void Level::AppendListNode(std::uint8_t* record) {
+    std::uint8_t* node = Allocate(rec::NodeSize);
+    SetPointer(node, rec::NodeRecord, record);
+    SetWord(node, 4, 0xB0DE0004u);  // a word of the node that nothing reads
+    SetPointer(node, rec::NodeNext, nullptr);
+    if (lastNode_)
+        SetPointer(lastNode_, rec::NodeNext, node);
+    else
+        Write32(addr::TemplateList, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(node)));
+    lastNode_ = node;
+}
+
+Player& Level::AddPlayer() {
+    player.record = Allocate(rec::PlayerSize);
+    player.cell = Allocate(16);
+    player.transform = Allocate(rec::TransformSize);
+    SetPointer(player.record, rec::PlayerTransformCell, player.cell);
+    SetPointer(player.cell, 0, player.transform);
+    SetTransform(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    Write32(addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player.record)));
+    return player;
+}
+
+void Level::SetTransform(float fx, float fy, float fz, float px, float py, float pz) {
+    SetFloat(player.transform, rec::TransformRow96, fx);
+    SetFloat(player.transform, rec::TransformRow96 + 4, fy);
+    SetFloat(player.transform, rec::TransformRow96 + 8, fz);
+    SetFloat(player.transform, rec::TransformRow112, px);
+    SetFloat(player.transform, rec::TransformRow112 + 4, py);
+    SetFloat(player.transform, rec::TransformRow112 + 8, pz);
+}
+
+void Level::AddPlayerEntity() { playerEntity = true; }
+
+Leader& Level::AddLeader(std::uint8_t index) {
+    if (!roster) roster = Allocate(rec::RosterSize);
+    leader = Leader{};
+    leader.index = index;
+    leader.entry = Allocate(rec::EntrySize);
+    leader.recordA = Allocate(rec::RecordASize);
+    leader.recordB = Allocate(rec::LeaderSize);
+    if (index < rec::RosterEntryCount) SetPointer(roster, rec::RosterEntries + 4u * index, leader.entry);
+    SetPointer(leader.entry, rec::EntryRecordA, leader.recordA);
+    SetPointer(leader.recordA, rec::RecordALeader, leader.recordB);
+    hasLeader = true;
+    Write32(addr::AiRoster, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(roster)));
+    return leader;
+}
+
+void Level::AddDefault() {
+    AddPlayer();
+    AddPlayerEntity();
+    AddTemplate();
+    AddLeader();
+}
+
+void Level::RemovePack(const std::string& name) {
+    for (auto it = packs.begin(); it != packs.end(); ++it) {
+        if (it->name != name) continue;
+        Write32(addr::PackSlots + 4 * it->slot, 0);
+        if (hasLeader && it->leaders && leader.recordB[rec::LeaderPackCount] > 0) --leader.recordB[rec::LeaderPackCount];
+        packs.erase(it);
+        return;
+    }
+}
+
+void Level::RemoveHunt(const std::string& name) {
+    for (auto it = hunts.begin(); it != hunts.end(); ++it) {
+        if (it->name != name) continue;
+        hunts.erase(it);
+        return;
+    }
+}
+
+void Level::FillPackSlots() {
+    for (std::uint32_t k = 0; k < 32; ++k)
+        if (Read32(addr::PackSlots + 4 * k) == 0)
+            Write32(addr::PackSlots + 4 * k, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
+}
+
+Entity* Level::FindEntity(const std::string& name) {
+    for (Entity& e : entities)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+Entity* Level::EntityAt(const void* record) {
+    for (Entity& e : entities)
+        if (e.record == record) return &e;
+    return nullptr;
+}
+
+Pack* Level::FindPack(const std::string& name) {
+    for (Pack& p : packs)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+Hunt* Level::FindHunt(const std::string& name) {
+    for (Hunt& h : hunts)
+        if (h.name == name) return &h;
+    return nullptr;
+}
+
+ModelLoad* Level::LoadOf(const void* block) {
+    for (ModelLoad& m : loads)
+        if (m.block == block) return &m;
+    return nullptr;
+}
+
+ModelLoad* Level::LoadOfHandle(std::uint32_t handle) {
+    if (handle == 0) return nullptr;
+    for (ModelLoad& m : loads)
+        if (m.handle == handle) return &m;
+    return nullptr;
+}
+
+std::uint8_t* Level::OtherEntity() {
+    if (!otherEntity_) {
+        otherEntity_ = Allocate(rec::EntitySize);
+        SetPointer(otherEntity_, rec::EntityTable, EntityTable());
+    }
+    return otherEntity_;
+}
+
+std::uint8_t* Level::EntityTable() {
+    if (!table_) {
+        table_ = Allocate(4 * rec::EntityTableSlots);
+        void* other = StubEntry(StubIndex("EntityVirtualOther"));
+        for (std::uint32_t i = 0; i < rec::EntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
+        SetPointer(table_, 4 * 25, StubEntry(StubIndex("EntityVirtualOp25")));
+    }
+    return table_;
+}
+
+float Entity::Health() const { return *reinterpret_cast<const float*>(record + rec::EntityHealth); }
+
+std::int32_t Entity::MotionWord() const {
+    return motion ? *reinterpret_cast<const std::int32_t*>(motion + rec::MotionWord) : 0;
+}
+
+std::uint64_t Entity::MotionField() const {
+    std::uint64_t v;
+    std::memcpy(&v, record + rec::EntityMotionField, 8);
+    return v;
+}
+
+void Level::Reset() {
+    templates.clear();
+    player = Player{};
+    playerEntity = false;
+    entities.clear();
+    creations.clear();
+    loads.clear();
+    roster = nullptr;
+    leader = Leader{};
+    hasLeader = false;
+    packs.clear();
+    hunts.clear();
+    create = {};
+    create.motionState = true;
+    create.health = 100.0f;
+    engine = {};
+    ai = {};
+    ai.rosterIndex = -1;
+    ai.registryIndex = -1;
+    lastNode_ = nullptr;
+    otherEntity_ = nullptr;
+    table_ = nullptr;
+    memory_.clear();
+    Write32(addr::Player, 0);
+    Write32(addr::TemplateList, 0);
+    Write32(addr::LoadContext, InitialLoadContext);
+    Write32(addr::AiRoster, 0);
+    std::memset(reinterpret_cast<void*>(addr::PackSlots), 0, 32 * 4);
+    At<std::uint8_t>(addr::AiCount) = 0;
+}
+
+}  // namespace dbl

@@ -1,0 +1,269 @@
+// The level of the host double: templates, the player, the model-pair engine, entities and
+// the AI, as the host functions of host_world.cpp see and change them. Every host object lives
+// in the double's own memory; only the host's data items sit at their fixed addresses.
+//
+// Tests and the sandbox build a level through dbl::L() after dbl::ResetWorld() (which empties
+// it), flip the switches to make the host refuse or fail, and read back what the plug-in did:
+// the creation calls with the template as it was during the call, the entities, the loads,
+// the packs and hunts. Every host call is also in W().calls, in order, with its arguments.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dbl {
+
+// Byte offsets of the host records that the plug-in reads or writes.
+namespace rec {
+// Template record.
+constexpr std::uint32_t TemplateType = 4, TemplateWord = 12, TemplateModel = 32, TemplateHeadName = 416,
+                        TemplateHeadWord = 420, TemplateSize = 512;
+// Template list node: record pointer, an unused word, next node.
+constexpr std::uint32_t NodeRecord = 0, NodeNext = 8, NodeSize = 12;
+// Player record: +184 points to a cell that points to the transform record.
+constexpr std::uint32_t PlayerTransformCell = 184, PlayerSize = 256;
+constexpr std::uint32_t TransformRow96 = 96, TransformRow112 = 112, TransformSize = 128;
+// Entity record and its motion-state record.
+constexpr std::uint32_t EntityTable = 0, EntityMotion = 120, EntityHealth = 124, EntityMotionField = 1168,
+                        EntitySize = 1280;
+constexpr std::uint32_t MotionWord = 44, MotionSize = 64;
+constexpr std::uint32_t EntityTableSlots = 32;
+// AI: roster object, roster entry X, record A, leader record B.
+constexpr std::uint32_t RosterEntries = 12, RosterEntryCount = 48, RosterSize = 12 + 4 * 48;
+constexpr std::uint32_t EntryRecordA = 28, EntrySize = 64;
+constexpr std::uint32_t RecordALeader = 28, RecordAWord = 208, RecordASize = 256;
+constexpr std::uint32_t LeaderPackCount = 344, LeaderSize = 384;
+}  // namespace rec
+
+// Host data items at their fixed addresses.
+namespace addr {
+constexpr std::uintptr_t Player = 0x789490, TemplateList = 0x757608, LoadContext = 0x7897B0, AiRoster = 0x6E5FF0,
+                         PackRegistry = 0x6E5968, PackSlots = 0x6E5C78, AiManager = 0x6E5F78, AiCount = 0x6E61B4;
+}
+
+// The value of HostLoadContext in a fresh level; the engine changes it while it loads.
+constexpr std::uint32_t InitialLoadContext = 0x1C0DE5A7;
+
+// ---- Templates --------------------------------------------------------------------------
+struct TemplateSpec {
+    std::string name = "asy_bodAwhedH";  // the name HostFindTemplateByName knows it by
+    bool findableByName = true;
+    bool inList = true;  // gets a node at the end of the template list
+    std::int32_t type = 31;
+    std::uint32_t word = 0x00A11CE5;   // +12, handed to HostCreateEntity
+    std::uint32_t model = 0x0DE7A017;  // +32, the template's own model word
+    bool hasHeadName = true;           // +416 points to headName, or is null
+    std::string headName = "asy_hedA";
+    std::uint32_t headWord = 0x4EAD0001;  // +420
+};
+
+// A template's fields that the plug-in swaps, as read at one moment.
+struct TemplateFields {
+    std::uint32_t word = 0, model = 0, headWord = 0;
+    const char* headNamePointer = nullptr;
+    std::string headName;  // the string at headNamePointer, empty when it is null
+    bool operator==(const TemplateFields& o) const {
+        return word == o.word && model == o.model && headWord == o.headWord && headNamePointer == o.headNamePointer &&
+               headName == o.headName;
+    }
+};
+
+struct Template {
+    std::string name;
+    bool findableByName = true;
+    std::uint8_t* record = nullptr;  // TemplateSize bytes
+    std::unique_ptr<char[]> headName;  // what +416 points to initially
+    TemplateFields Fields() const;     // as they are now
+};
+
+// ---- Player -------------------------------------------------------------------------------
+struct Player {
+    std::uint8_t* record = nullptr;     // what HostPlayer points to
+    std::uint8_t* cell = nullptr;       // Q: the pointer at record+184
+    std::uint8_t* transform = nullptr;  // R: the pointer stored in Q
+};
+
+// ---- Model-pair engine --------------------------------------------------------------------
+// How HostLoadModelPair and HostModelPairFindModel fail when told to.
+enum class LoadFault {
+    None,
+    ZeroResult,  // the load answers 0 (the block is filled as for a good load)
+    Word0,       // block word 0 stays 0
+    Word1,       // block word 1 stays 0
+    Word2,       // block word 2 stays 0
+    Word3,       // block word 3 is 2 instead of 1
+    NoModel,     // HostModelPairFindModel finds nothing
+    ZeroCell,    // HostModelPairFindModel answers a cell that holds 0
+};
+
+struct ModelLoad {
+    std::uint32_t* block = nullptr;  // the plug-in's load block the load was made on
+    std::string texPath, mdlPath;    // as the plug-in passed them (ANSI)
+    bool texOpened = false, mdlOpened = false;
+    std::string internalName;  // read from the model file by the engine; empty when unreadable
+    std::uint32_t result = 0;
+    bool afterLoad = false;
+    std::uint32_t* cell = nullptr;  // the cell HostModelPairFindModel answers
+    std::uint32_t handle = 0;       // the model handle in that cell
+    std::uint32_t contextDuringLoad = 0;
+};
+
+// ---- Entities -------------------------------------------------------------------------------
+// When HostFindEntityByName finds a new entity by its name.
+enum class NameLookup { Immediate, AfterRegister, Never, OtherEntity };
+
+struct Entity {
+    std::string name;
+    std::uint8_t* record = nullptr;  // EntitySize bytes: table, motion-state pointer, health, ...
+    std::uint8_t* motion = nullptr;  // the motion-state record, or null
+    float position[4] = {};
+    NameLookup lookup = NameLookup::Immediate;
+    bool registered = false;
+    std::vector<int> op25;  // arguments of each call of virtual operation 25
+    std::uint64_t motionFieldAtOp25 = 0;  // the 8 bytes at E+1168 when operation 25 ran
+    std::string pack;       // the pack it was added to, empty when none
+    float Health() const;
+    std::int32_t MotionWord() const;     // the word at M+44 (0 without M)
+    std::uint64_t MotionField() const;   // the 8 bytes at E+1168
+};
+
+// One call of HostCreateEntity, refused or not.
+struct Creation {
+    std::string name;
+    std::uint32_t word = 0;
+    float position[4] = {};
+    std::vector<TemplateFields> templates;  // every template, in AddTemplate order, during the call
+    std::string modelName;                  // internal name of the loaded model whose handle a template held
+    Entity* entity = nullptr;               // null when refused
+};
+
+// ---- AI ------------------------------------------------------------------------------------
+struct Leader {
+    std::uint8_t index = 0;           // its roster index
+    std::uint8_t* entry = nullptr;    // X, at roster +12 + 4 * index
+    std::uint8_t* recordA = nullptr;  // at X+28
+    std::uint8_t* recordB = nullptr;  // the leader's record, at A+28
+    std::string player;               // set by HostAiLeaderSetPlayer
+    std::string pack;                 // set by HostAiLeaderSetPack
+    int packValue = -1;
+};
+
+struct Pack {
+    std::string name;
+    std::string leader;
+    std::uint32_t slot = 0;          // its word in HostPackSlots
+    std::uint8_t* object = nullptr;  // what the slot word and HostLeaderPackAt hold
+    bool leaders = true;             // owned by the leader (HostLeaderPackAt finds it)
+    std::string hunt;                // assigned by HostAiAssignHunt
+    std::vector<std::string> members;
+};
+
+struct Hunt {
+    std::string name, target;
+    int a = 0, b = 0;
+    std::uint8_t* object = nullptr;
+};
+
+// ---- The level ------------------------------------------------------------------------------
+class Level {
+public:
+    // Switches: how the host answers. All off in a fresh level.
+    struct {
+        bool refuse = false;       // HostCreateEntity answers null
+        bool motionState = true;   // new entities get a motion-state record
+        float health = 100.0f;     // the health of new entities
+        NameLookup names = NameLookup::Immediate;
+    } create;
+    struct {
+        LoadFault fault = LoadFault::None;
+    } engine;
+    struct {
+        int rosterIndex = -1;         // >= 0: HostAiRosterIndex answers this byte for every name
+        int registryIndex = -1;       // >= 0: HostPackRegistryIndex answers this byte for every name
+        bool packCreateFails = false; // HostAiCreatePack makes nothing
+        bool packNotLeaders = false;  // new packs are not the leader's
+        bool huntCreateFails = false; // HostAiCreateHunt makes nothing
+        bool entityIndexFails = false;  // HostAiEntityIndex answers -1
+    } ai;
+
+    // Building the level.
+    Template& AddTemplate(const TemplateSpec& spec = {});
+    // Removes every template and empties the template list.
+    void ClearTemplates();
+    // Appends a node for `record` (may be null) to the template list.
+    void AppendListNode(std::uint8_t* record);
+    // A new player record with its transform; HostPlayer points to it. Calling it again is a
+    // level change: a new player at another address.
+    Player& AddPlayer();
+    // Row +96 (the facing) and row +112 (the position) of the player's transform.
+    void SetTransform(float fx, float fy, float fz, float px, float py, float pz);
+    // Makes "player(player)" known to HostFindEntityByName.
+    void AddPlayerEntity();
+    // A roster with the leader "leader(leader)" at `index`; HostAiRoster points to it.
+    Leader& AddLeader(std::uint8_t index = 7);
+    // The default level: a player, its "player(player)" entity, a hunter template, a leader.
+    void AddDefault();
+    // Removes a pack (its slot, its registry name, the leader's ownership) or a hunt.
+    void RemovePack(const std::string& name);
+    void RemoveHunt(const std::string& name);
+    // Fills every free pack slot with a pack of another owner.
+    void FillPackSlots();
+
+    // Zeroed memory of the double's own, alive until the next reset.
+    std::uint8_t* Allocate(std::size_t bytes);
+
+    // What there is and what happened.
+    std::deque<Template> templates;
+    Player player;
+    bool playerEntity = false;
+    std::deque<Entity> entities;
+    std::vector<Creation> creations;
+    std::deque<ModelLoad> loads;
+    std::uint8_t* roster = nullptr;
+    Leader leader;
+    bool hasLeader = false;
+    std::deque<Pack> packs;
+    std::deque<Hunt> hunts;
+
+    // Lookups (null when there is none).
+    Entity* FindEntity(const std::string& name);
+    Entity* EntityAt(const void* record);
+    Pack* FindPack(const std::string& name);
+    Hunt* FindHunt(const std::string& name);
+    ModelLoad* LoadOf(const void* block);
+    ModelLoad* LoadOfHandle(std::uint32_t handle);
+
+    // An entity record that no name leads to, and the virtual table every new entity gets.
+    std::uint8_t* OtherEntity();
+    std::uint8_t* EntityTable();
+
+    void Reset();
+
+private:
+    std::vector<std::unique_ptr<std::uint64_t[]>> memory_;
+    std::uint8_t* lastNode_ = nullptr;
+    std::uint8_t* otherEntity_ = nullptr;
+    std::uint8_t* table_ = nullptr;
+};
+
+Level& L();
+
+// Reads of plain host memory.
+inline std::uint32_t Word(const std::uint8_t* record, std::uint32_t offset) {
+    return *reinterpret_cast<const std::uint32_t*>(record + offset);
+}
+inline void SetWord(std::uint8_t* record, std::uint32_t offset, std::uint32_t value) {
+    *reinterpret_cast<std::uint32_t*>(record + offset) = value;
+}
+inline void SetFloat(std::uint8_t* record, std::uint32_t offset, float value) {
+    *reinterpret_cast<float*>(record + offset) = value;
+}
+inline void SetPointer(std::uint8_t* record, std::uint32_t offset, const void* value) {
+    *reinterpret_cast<const void**>(record + offset) = value;
+}
+
+}  // namespace dbl

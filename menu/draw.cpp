@@ -1,0 +1,36 @@
+// The open menu, drawn whole in every frame from the current state: five fixed lines, one
+// page of up to ten entries and the status line.
+
+constexpr std::uint32_t EntriesPerPage = 10;
+
+// One line: its colour, then its text; only y differs between lines.
+static void DrawMenuLine(const char* text, bool highlight, float y) {
+    if (highlight)
+        HostSetTextColour(160, 255, 130, 255);
+    else
+        HostSetTextColour(240, 255, 240, 255);
+    HostDrawText(text, 0.055f, y, 0.6f, 0.6f, 0, 2);
+}
+
+static void DrawMenu() {
+    char counts[128];
+    // Three 32-bit counts always fit in 128 characters.
+    static_cast<void>(StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)",
+                                       static_cast<unsigned>(gMdlCount), static_cast<unsigned>(gTexCount),
+                                       static_cast<unsigned>(gEntryCount)));
+
+    DrawMenuLine("QUENMARL", false, 0.06f);
+    DrawMenuLine("Arrows move | ENTER select | F6 close", false, 0.12f);
+    DrawMenuLine(gHunterBehaviour ? "Behavior: Hunter" : "Behavior: Static", gSelectedRow == 0, 0.17f);
+    DrawMenuLine("Rescan ModModels", gSelectedRow == 1, 0.22f);
+    DrawMenuLine(counts, false, 0.28f);
+
+    // Fixed pages of ten; the page shown holds the selected entry, the first while row 0 or 1 is selected.
+    const std::uint32_t first = gSelectedRow < 2 ? 0 : EntriesPerPage * ((gSelectedRow - 2) / EntriesPerPage);
+    for (std::uint32_t i = first; i < first + EntriesPerPage && i < gEntryCount; ++i) {
+        const float place = static_cast<float>(i - first);
+        DrawMenuLine(gEntryLabels[i], i + 2 == gSelectedRow, place * 0.043f + 0.33f);
+    }
+
+    DrawMenuLine(gStatusLine, false, 0.81f);
+}

@@ -1,0 +1,147 @@
+// SpawnAsset: from a listed entry to a loaded model, then to a new NPC. The entry, the hunter
+// template, the player and the per-level limit are tested first; the model comes from the
+// cache or from a pair that the plug-in reads and validates before the engine loads it.
+
+#include "../assets/qelassets.h"
+
+constexpr std::uint32_t MaxSpawnsPerLevel = 12;
+constexpr std::uint32_t MaxTemplateNodes = 4096;
+constexpr std::int32_t UsableTemplateType = 31;
+
+// The level's hunter template: the one known by name when it is usable, else the first
+// usable record among the first 4096 nodes of the template list. Null when there is none.
+static std::uint8_t* FindHunterTemplate() {
+    std::uint8_t* const named = HostFindTemplateByName("asy_bodAwhedH");
+    if (named != nullptr && HostInt(named, 4) == UsableTemplateType && HostWord(named, 32) != 0) return named;
+    const std::uint8_t* node = HostTemplateList();
+    for (std::uint32_t examined = 0; node != nullptr && examined < MaxTemplateNodes; ++examined) {
+        std::uint8_t* const record = HostPointer(node, 0);
+        if (record != nullptr && HostInt(record, 4) == UsableTemplateType && HostWord(record, 12) != 0 &&
+            HostWord(record, 32) != 0)
+            return record;
+        node = HostPointer(node, 8);
+    }
+    return nullptr;
+}
+
+// Exact conversion to the host's ANSI code page: a character without an exact equivalent,
+// or a result over 260 bytes, fails.
+static bool ToAnsiPath(const wchar_t* path, char (&ansi)[260]) {
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, ansi, sizeof ansi, nullptr, &usedDefault);
+    return n != 0 && !usedDefault;
+}
+
+// Reads, validates and loads the pair of `name` into a newly claimed slot. Returns the model
+// handle, or 0 after reporting why there is none. The file buffers are released on return.
+static std::uint32_t LoadModelPair(const wchar_t* name) {
+    wchar_t mdlPath[260];
+    wchar_t texPath[260];
+    if (StringCchPrintfW(mdlPath, 260, L"%ls\\%ls", gModModelsDir, name) < 0) {
+        Report("The model path is too long.");
+        return 0;
+    }
+    std::uint32_t length = 0;
+    while (mdlPath[length] != L'\0') {
+        texPath[length] = mdlPath[length];
+        if (++length == 260) {
+            Report("The model path is too long.");
+            return 0;
+        }
+    }
+    texPath[length] = L'\0';
+    // Only the extension changes; the base name keeps its case (Wolf.MDL pairs with Wolf.tex).
+    const int m = lstrlenW(texPath);
+    texPath[m - 4] = L'.';
+    texPath[m - 3] = L't';
+    texPath[m - 2] = L'e';
+    texPath[m - 1] = L'x';
+
+    char mdlAnsi[260];
+    char texAnsi[260];
+    if (!ToAnsiPath(mdlPath, mdlAnsi) || !ToAnsiPath(texPath, texAnsi)) {
+        Report("File path is unsupported by the game's local encoding.");
+        return 0;
+    }
+
+    // The plug-in's own copies serve the validation only; the engine opens the files itself.
+    FileBuffer mdl;
+    FileBuffer tex;
+    if (!mdl.Read(mdlPath) || !tex.Read(texPath)) {
+        Report("Put matching MDL and TEX files with the same base name in ModModels.");
+        return 0;
+    }
+    qelassets::HumanoidModel model;
+    std::memset(&model, 0, sizeof model);
+    if (!qelassets::ValidateHumanoidMdl(mdl.data, mdl.size, model) ||
+        qelassets::ValidateTextureArchive(tex.data, tex.size) == 0) {
+        Report("Use a single humanoid PC model with a compatible PC TEX archive.");
+        return 0;
+    }
+
+    // Claimed before the engine runs, so that a pair the engine fails on is never tried again.
+    ModelCacheSlot& slot = gModelCache[gModelCacheCount];
+    ++gModelCacheCount;
+    std::uint32_t i = 0;
+    for (; i < 259 && name[i] != L'\0'; ++i) slot.fileName[i] = name[i];
+    slot.fileName[i] = L'\0';
+
+    const std::uint32_t context = HostLoadContext();
+    const std::uint32_t loaded = HostLoadModelPair(slot.loadBlock, texAnsi, mdlAnsi);
+    const std::uint32_t* block = slot.loadBlock;
+    if (loaded != 0 && block[1] != 0 && block[2] != 0 && block[0] != 0 && block[3] == 1) {
+        HostModelPairAfterLoad(slot.loadBlock);
+        const std::uint32_t* cell = HostModelPairFindModel(slot.loadBlock, model.name);
+        if (cell != nullptr) slot.model = *cell;
+    }
+    // The host's load context is handed back after every attempt, good or not.
+    HostSetLoadContext(context);
+
+    if (slot.model == 0) {
+        Report("The engine could not load this model pair.");
+        return 0;
+    }
+    char line[160];
+    StringCchPrintfA(line, sizeof line, "Loaded ModModels archive, internal model %s.", model.name);
+    Report(line);
+    return slot.model;
+}
+
+static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
+    const wchar_t* const name = gEntryFiles[entry];
+    const int n = lstrlenW(name);
+    if (lstrcmpiW(name + n - 4, L".mdl") != 0) {
+        Report("Select the MDL entry to spawn its character.");
+        return;
+    }
+
+    std::uint8_t* const templ = FindHunterTemplate();
+    if (templ == nullptr) {
+        Report("No active hunter template was found in this level.");
+        return;
+    }
+
+    const std::uint8_t* const transformCell = HostPointer(player, 184);
+    const std::uint8_t* const transform = transformCell != nullptr ? HostPointer(transformCell, 0) : nullptr;
+    if (transform == nullptr || gSpawnedInLevel >= MaxSpawnsPerLevel) {
+        Report("NPC limit reached or player not ready.");
+        return;
+    }
+
+    for (std::uint32_t i = 0; i < gModelCacheCount; ++i) {
+        if (lstrcmpiW(gModelCache[i].fileName, name) != 0) continue;
+        if (gModelCache[i].model == 0) {
+            Report("This pair failed to load. Restart the game to retry it.");
+            return;
+        }
+        CreateNpc(templ, transform, gModelCache[i].model);
+        return;
+    }
+    if (gModelCacheCount == ModelCacheSlots) {
+        Report("Model cache is full. Restart the game to clear it.");
+        return;
+    }
+
+    const std::uint32_t model = LoadModelPair(name);
+    if (model != 0) CreateNpc(templ, transform, model);
+}

@@ -1,0 +1,395 @@
+// FileBuffer, Report and Scan, compiled from the plug-in's own sources into this test with
+// their Windows calls routed through the double's import replacements: the same faults,
+// counters and recorded arguments apply as inside the plug-in, and each piece can be called
+// directly, without a key press.
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "fixture.h"
+#include "imports.h"
+#include "menu_helpers.h"
+
+#define STRSAFE_NO_DEPRECATE
+#include <strsafe.h>
+
+namespace {
+
+// The double's replacement for the import `name`, typed like the system function.
+template <typename Fn>
+Fn Replaced(const char* name) {
+    std::size_t count = 0;
+    const dbl::Replacement* table = dbl::Replacements(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::strcmp(table[i].name, name) == 0) return reinterpret_cast<Fn>(table[i].fn);
+    std::abort();
+}
+
+}  // namespace
+
+#define CreateFileW Replaced<decltype(&::CreateFileW)>("CreateFileW")
+#define GetFileSizeEx Replaced<decltype(&::GetFileSizeEx)>("GetFileSizeEx")
+#define HeapAlloc Replaced<decltype(&::HeapAlloc)>("HeapAlloc")
+#define HeapFree Replaced<decltype(&::HeapFree)>("HeapFree")
+#define ReadFile Replaced<decltype(&::ReadFile)>("ReadFile")
+#define WriteFile Replaced<decltype(&::WriteFile)>("WriteFile")
+#define CloseHandle Replaced<decltype(&::CloseHandle)>("CloseHandle")
+#define OutputDebugStringA Replaced<decltype(&::OutputDebugStringA)>("OutputDebugStringA")
+#define FindFirstFileW Replaced<decltype(&::FindFirstFileW)>("FindFirstFileW")
+#define FindNextFileW Replaced<decltype(&::FindNextFileW)>("FindNextFileW")
+#define FindClose Replaced<decltype(&::FindClose)>("FindClose")
+
+namespace pieces {
+// The state these pieces use, as the plug-in defines it.
+static wchar_t gModModelsDir[260];
+static char gStatusLine[160] = "Select an MDL and press ENTER to spawn.";
+constexpr std::uint32_t MaxEntries = 512;
+static wchar_t gEntryFiles[MaxEntries][260];
+static char gEntryLabels[MaxEntries][96];
+static std::uint32_t gEntryCount;
+
+#include "library/file_buffer.h"
+#include "library/file_buffer.cpp"
+#include "library/scan.cpp"
+#include "menu/report.cpp"
+}  // namespace pieces
+
+#undef CreateFileW
+#undef GetFileSizeEx
+#undef HeapAlloc
+#undef HeapFree
+#undef ReadFile
+#undef WriteFile
+#undef CloseHandle
+#undef OutputDebugStringA
+#undef FindFirstFileW
+#undef FindNextFileW
+#undef FindClose
+
+namespace {
+
+using pieces::FileBuffer;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr std::uint32_t k32MiB = 0x2000000;
+
+class PiecesTest : public qtest::PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetModModelsDir(ModModels());
+        std::strcpy(pieces::gStatusLine, "Select an MDL and press ENTER to spawn.");
+        pieces::gEntryCount = 0;
+    }
+    void TearDown() override {
+        EXPECT_EQ(imports().openHandles, 0) << "a file handle was left open";
+        EXPECT_EQ(imports().foreignCloses, 0u);
+        PluginTest::TearDown();
+    }
+    static void SetModModelsDir(const std::wstring& path) {
+        ASSERT_LT(path.size(), 260u);
+        std::wcscpy(pieces::gModModelsDir, path.c_str());
+    }
+    std::wstring File(const wchar_t* name) { return dir + L"\\" + name; }
+    std::wstring Log() { return dir + L"\\Quenmarl.log"; }
+};
+
+// ---- FileBuffer -------------------------------------------------------------------------
+
+TEST_F(PiecesTest, FileBufferReadsTheWholeFileAndNothingMore) {
+    const std::string bytes("MDL\0\x01\xff tail", 11);
+    qtest::WriteFileBytes(File(L"a.mdl"), bytes);
+    {
+        FileBuffer b;
+        ASSERT_TRUE(b.Read(File(L"a.mdl").c_str()));
+        EXPECT_EQ(b.size, bytes.size());
+        ASSERT_NE(b.data, nullptr);
+        EXPECT_EQ(std::memcmp(b.data, bytes.data(), bytes.size()), 0);
+        EXPECT_THAT(imports().heapAllocSizes, ElementsAre(bytes.size())) << "no terminator or extra bytes";
+        EXPECT_EQ(imports().heapFrees, 0u);
+    }
+    EXPECT_EQ(imports().heapFrees, 1u);
+    ASSERT_EQ(imports().createFileCalls, 1u);
+    EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(GENERIC_READ));
+    EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(imports().createFileFlags[0], 0x08000080u);
+    EXPECT_EQ(imports().readFileCalls, 1u);
+}
+
+TEST_F(PiecesTest, FileBufferReadsExactly32MiBAndRefusesOneByteMoreWithoutAllocating) {
+    std::string big(k32MiB, '\0');
+    for (std::uint32_t i = 0; i < k32MiB; i += 4093) big[i] = static_cast<char>(i * 7 + 1);
+    big.back() = 'Z';
+    qtest::WriteFileBytes(File(L"max.tex"), big);
+    {
+        FileBuffer b;
+        ASSERT_TRUE(b.Read(File(L"max.tex").c_str()));
+        EXPECT_EQ(b.size, k32MiB);
+        EXPECT_EQ(std::memcmp(b.data, big.data(), k32MiB), 0);
+    }
+    imports().heapAllocSizes.clear();
+    big.push_back('!');
+    qtest::WriteFileBytes(File(L"over.tex"), big);
+    FileBuffer over;
+    EXPECT_FALSE(over.Read(File(L"over.tex").c_str()));
+    EXPECT_EQ(over.data, nullptr);
+    EXPECT_EQ(over.size, 0u);
+    EXPECT_THAT(imports().heapAllocSizes, IsEmpty());
+}
+
+// Failures before any allocation: the object stays as it was and nothing is allocated.
+TEST_F(PiecesTest, FileBufferRefusesWithoutAllocating) {
+    qtest::WriteFileBytes(File(L"empty.mdl"), {});
+    qtest::WriteFileBytes(File(L"small.mdl"), "abc");
+    std::filesystem::create_directories(dir + L"\\folder.mdl");
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        long long reportedSize;  // -1: the real size
+        bool sizeQueryFails;
+    };
+    const Case cases[] = {
+        {"empty file", L"empty.mdl", -1, false},
+        {"missing file", L"missing.mdl", -1, false},
+        {"a folder", L"folder.mdl", -1, false},
+        {"size query fails", L"small.mdl", -1, true},
+        {"4 GiB + 1 is not cut to 1", L"small.mdl", 0x100000001LL, false},
+        {"exactly 4 GiB is not cut to 0", L"small.mdl", 0x100000000LL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        imports().heapAllocSizes.clear();
+        imports().heapFrees = 0;
+        imports().readFileCalls = 0;
+        imports().fileSizeOverride = c.reportedSize;
+        imports().getFileSize.count = c.sizeQueryFails ? 1 : 0;
+        {
+            FileBuffer b;
+            EXPECT_FALSE(b.Read(File(c.name).c_str()));
+            EXPECT_EQ(b.data, nullptr);
+            EXPECT_EQ(b.size, 0u);
+            EXPECT_EQ(imports().openHandles, 0);
+        }
+        EXPECT_THAT(imports().heapAllocSizes, IsEmpty());
+        EXPECT_EQ(imports().readFileCalls, 0u);
+        EXPECT_EQ(imports().heapFrees, 0u) << "nothing to free";
+    }
+    imports().fileSizeOverride = -1;
+}
+
+TEST_F(PiecesTest, FileBufferFailedAllocationLeavesNothingToFree) {
+    qtest::WriteFileBytes(File(L"a.mdl"), "abcdef");
+    imports().heapAlloc.count = 1;
+    {
+        FileBuffer b;
+        EXPECT_FALSE(b.Read(File(L"a.mdl").c_str()));
+        EXPECT_EQ(b.data, nullptr);
+        EXPECT_EQ(b.size, 0u);
+        EXPECT_EQ(imports().openHandles, 0);
+        EXPECT_EQ(imports().readFileCalls, 0u);
+    }
+    EXPECT_THAT(imports().heapAllocSizes, ElementsAre(6u));
+    EXPECT_EQ(imports().heapFrees, 0u);
+}
+
+TEST_F(PiecesTest, FileBufferShortOrFailedReadFailsAndTheDestructorStillFrees) {
+    qtest::WriteFileBytes(File(L"a.mdl"), "abcdef");
+    for (bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "ReadFile fails" : "one byte short");
+        imports().heapFrees = 0;
+        imports().readFileCalls = 0;
+        if (readFails)
+            imports().readFile.count = 1;
+        else
+            imports().shortReadBy = 1;
+        {
+            FileBuffer b;
+            EXPECT_FALSE(b.Read(File(L"a.mdl").c_str()));
+            EXPECT_NE(b.data, nullptr);
+            EXPECT_EQ(b.size, 0u);
+            EXPECT_EQ(imports().openHandles, 0);
+            EXPECT_EQ(imports().readFileCalls, 1u) << "no second attempt";
+            EXPECT_EQ(imports().heapFrees, 0u);
+        }
+        EXPECT_EQ(imports().heapFrees, 1u);
+    }
+}
+
+TEST_F(PiecesTest, FileBufferSharesReadingOnly) {
+    qtest::WriteFileBytes(File(L"a.mdl"), "abc");
+    struct Holder {
+        const char* what;
+        DWORD access, share;
+        bool reads;
+    };
+    const Holder holders[] = {
+        {"a writer that shares everything", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a reader that shares nothing", GENERIC_READ, 0, false},
+        {"a reader that shares reading", GENERIC_READ, FILE_SHARE_READ, true},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        HANDLE other =
+            ::CreateFileW(File(L"a.mdl").c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        FileBuffer b;
+        EXPECT_EQ(b.Read(File(L"a.mdl").c_str()), h.reads);
+        ::CloseHandle(other);
+    }
+    // While a read is not in progress nothing is held: a writer can open the file again.
+    HANDLE writer = ::CreateFileW(File(L"a.mdl").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    ::CloseHandle(writer);
+}
+
+TEST_F(PiecesTest, FileBufferNeverReadFreesNothing) {
+    { FileBuffer b; }
+    EXPECT_EQ(imports().heapFrees, 0u);
+}
+
+// ---- Report -----------------------------------------------------------------------------
+
+TEST_F(PiecesTest, ReportKeepsAtMost159BytesEverywhere) {
+    struct Case {
+        std::size_t length, kept;
+    };
+    const Case cases[] = {{159, 159}, {160, 159}, {300, 159}, {0, 0}, {1, 1}};
+    std::string log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string message;
+        for (std::size_t i = 0; i < c.length; ++i) message += static_cast<char>('!' + i % 90);
+        const std::string kept = message.substr(0, c.kept);
+        pieces::Report(message.c_str());
+        EXPECT_EQ(std::string(pieces::gStatusLine), kept);
+        ASSERT_FALSE(imports().debug.empty());
+        EXPECT_EQ(imports().debug.back(), kept) << "no prefix, no line end";
+        log += kept + "\r\n";
+        EXPECT_EQ(qtest::ReadFileBytes(Log()), log);
+    }
+    EXPECT_EQ(imports().debug.size(), 5u);
+    ASSERT_EQ(imports().createFileCalls, 5u);
+    EXPECT_EQ(imports().createFilePaths[0], ModModels() + L"\\..\\Quenmarl.log");
+    EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(FILE_APPEND_DATA));
+    EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_ALWAYS));
+    EXPECT_EQ(imports().createFileFlags[0], static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(PiecesTest, ReportReadsNoMoreThan160BytesOfTheMessage) {
+    // 160 unterminated bytes right before a page that cannot be read.
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 0x2000, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + 0x1000, 0x1000, PAGE_NOACCESS, &old));
+    char* message = pages + 0x1000 - 160;
+    std::memset(message, 'm', 160);
+    pieces::Report(message);
+    EXPECT_EQ(std::string(pieces::gStatusLine), std::string(159, 'm'));
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+TEST_F(PiecesTest, ReportCreatesTheLogThenAppendsAfterEarlierRuns) {
+    pieces::Report("first");
+    EXPECT_EQ(qtest::ReadFileBytes(Log()), "first\r\n");
+    qtest::WriteFileBytes(Log(), "an earlier run\r\n");
+    pieces::Report("second");
+    pieces::Report("third");
+    EXPECT_EQ(qtest::ReadFileBytes(Log()), "an earlier run\r\nsecond\r\nthird\r\n");
+    EXPECT_FALSE(qtest::FileExists(ModModels())) << "the ModModels folder is never created";
+}
+
+TEST_F(PiecesTest, ReportWithAFailedFirstWriteStillEndsTheLine) {
+    imports().writeFile.count = 1;
+    pieces::Report("lost");
+    EXPECT_EQ(qtest::ReadFileBytes(Log()), "\r\n");
+    EXPECT_EQ(std::string(pieces::gStatusLine), "lost");
+}
+
+// A ModModels path of 243 characters makes the log path exactly 259 long.
+TEST_F(PiecesTest, ReportLogPathThatDoesNotFitIsNotOpened) {
+    for (std::size_t length : {243u, 244u}) {
+        SCOPED_TRACE(length);
+        std::wstring folder = L"C:\\";
+        while (folder.size() < length - 10) folder += L'q';
+        SetModModelsDir(folder + L"\\ModModels");
+        ASSERT_EQ(std::wcslen(pieces::gModModelsDir), length);
+        imports().createFilePaths.clear();
+        imports().debug.clear();
+        pieces::Report(length == 243 ? "fits" : "too long");
+        EXPECT_EQ(std::string(pieces::gStatusLine), length == 243 ? "fits" : "too long");
+        EXPECT_EQ(imports().debug.size(), 1u);
+        if (length == 243)
+            EXPECT_THAT(imports().createFilePaths, ElementsAre(folder + L"\\ModModels\\..\\Quenmarl.log"));
+        else
+            EXPECT_THAT(imports().createFilePaths, IsEmpty());
+    }
+}
+
+TEST_F(PiecesTest, ReportWithTheLogHeldElsewhereShowsButDoesNotLog) {
+    qtest::WriteFileBytes(Log(), "old\r\n");
+    struct Holder {
+        const char* what;
+        DWORD access, share;
+        bool logs;
+    };
+    const Holder holders[] = {
+        {"a writer sharing reading", GENERIC_WRITE, FILE_SHARE_READ, false},
+        {"a writer sharing everything", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"a reader sharing reading only", GENERIC_READ, FILE_SHARE_READ, false},
+        {"a reader sharing writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    };
+    std::string expected = "old\r\n";
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        HANDLE other = ::CreateFileW(Log().c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        const std::string message = std::string("held by ") + h.what;
+        pieces::Report(message.c_str());
+        ::CloseHandle(other);
+        EXPECT_EQ(std::string(pieces::gStatusLine), message);
+        EXPECT_EQ(imports().debug.back(), message);
+        if (h.logs) expected += message + "\r\n";
+        EXPECT_EQ(qtest::ReadFileBytes(Log()), expected);
+    }
+}
+
+// ---- Scan -------------------------------------------------------------------------------
+
+TEST_F(PiecesTest, ScanKeepsWholeFileNamesAndCutsOnlyLabels) {
+    const std::wstring long120 = std::wstring(116, L'x') + L".MDL";
+    qtest::MakeFiles(ModModels(), {long120, L"Wolf~2.mdl", L"\u00e9t\u00e9.mdl"});
+    std::uint32_t count = 0;
+    pieces::Scan(L".mdl", count, true);
+    ASSERT_EQ(count, 3u);
+    ASSERT_EQ(pieces::gEntryCount, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const std::wstring file = pieces::gEntryFiles[i];
+        const std::string label = pieces::gEntryLabels[i];
+        SCOPED_TRACE(dbl::Narrow(file));
+        if (file == long120) {
+            EXPECT_EQ(label, std::string(95, 'x'));
+        } else if (file == L"Wolf~2.mdl") {
+            EXPECT_EQ(label, "Wolf?2.mdl");
+        } else {
+            EXPECT_EQ(file, L"\u00e9t\u00e9.mdl");
+            EXPECT_EQ(label, "?t?.mdl");
+        }
+    }
+
+    // A counting pass leaves the listing alone; a listing pass adds to it until it is full.
+    count = 0;
+    pieces::Scan(L".tex", count, false);
+    EXPECT_EQ(count, 0u);
+    pieces::gEntryCount = pieces::MaxEntries - 1;
+    count = 0;
+    pieces::Scan(L".mdl", count, true);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(pieces::gEntryCount, pieces::MaxEntries);
+}
+
+}  // namespace
