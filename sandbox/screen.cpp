@@ -1,0 +1,169 @@
+#include "screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sandbox {
+namespace {
+
+constexpr int kBackground[3] = {16, 20, 24};
+
+struct Cell {
+    char ch = ' ';
+    int rgb[3] = {0, 0, 0};
+    bool ink = false;
+};
+
+std::string Sgr(const int* rgb) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%dm", rgb[0], rgb[1], rgb[2]);
+    return buf;
+}
+
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Bytes that a terminal would take as control codes, or as parts of UTF-8, are shown as '?'.
+char Printable(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x20 && u < 0x7F) ? c : '?';
+}
+
+std::string XmlText(const std::string& bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "&#xFFFD;";  // not allowed in XML 1.0
+                } else if (c >= 0x80) {
+                    char buf[16];
+                    std::snprintf(buf, sizeof buf, "&#x%X;", c);  // the byte as its Latin-1 character
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int CellRow(float y, int rows) { return static_cast<int>(std::floor(static_cast<double>(y) * rows + 0.5)); }
+int CellCol(float x, int cols) { return static_cast<int>(std::floor(static_cast<double>(x) * cols + 0.5)); }
+
+std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int cols, int rows, bool ansi) {
+    std::vector<std::vector<Cell>> grid(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(cols)));
+    for (const DrawnLine& line : draw) {
+        if (!std::isfinite(line.x) || !std::isfinite(line.y)) continue;
+        const int r = CellRow(line.y, rows);
+        if (r < 0 || r >= rows) continue;
+        int c = CellCol(line.x, cols);
+        for (const char ch : line.text) {
+            if (c >= cols) break;
+            if (c >= 0) {
+                Cell& cell = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                cell.ch = Printable(ch);
+                for (int k = 0; k < 3; ++k) cell.rgb[k] = Clamp255(line.colour[k]);
+                cell.ink = true;
+            }
+            ++c;
+        }
+    }
+    std::vector<std::string> out;
+    if (!ansi) {
+        for (const auto& row : grid) {
+            std::string s(static_cast<std::size_t>(cols), ' ');
+            bool marked = false;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                s[c] = row[c].ch;
+                if (row[c].ink && (row[c].rgb[0] != kNormalColour[0] || row[c].rgb[1] != kNormalColour[1] ||
+                                   row[c].rgb[2] != kNormalColour[2]))
+                    marked = true;
+            }
+            if (marked && cols > 1) s[1] = '>';
+            out.push_back(std::move(s));
+        }
+        return out;
+    }
+    char bg[64];
+    std::snprintf(bg, sizeof bg, "\x1b[48;2;%d;%d;%dm", kBackground[0], kBackground[1], kBackground[2]);
+    for (const auto& row : grid) {
+        std::string s = bg;
+        const int* current = nullptr;
+        for (const Cell& cell : row) {
+            if (cell.ink && (current == nullptr || current[0] != cell.rgb[0] || current[1] != cell.rgb[1] ||
+                             current[2] != cell.rgb[2])) {
+                s += Sgr(cell.rgb);
+                current = cell.rgb;
+            }
+            s += cell.ch;
+        }
+        s += "\x1b[0m";
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<std::string> RenderWorld(const WorldView& world, const std::string& status, int width) {
+    std::vector<std::string> rows;
+    auto add = [&](std::string s) {
+        if (width > 0 && static_cast<int>(s.size()) > width) s.resize(static_cast<std::size_t>(width));
+        for (char& c : s) c = Printable(c);
+        rows.push_back(std::move(s));
+    };
+    add(std::string("WORLD  player: ") + (world.player ? "present" : "none") + "  front: " + world.front);
+    add("NPCs (" + std::to_string(world.npcs.size()) + ")");
+    for (const NpcView& n : world.npcs) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "  %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(),
+                      static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
+                      static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ",
+                      n.pack.c_str());
+        add(buf);
+    }
+    add("Packs (" + std::to_string(world.packs.size()) + ")");
+    for (const std::string& p : world.packs) add("  " + p);
+    add("Hunts (" + std::to_string(world.hunts.size()) + ")");
+    for (const std::string& h : world.hunts) add("  " + h);
+    add("Status: " + status);
+    add("Log (last lines)");
+    for (const std::string& l : world.logTail) add("  " + l);
+    return rows;
+}
+
+std::string RenderSvg(const std::vector<DrawnLine>& draw) {
+    char buf[512];
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::snprintf(buf, sizeof buf,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
+                  kSvgWidth, kSvgHeight, kSvgWidth, kSvgHeight);
+    out += buf;
+    std::snprintf(buf, sizeof buf, "<rect width=\"%d\" height=\"%d\" fill=\"rgb(%d,%d,%d)\"/>\n", kSvgWidth,
+                  kSvgHeight, kBackground[0], kBackground[1], kBackground[2]);
+    out += buf;
+    out += "<g font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\" xml:space=\"preserve\">\n";
+    for (const DrawnLine& line : draw) {
+        if (!std::isfinite(line.x) || !std::isfinite(line.y) || !std::isfinite(line.sy)) continue;
+        const double size = static_cast<double>(line.sy) * 40.0;
+        // The placement is the line's top-left corner; SVG places text by its baseline.
+        const double x = static_cast<double>(line.x) * kSvgWidth;
+        const double y = static_cast<double>(line.y) * kSvgHeight + size * 0.8;
+        std::snprintf(buf, sizeof buf,
+                      "<text x=\"%.2f\" y=\"%.2f\" font-size=\"%.2f\" fill=\"rgb(%d,%d,%d)\" fill-opacity=\"%.3f\">", x,
+                      y, size, Clamp255(line.colour[0]), Clamp255(line.colour[1]), Clamp255(line.colour[2]),
+                      Clamp255(line.colour[3]) / 255.0);
+        out += buf;
+        out += XmlText(line.text);
+        out += "</text>\n";
+    }
+    out += "</g>\n</svg>\n";
+    return out;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,22 @@
+// The sandbox's test runner, under Wine: boots the host double once and takes the plug-in's
+// path (--plugin=PATH) and the sample folder's (--samples=DIR) from the command line.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "double.h"
+#include "sandbox_test.h"
+
+namespace sandboxtest {
+std::wstring gPlugin, gSamples;
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    sandboxtest::gPlugin = dbl::PluginPathFromArgs(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--samples=", 10) == 0) sandboxtest::gSamples = dbl::ToWindowsPath(argv[i] + 10);
+    dbl::Boot();
+    return RUN_ALL_TESTS();
+}
