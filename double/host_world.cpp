@@ -2,6 +2,7 @@
 // Each records its call with its arguments, checks the object it is called on, and answers
 // from the level (world_level.h) and its switches.
 
+#include <cctype>
 #include <windows.h>
 
 #include <cstring>
@@ -77,6 +78,20 @@ std::string InternalName(const std::string& mdl) {
 }
 
 std::uint32_t Handle(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// True when the file name at the end of `path` is one of `names`, without regard to ASCII case.
+bool FailsByName(const std::vector<std::string>& names, const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const std::string& n : names) {
+        if (n.size() != file.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(n[i])) == std::tolower(static_cast<unsigned char>(file[i]));
+        if (same) return true;
+    }
+    return false;
+}
 }  // namespace
 
 // ---- Templates ------------------------------------------------------------------------------
@@ -119,7 +134,7 @@ std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const
     words[1] = Handle(l.Allocate(64));
     words[2] = Handle(l.Allocate(64));
     words[3] = 1;
-    m.result = 1;
+    m.result = FailsByName(l.engine.failNames, m.mdlPath) ? 0 : 1;
     switch (l.engine.fault) {
         case LoadFault::ZeroResult: m.result = 0; break;
         case LoadFault::Word0: words[0] = 0; break;

@@ -180,6 +180,8 @@ public:
     } create;
     struct {
         LoadFault fault = LoadFault::None;
+        // Model file names ("Wolf.mdl", any case) whose loads answer 0, whatever `fault` says.
+        std::vector<std::string> failNames;
     } engine;
     struct {
         int rosterIndex = -1;         // >= 0: HostAiRosterIndex answers this byte for every name

@@ -21,39 +21,10 @@ namespace {
 constexpr const char* kEntryPrefix = "[Quenmarl] ";
 constexpr const char* kInstalled = "[Quenmarl] Diagnostic F6 menu installed.\n";
 
-std::vector<std::string> gEngineFails;
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-// "Wolf", "wolf.mdl" and "WOLF.MDL" name the same pair.
-std::string PairKey(const std::string& name) {
-    std::string s = Lower(name);
-    if (s.size() > 4 && s.compare(s.size() - 4, 4, ".mdl") == 0) s.resize(s.size() - 4);
-    return s;
-}
-
-bool EngineFailsOn(const char* mdlPath) {
-    if (!mdlPath) return false;
-    std::string file = mdlPath;
-    const std::size_t slash = file.find_last_of("\\/");
-    if (slash != std::string::npos) file = file.substr(slash + 1);
-    for (const std::string& n : gEngineFails)
-        if (PairKey(n) == PairKey(file)) return true;
-    return false;
-}
-
-// The double's engine, answering 0 for the pairs named in --engine-fails.
-std::uint32_t DBL_THISCALL LoadModelPairOrFail(void* block, const char* texPath, const char* mdlPath) {
-    dbl::Level& l = dbl::L();
-    const dbl::LoadFault saved = l.engine.fault;
-    if (EngineFailsOn(mdlPath)) l.engine.fault = dbl::LoadFault::ZeroResult;
-    const std::uint32_t result = dbl::impl::LoadModelPair(block, texPath, mdlPath);
-    l.engine.fault = saved;
-    return result;
 }
 
 CallArg ToCallArg(const dbl::Arg& a) {
@@ -144,8 +115,11 @@ bool Session::Start(const std::wstring& pluginPath, const std::wstring& gameDir,
     if (level.playerEntity) l.AddPlayerEntity();
     if (level.template_) l.AddTemplate();
     if (level.leader) l.AddLeader();
-    gEngineFails = level.engineFails;
-    dbl::SetStubImpl(dbl::StubIndex("HostLoadModelPair"), reinterpret_cast<void*>(&LoadModelPairOrFail), 8);
+    // "Stubborn" and "stubborn.MDL" name the same model file.
+    for (const std::string& name : level.engineFails) {
+        const bool hasExtension = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".mdl";
+        l.engine.failNames.push_back(hasExtension ? name : name + ".mdl");
+    }
 
     if (!dbl::LoadPlugin(pluginPath)) {
         error = "cannot load the plug-in " + dbl::Narrow(pluginPath);
