@@ -20,20 +20,10 @@ using testing::IsEmpty;
 
 constexpr const char* kInitialStatus = "Select an MDL and press ENTER to spawn.";
 
-std::uint32_t Bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using qtest::Bits;
 
-class DrawTest : public qtest::PluginTest {
+class DrawTest : public qtest::MenuTestBase {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) return;
-        InstallOrFail();
-        qtest::SetPlayer(qtest::TestPlayer());
-    }
 
     // Lists `count` models m00.mdl, m01.mdl, ... and returns their labels in listing order.
     std::vector<std::string> ListModels(int count) {

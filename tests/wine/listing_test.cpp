@@ -14,14 +14,8 @@ using qtest::TapFrames;
 using testing::ElementsAre;
 using testing::UnorderedElementsAreArray;
 
-class ListingTest : public qtest::PluginTest {
+class ListingTest : public qtest::MenuTestBase {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) return;
-        InstallOrFail();
-        qtest::SetPlayer(qtest::TestPlayer());
-    }
 
     // The entry lines of the last frame: between the counts line and the status line.
     std::vector<std::string> EntryLines() {

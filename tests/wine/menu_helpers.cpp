@@ -1,5 +1,6 @@
 #include "menu_helpers.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace qtest {
@@ -120,6 +121,19 @@ std::vector<std::wstring> SearchOrder(const std::wstring& folder) {
     while (FindNextFileW(h, &found));
     FindClose(h);
     return names;
+}
+
+std::uint32_t Bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+void MenuTestBase::SetUp() {
+    PluginTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallOrFail();
+    SetPlayer(TestPlayer());
 }
 
 }  // namespace qtest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "double.h"
+#include "fixture.h"
 
 namespace qtest {
 
@@ -53,5 +54,14 @@ bool FileExists(const std::wstring& path);
 void MakeFiles(const std::wstring& folder, const std::vector<std::wstring>& names);
 // The names that the system's search returns for `folder\*.mdl`, in its order.
 std::vector<std::wstring> SearchOrder(const std::wstring& folder);
+
+// The bits of a float, so that drawn and computed values are compared exactly.
+std::uint32_t Bits(float f);
+
+// A plug-in installed in a host whose player is TestPlayer(): the menu can open.
+class MenuTestBase : public PluginTest {
+protected:
+    void SetUp() override;
+};
 
 }  // namespace qtest

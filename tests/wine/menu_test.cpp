@@ -23,14 +23,8 @@ constexpr const char* kRescan = "Rescan ModModels";
 // The six keys that act only while the menu is open.
 constexpr int kMenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
 
-class MenuTest : public qtest::PluginTest {
+class MenuTest : public qtest::MenuTestBase {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) return;
-        InstallOrFail();
-        qtest::SetPlayer(qtest::TestPlayer());
-    }
 
     dbl::Keyboard& keys() { return imports().keys; }
 

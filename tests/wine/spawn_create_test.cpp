@@ -19,11 +19,7 @@ constexpr const char* kRefused = "The engine refused to create this NPC.";
 constexpr const char* kNotReady = "NPC limit reached or player not ready.";
 constexpr const char* kNoMotion = "NPC spawned. The engine did not initialize motion state. HP 100.";
 
-std::uint32_t Bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
+using qtest::Bits;
 
 class SpawnCreateTest : public qtest::SpawnTest {
 protected:
