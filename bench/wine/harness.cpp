@@ -1,0 +1,98 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace qbench {
+
+double Now() {
+    static const double tick = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return 1.0 / static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * tick;
+}
+
+namespace {
+
+double TimeBatch(Probe& p, int reps) {
+    if (p.prepare) p.prepare();
+    const double t0 = Now();
+    p.run(reps);
+    return Now() - t0;
+}
+
+// Repetitions that make one batch last about `seconds`, found by growing a trial batch.
+int Calibrate(Probe& p, double seconds) {
+    int reps = 1;
+    for (;;) {
+        const double t = TimeBatch(p, reps);
+        if (t >= seconds / 4 || reps >= (1 << 22)) {
+            const double scaled = t > 0 ? reps * seconds / t : reps * 4.0;
+            return std::max(1, static_cast<int>(std::min(scaled, static_cast<double>(1 << 24))));
+        }
+        reps *= 4;
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batches, double batchSeconds) {
+    const std::size_t n = probes.size();
+    for (Probe& p : probes)
+        if (p.reps == 0) p.reps = Calibrate(p, batchSeconds);
+    std::vector<std::vector<double>> out(n, std::vector<double>(static_cast<std::size_t>(batches)));
+    for (int b = 0; b < batches; ++b) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(b)) % n;
+            out[i][static_cast<std::size_t>(b)] = TimeBatch(probes[i], probes[i].reps) / probes[i].reps;
+        }
+    }
+    return out;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t m = values.size() / 2;
+    return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+double MedianOf(int batches, const std::function<double(int)>& f) {
+    std::vector<double> v;
+    for (int b = 0; b < batches; ++b) v.push_back(f(b));
+    return Median(v);
+}
+
+std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string Duration(double s) {
+    const double a = s < 0 ? -s : s;
+    if (a < 1e-6) return Format("%.0f ns", s * 1e9);
+    if (a < 1e-3) return Format("%.2f us", s * 1e6);
+    if (a < 1) return Format("%.2f ms", s * 1e3);
+    return Format("%.2f s", s);
+}
+
+void Emit(const Row& row) {
+    std::printf("@row\t%s\t%s\t%s\t%s\n", row.figure.c_str(), row.value.c_str(), row.goal.c_str(), row.met.c_str());
+    std::fflush(stdout);
+}
+
+void Note(const std::string& line) {
+    std::printf("@note\t%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace qbench

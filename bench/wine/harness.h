@@ -1,0 +1,46 @@
+// The measuring kit of the Wine benchmarks: a performance-counter clock, interleaved batches,
+// medians of per-batch ratios and the rows of the results table.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qbench {
+
+// Seconds on the performance counter.
+double Now();
+
+// One thing to time: `run(reps)` does it `reps` times; `prepare` runs untimed before each batch.
+struct Probe {
+    std::string name;
+    std::function<void()> prepare;
+    std::function<void(int)> run;
+    int reps = 0;  // 0: calibrated to about `batchSeconds` per batch
+};
+
+// Seconds per repetition of every probe in every batch: result[probe][batch]. The probes run
+// side by side, one batch each in turn, their order rotated from batch to batch, so that a
+// slow spell of the machine falls on all of them alike.
+std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batches, double batchSeconds);
+
+double Median(std::vector<double> values);
+// The median over batches of f(batch).
+double MedianOf(int batches, const std::function<double(int)>& f);
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "850 ns", "12.3 us", "4.56 ms", "1.20 s".
+std::string Duration(double seconds);
+
+// A row of the table: what was measured, its value, the goal and whether it was met.
+struct Row {
+    std::string figure, value, goal, met;
+};
+// Prints the row in the form the benchmark command collects (tab-separated after "@row").
+void Emit(const Row& row);
+// Prints an explanatory line under the table's rows (raw times, checks).
+void Note(const std::string& line);
+
+}  // namespace qbench
