@@ -27,13 +27,8 @@ constexpr VertexFormat kVertexFormats[] = {
     {82, 24, false}, {338, 32, false}, {594, 40, false}, {4446, 52, true}, {4702, 60, true},
 };
 
-}  // namespace
-
-bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned) {
-    return Mesh(archive, meshOffset, skinned, nullptr);
-}
-
-bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* why) {
+template <class Why>
+bool Check(Archive archive, std::uint32_t meshOffset, bool& skinned, Why why) {
     Clear(why);
     const std::uint8_t* data = archive.data;
     const std::uint32_t s = archive.size;
@@ -130,6 +125,16 @@ bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* w
 
     skinned = true;
     return true;
+}
+
+}  // namespace
+
+bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned) {
+    return Check(archive, meshOffset, skinned, nullptr);
+}
+
+bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* why) {
+    return Check(archive, meshOffset, skinned, why);
 }
 
 }  // namespace detail

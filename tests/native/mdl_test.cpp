@@ -276,6 +276,44 @@ std::string ChangeName(const testing::TestParamInfo<Change>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, MdlChange, testing::ValuesIn(Changes()), ChangeName);
 
+// The relocation table is judged in blocks; a broken entry at either edge of a block, or two
+// broken entries in one block, must still be reported where the first rule broke.
+TEST(Mdl, RelocationBreaksAtBlockEdgesAreFoundFirst) {
+    const qelkit::MdlImage base = qelkit::BuildMdl(BaseSpec());
+    const MdlLayout& l = base.layout;
+    ASSERT_GE(l.relocationCount, 200u);
+    const auto at = [&](std::uint32_t k) { return l.relocationTable + 4 * k; };
+    const auto Blame = [](const Image& image, const char* field, std::uint32_t offset) {
+        const qeltest::MdlVerdict verdict = RunMdl(image);
+        ExpectBlame(verdict, verdict.accepted, field, offset);
+    };
+    for (const std::uint32_t k : {1u, 62u, 63u, 64u, 65u, 127u, 128u, 129u, 191u, 192u, 199u}) {
+        SCOPED_TRACE(k);
+        {
+            Image image = base.bytes;
+            Put32(image, at(k), Get32(image, at(k - 1)));
+            Blame(image, "relocation entry", at(k));
+        }
+        {
+            Image image = base.bytes;
+            const std::uint32_t field = Get32(image, at(k));
+            Put32(image, field, l.relocationTable);
+            Blame(image, "relocated field", field);
+        }
+        {
+            Image image = base.bytes;
+            Put32(image, at(k), l.relocationTable - 3);
+            Blame(image, "relocation entry", at(k));
+        }
+    }
+    // Two faults in one block: the earlier entry's is reported, whatever the later one breaks.
+    Image image = base.bytes;
+    const std::uint32_t field = Get32(image, at(70));
+    Put32(image, field, l.relocationTable + 100);
+    Put32(image, at(100), 0);
+    Blame(image, "relocated field", field);
+}
+
 TEST(Mdl, ValidImageFillsOut) {
     const qelkit::MdlImage base = qelkit::BuildMdl(BaseSpec());
     const qeltest::MdlVerdict verdict = RunMdl(base.bytes);
