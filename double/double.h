@@ -120,6 +120,9 @@ void UnloadPlugin();
 HMODULE PluginModule();
 std::uintptr_t PluginPreferredBase();
 void CallInitializeASI();
+// Points the module's import slot of `function` (imported by name) at `replacement` and
+// returns what the slot held, or null when the module does not import it.
+void* RedirectImport(HMODULE module, const char* function, void* replacement);
 // Names the plug-in imports, as "DLL!Function".
 std::vector<std::string> PluginImports();
 std::vector<std::string> PluginExports();

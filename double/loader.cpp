@@ -35,28 +35,9 @@ bool ReadFileHeaders(const std::wstring& path, std::uintptr_t& base, std::uint32
 }
 
 void ReplaceImports(HMODULE module) {
-    auto* base = reinterpret_cast<std::uint8_t*>(module);
-    const auto* nt = NtHeaders(base);
-    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return;
     std::size_t count = 0;
     const Replacement* table = Replacements(count);
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            const char* fn = reinterpret_cast<const char*>(byName->Name);
-            for (std::size_t i = 0; i < count; ++i) {
-                if (std::strcmp(fn, table[i].name) != 0) continue;
-                DWORD old = 0;
-                VirtualProtect(&slots->u1.Function, 4, PAGE_READWRITE, &old);
-                slots->u1.Function = reinterpret_cast<std::uintptr_t>(table[i].fn);
-                VirtualProtect(&slots->u1.Function, 4, old, &old);
-            }
-        }
-    }
+    for (std::size_t i = 0; i < count; ++i) RedirectImport(module, table[i].name, table[i].fn);
 }
 
 }  // namespace
@@ -83,6 +64,28 @@ bool LoadPlugin(const std::wstring& path, const LoadOptions& options) {
     }
     ReplaceImports(gModule);
     return true;
+}
+
+void* RedirectImport(HMODULE module, const char* function, void* replacement) {
+    auto* base = reinterpret_cast<std::uint8_t*>(module);
+    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return nullptr;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            void* original = reinterpret_cast<void*>(slots->u1.Function);
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, 4, PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<std::uintptr_t>(replacement);
+            VirtualProtect(&slots->u1.Function, 4, old, &old);
+            return original;
+        }
+    }
+    return nullptr;
 }
 
 void UnloadPlugin() {

@@ -86,27 +86,11 @@ const Counter kCounters[] = {
 // of those it imports.
 std::vector<std::string> CountOtherAllocators(HMODULE module) {
     std::vector<std::string> imported;
-    auto* base = reinterpret_cast<std::uint8_t*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return imported;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const Counter& c : kCounters) {
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), c.name) != 0) continue;
-                imported.emplace_back(c.name);
-                *c.original = reinterpret_cast<void*>(slots->u1.Function);
-                DWORD old = 0;
-                VirtualProtect(&slots->u1.Function, 4, PAGE_READWRITE, &old);
-                slots->u1.Function = reinterpret_cast<std::uintptr_t>(c.fn);
-                VirtualProtect(&slots->u1.Function, 4, old, &old);
-            }
-        }
+    for (const Counter& c : kCounters) {
+        void* original = dbl::RedirectImport(module, c.name, c.fn);
+        if (original == nullptr) continue;
+        imported.emplace_back(c.name);
+        *c.original = original;
     }
     return imported;
 }
