@@ -648,7 +648,7 @@ SpawnTimes TimeSpawns(const SpawnCase& c, int batches, bool withCached) {
             const double t0 = qbench::Now();
             for (int i = 0; i < cachedReps; ++i) Frame({VK_RETURN});
             r.cached.push_back((qbench::Now() - t0 - gHostSeconds) / cachedReps);
-            // The append that every report makes, bare, right after: the specified part of the cost.
+            // The append that every report makes, bare, right after: the part of the cost that every report must pay.
             const double t1 = qbench::Now();
             for (int i = 0; i < cachedReps; ++i) BareLogAppend(dir + L"\\bench.log");
             r.logAppend.push_back((qbench::Now() - t1) / cachedReps);
