@@ -10,13 +10,14 @@
 
 namespace {
 
+using qtest::kLoaded;
+using qtest::kNotReady;
+using qtest::kStatic;
+
 using dbl::L;
 using testing::ElementsAre;
 
-constexpr const char* kLoaded = "Loaded ModModels archive, internal model Wolf.";
-constexpr const char* kStatic = "Static NPC spawned. HP 100.";
 constexpr const char* kRefused = "The engine refused to create this NPC.";
-constexpr const char* kNotReady = "NPC limit reached or player not ready.";
 constexpr const char* kNoMotion = "NPC spawned. The engine did not initialize motion state. HP 100.";
 
 using qtest::Bits;

@@ -12,6 +12,11 @@
 
 namespace qtest {
 
+// Reports that more than one spawn test expects, for the default pair Wolf at the default health.
+constexpr const char* kLoaded = "Loaded ModModels archive, internal model Wolf.";
+constexpr const char* kStatic = "Static NPC spawned. HP 100.";
+constexpr const char* kNotReady = "NPC limit reached or player not ready.";
+
 inline qelkit::Image KitMdl(const std::string& internalName = "Wolf") {
     qelkit::MdlSpec spec;
     spec.frames = qelkit::MakeFrames(4, qelkit::TreeShape::Binary, 1, internalName);

@@ -7,6 +7,10 @@
 
 namespace {
 
+using qtest::kLoaded;
+using qtest::kNotReady;
+using qtest::kStatic;
+
 using dbl::L;
 using qtest::KitMdl;
 using qtest::KitTex;
@@ -14,10 +18,7 @@ using qtest::WriteImage;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr const char* kLoaded = "Loaded ModModels archive, internal model Wolf.";
-constexpr const char* kStatic = "Static NPC spawned. HP 100.";
 constexpr const char* kNoTemplate = "No active hunter template was found in this level.";
-constexpr const char* kNotReady = "NPC limit reached or player not ready.";
 constexpr const char* kFailedBefore = "This pair failed to load. Restart the game to retry it.";
 constexpr const char* kCacheFull = "Model cache is full. Restart the game to clear it.";
 constexpr const char* kTooLong = "The model path is too long.";
