@@ -14,6 +14,6 @@ if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   if [ "$arch_i386" = no ]; then $SUDO dpkg --add-architecture i386; fi
   echo "installing: ${need[*]:-(i386 architecture only)}"
-  $SUDO apt-get update -qq
-  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${need[@]}" >/dev/null
 fi
