@@ -108,14 +108,14 @@ TEST(ScriptTest, BadTokensNameTheirLine) {
 // ---- JSON ------------------------------------------------------------------------------------
 
 TEST(JsonTest, StringsEscapeEveryByteThatIsNotPrintableAscii) {
-    EXPECT_EQ(sandbox::JsonString("plain text"), "\"plain text\"");
-    EXPECT_EQ(sandbox::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(sandbox::JsonString("[Quenmarl] x\n\r\t"), "\"[Quenmarl] x\\n\\r\\t\"");
-    EXPECT_EQ(sandbox::JsonString(std::string("\x00\x01\x1f\x7f", 4)), "\"\\u0000\\u0001\\u001f\\u007f\"");
-    EXPECT_EQ(sandbox::JsonString("\xe9\xff\x80"), "\"\\u00e9\\u00ff\\u0080\"");
+    EXPECT_EQ(qeljson::String("plain text", qeljson::Bytes::Latin1), "\"plain text\"");
+    EXPECT_EQ(qeljson::String("a\"b\\c", qeljson::Bytes::Latin1), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(qeljson::String("[Quenmarl] x\n\r\t", qeljson::Bytes::Latin1), "\"[Quenmarl] x\\n\\r\\t\"");
+    EXPECT_EQ(qeljson::String(std::string("\x00\x01\x1f\x7f", 4), qeljson::Bytes::Latin1), "\"\\u0000\\u0001\\u001f\\u007f\"");
+    EXPECT_EQ(qeljson::String("\xe9\xff\x80", qeljson::Bytes::Latin1), "\"\\u00e9\\u00ff\\u0080\"");
     // Every byte value maps to one output form: all 256 give 256 distinct texts.
     std::vector<std::string> all;
-    for (int b = 0; b < 256; ++b) all.push_back(sandbox::JsonString(std::string(1, static_cast<char>(b))));
+    for (int b = 0; b < 256; ++b) all.push_back(qeljson::String(std::string(1, static_cast<char>(b)), qeljson::Bytes::Latin1));
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
 }
@@ -140,7 +140,7 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
         {INFINITY, "\"Infinity\""},
         {-INFINITY, "\"-Infinity\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(sandbox::JsonFloat(c.value), c.text);
+    for (const Case& c : cases) EXPECT_EQ(qeljson::Float(c.value), c.text);
 
     // A sweep of bit patterns across every exponent, denormals included.
     std::uint32_t bits = 0x9E3779B9u;
@@ -149,7 +149,7 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
         float f;
         std::memcpy(&f, &bits, sizeof f);
         if (!std::isfinite(f)) continue;
-        const std::string text = sandbox::JsonFloat(f);
+        const std::string text = qeljson::Float(f);
         ASSERT_TRUE(SameBits(std::strtof(text.c_str(), nullptr), f)) << text;
         ASSERT_TRUE(SameBits(static_cast<float>(std::strtod(text.c_str(), nullptr)), f)) << text;
         ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
@@ -221,7 +221,8 @@ TEST(ScreenTest, LinesLandOnTheirCellsAndEveryMenuRowIsItsOwn) {
     EXPECT_EQ(plain[8].substr(0, 12), " >  Wolf.mdl");  // the highlighted row is marked
     const auto ansi = sandbox::RenderScreen({normal, high}, 80, 24, true);
     EXPECT_THAT(ansi[1], HasSubstr("\x1b[38;2;240;255;240mQUENMARL"));
-    EXPECT_THAT(ansi[8], HasSubstr("\x1b[38;2;160;255;130mWolf.mdl"));
+    // The selection is marked without colour too: the same '>' in the coloured row.
+    EXPECT_THAT(ansi[8], HasSubstr("\x1b[38;2;160;255;130m>  Wolf.mdl"));
 
     // Text past the right edge is cut, a line below the screen is dropped, control bytes show as '?'.
     sandbox::DrawnLine longLine = normal, below = normal, odd = normal;
@@ -338,10 +339,10 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(gameDir, ec);
     }
-    void Start(const sandbox::LevelOptions& level) {
+    void Start(const sandbox::LevelOptions& level, const std::wstring& models = sandboxtest::gSamples) {
         std::string error;
-        ASSERT_TRUE(sandbox::MakeGameDir(sandboxtest::gSamples, gameDir, error)) << error;
-        ASSERT_TRUE(session.Start(sandboxtest::gPlugin, gameDir, level, error)) << error;
+        ASSERT_TRUE(sandbox::MakeGameDir(models, gameDir, error)) << error;
+        ASSERT_TRUE(session.Start(sandboxtest::gPlugin, gameDir, models, level, error)) << error;
     }
     // Runs the lines and returns their frame records.
     std::vector<FrameRecord> Run(const char* text) {
@@ -354,7 +355,7 @@ protected:
     }
     static sandbox::LevelOptions SampleLevel() {
         sandbox::LevelOptions level;
-        level.engineFails = {"Stubborn.mdl"};
+        level.AddEngineFail("Stubborn");
         return level;
     }
 
@@ -380,7 +381,7 @@ void ExpectMatchesDouble(const FrameRecord& r) {
         EXPECT_TRUE(SameBits(r.draw[k].x, draw.args[1].f));
         EXPECT_TRUE(SameBits(r.draw[k].y, draw.args[2].f));
         // The transcript's text for the y reads back to the very float that was passed.
-        EXPECT_TRUE(SameBits(std::strtof(sandbox::JsonFloat(r.draw[k].y).c_str(), nullptr), draw.args[2].f));
+        EXPECT_TRUE(SameBits(std::strtof(qeljson::Float(r.draw[k].y).c_str(), nullptr), draw.args[2].f));
     }
     ASSERT_EQ(r.calls.size(), others.size());
     for (std::size_t k = 0; k < others.size(); ++k) {
@@ -470,13 +471,13 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
         void (*set)(sandbox::LevelOptions&);
         const char* report;
     } cases[] = {
-        {"no template", [](sandbox::LevelOptions& o) { o.template_ = false; },
+        {"no template", [](sandbox::LevelOptions& o) { o.NoTemplate(); },
          "No active hunter template was found in this level."},
         {"no leader", [](sandbox::LevelOptions& o) { o.leader = false; },
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
         {"no player entity", [](sandbox::LevelOptions& o) { o.playerEntity = false; },
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
-        {"health", [](sandbox::LevelOptions& o) { o.health = 99.9f; }, "Hunter spawned with a hunt-player goal. HP 99."},
+        {"health", [](sandbox::LevelOptions& o) { o.SetHealth(99.9f); }, "Hunter spawned with a hunt-player goal. HP 99."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,6 +506,52 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
     ASSERT_EQ(frames.size(), 8u);
     const bool drawn[] = {true, true, true, false, true, false, false, true};
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(!frames[k].draw.empty(), drawn[k]) << "frame " << k + 1;
+}
+
+// The folder given is the plug-in's ModModels folder itself: changes show at the next listing,
+// and the plug-in's log goes beside the game, never into it.
+TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
+    namespace fs = std::filesystem;
+    const fs::path models = fs::path(gameDir + L"-models");
+    fs::remove_all(models);
+    fs::create_directories(models);
+    const fs::path samples(sandboxtest::gSamples);
+    fs::copy_file(samples / "Wolf.mdl", models / "Wolf.mdl");
+    fs::copy_file(samples / "Wolf.tex", models / "Wolf.tex");
+    Start(SampleLevel(), models.wstring());
+    auto frames = Run("tap:F6\n");
+    EXPECT_EQ(frames[0].draw[4].text, "ModModels: 1 MDL / 1 TEX (1 listed)");
+    fs::copy_file(samples / "Ranger.mdl", models / "Ranger.mdl");
+    fs::copy_file(samples / "Ranger.tex", models / "Ranger.tex");
+    // Up to the rescan row and Enter: the new pair is listed and selected first; Enter spawns it.
+    frames = Run("tap:UP\ntap:ENTER\ntap:ENTER\n");
+    EXPECT_EQ(frames[1].draw[4].text, "ModModels: 2 MDL / 2 TEX (2 listed)");
+    EXPECT_EQ(frames[1].draw[5].text, "Ranger.mdl");
+    EXPECT_THAT(frames[2].debug, ElementsAre("Loaded ModModels archive, internal model Ranger.", "Static NPC spawned. HP 100."));
+    fs::remove(models / "Wolf.mdl");
+    frames = Run("tap:UP\ntap:ENTER\n");
+    EXPECT_EQ(frames[1].draw[4].text, "ModModels: 1 MDL / 2 TEX (1 listed)");
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(models)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("Ranger.mdl", "Ranger.tex", "Wolf.tex"));
+    EXPECT_FALSE(fs::exists(models.parent_path() / "Quenmarl.log"));
+    EXPECT_THAT(session.Log(), HasSubstr("Static NPC spawned. HP 100."));
+    fs::remove_all(models);
+}
+
+// On a case-sensitive file system both names are there, as the plug-in meets them under Wine.
+TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
+    ASSERT_FALSE(sandboxtest::gCaseTwins.empty()) << "pass --case-twins=DIR";
+    Start(SampleLevel(), sandboxtest::gCaseTwins);
+    const auto frames = Run("tap:F6\ntap:ENTER\ntap:DOWN\ntap:ENTER\n");
+    EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
+    EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
+    EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl shares its slot.
+    EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
 }
 
 }  // namespace
