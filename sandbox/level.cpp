@@ -195,8 +195,9 @@ void Names(const json& j, const std::string& where, bool& all, std::vector<std::
 }
 
 void ParseTop(const json& j, LevelOptions& level) {
-    OnlyKeys(j, "", {"player", "playerEntity", "templates", "templateList", "leader", "create", "engine", "ai",
-                     "loadContext", "changes"});
+    OnlyKeys(j, "", {"comment", "player", "playerEntity", "templates", "templateList", "leader", "create", "engine",
+                     "ai", "loadContext", "changes"});
+    if (j.contains("comment")) String(j["comment"], "comment");
     if (j.contains("player")) {
         const json& p = j["player"];
         level.player = !p.is_null();

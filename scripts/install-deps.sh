@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only what is missing, without asking.
 set -eu
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/install-deps.sh"; echo "Installs the Debian packages that the build and the tests need, only those missing,"; echo "after enabling the i386 architecture (for Wine's 32-bit part) where it is not enabled."; exit 0 ;;
+  "") ;;
+  *) echo "scripts/install-deps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 arch_i386=no
@@ -12,8 +17,11 @@ done
 if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  if [ "$arch_i386" = no ]; then $SUDO dpkg --add-architecture i386; fi
-  echo "installing: ${need[*]:-(i386 architecture only)}"
+  if [ "$arch_i386" = no ]; then
+    echo "enabling the i386 architecture (dpkg --add-architecture i386), for Wine's 32-bit part"
+    $SUDO dpkg --add-architecture i386
+  fi
+  [ ${#need[@]} -eq 0 ] || echo "installing these Debian packages: ${need[*]}"
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
   [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${need[@]}" >/dev/null
 fi
