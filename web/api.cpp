@@ -220,3 +220,35 @@ QC_EXPORT(qc_read_not_a_file) int qc_read_not_a_file() {
 QC_EXPORT(qc_read_failed) int qc_read_failed() {
     return static_cast<int>(ReadStatus::Failed);
 }
+
+// 1 when a file dropped by itself is a game executable, for the game-build check.
+QC_EXPORT(qc_is_game) int qc_is_game(const char* name, std::uint32_t size) {
+    return IsExecutableName(std::string_view(name, size)) ? 1 : 0;
+}
+
+// The game-build check's read verdict on an executable of `size` bytes: 0 to read it.
+QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
+    return static_cast<int>(GameSizeStatus(size < 0 ? 0 : static_cast<std::uint64_t>(size)));
+}
+
+// The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
+// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view.
+QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
+                               std::uint32_t size) {
+    Clear();
+    const std::string name = Arg(given, givenSize);
+    if (static_cast<ReadStatus>(read) != ReadStatus::Ok) {
+        gResult[1] = GameReadNote(name, static_cast<ReadStatus>(read));
+        gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
+        return kError;
+    }
+    const GameReport report = CheckGameImage(data, size);
+    gResult[0] = GameLine(name, report, true);
+    char sentence[kGameTextMax];
+    FormatGameReport(report, sentence, sizeof sentence);
+    const bool ok = report.failed == GameCheck::None;
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"status\":" +
+                 ViewString(ok ? "supported build" : "not the supported build") + ",\"text\":" +
+                 ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) + "}";
+    return ok ? kAcceptable : kRejected;
+}

@@ -331,6 +331,45 @@ FileKind KindOf(std::string_view name) {
     return FileKind::Other;
 }
 
+bool IsExecutableName(std::string_view name) {
+    return HasExtension(name, ".exe");
+}
+
+ReadStatus GameSizeStatus(std::uint64_t size) {
+    return size > kMaxGameFileSize ? ReadStatus::TooLarge : ReadStatus::Ok;
+}
+
+std::string GameReadNote(const std::string& given, ReadStatus read) {
+    const char* why = "cannot be read";
+    switch (read) {
+        case ReadStatus::Missing:
+            why = "no such file";
+            break;
+        case ReadStatus::NotAFile:
+            why = "not a file";
+            break;
+        case ReadStatus::TooLarge:
+            why = "larger than 256 MiB, the most the game check reads";
+            break;
+        case ReadStatus::Ok:
+        case ReadStatus::Empty:
+        case ReadStatus::Failed:
+            break;
+    }
+    return "quenmarl-check: " + given + ": " + why + "\n";
+}
+
+std::string GameLine(const std::string& given, const GameReport& report, bool json) {
+    if (json) {
+        char fields[kGameJsonMax];
+        FormatGameJson(report, fields, sizeof fields);
+        return "{\"path\":" + JsonString(given) + fields + "}\n";
+    }
+    char sentence[kGameTextMax];
+    FormatGameReport(report, sentence, sizeof sentence);
+    return given + ": " + sentence + "\n";
+}
+
 std::string NotAModelNote(const std::string& given) {
     return "quenmarl-check: " + given + ": not a folder and not named .mdl or .tex\n";
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game.h"
 #include "qelassets.h"
 
 namespace qelcheck {
@@ -127,6 +128,21 @@ struct FileBytes {
 // What a path given by itself is checked as, by its name alone (a folder is told apart by the caller).
 enum class FileKind { Mdl, Tex, Other };
 [[nodiscard]] FileKind KindOf(std::string_view name);
+
+// True for a name ending in .exe (any case): a game executable, for the game-build check.
+[[nodiscard]] bool IsExecutableName(std::string_view name);
+
+// The game-build check reads whole executables up to this size.
+constexpr std::uint64_t kMaxGameFileSize = 256u << 20;
+
+// The reader's verdict on an executable of `size` bytes for the game-build check: TooLarge or Ok.
+[[nodiscard]] ReadStatus GameSizeStatus(std::uint64_t size);
+
+// The error line for an executable that the game-build check could not read (`read` not Ok).
+[[nodiscard]] std::string GameReadNote(const std::string& given, ReadStatus read);
+
+// The checker's line for a game-build report: the JSON object, or the path and the sentence.
+[[nodiscard]] std::string GameLine(const std::string& given, const GameReport& report, bool json);
 
 // The error line for a path that is neither a folder nor named .mdl or .tex.
 [[nodiscard]] std::string NotAModelNote(const std::string& given);

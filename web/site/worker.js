@@ -4,7 +4,7 @@
 //
 // In:  {type: 'judge', items: [...]}, each item one of
 //        {kind: 'folder', name, entries: [{name, isRegular, file}]}  (file absent for non-files)
-//        {kind: 'file', name, file}
+//        {kind: 'file', name, file}   (an .mdl, a .tex, a game executable or anything else)
 // Out: {type: 'ready'} once, then per job {type: 'progress', done, total}, {type: 'item', ...}
 //      for each item in order, and {type: 'done'}; {type: 'fatal', message} if the module fails.
 'use strict';
@@ -46,9 +46,9 @@ function results() {
 
 // Reads one file with the plug-in's limits straight into the module's memory. The size decides
 // first, so an empty or oversized file is never read at all.
-async function readFile(file) {
+async function readFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) {
   if (!file) return {read: wasm.qc_read_missing(), ptr: 0, size: 0};
-  const bySize = wasm.qc_size_status(file.size);
+  const bySize = sizeStatus(file.size);
   if (bySize !== 0) return {read: bySize, ptr: 0, size: 0};
   let buffer;
   try {
@@ -120,7 +120,23 @@ async function judgeFolder(item) {
           notes: plan.notes, pairs};
 }
 
+// A game executable dropped by itself gets the game-build check, with that check's read limit.
+async function judgeGame(item) {
+  const file = await readFile(item.file, (size) => wasm.qc_game_size_status(size));
+  let r;
+  try {
+    const status = withString(item.name, (p, n) => wasm.qc_game(p, n, file.read, file.ptr, file.size));
+    r = results();
+    r.status = status;
+  } finally {
+    release(file);
+  }
+  step();
+  return {kind: 'game', name: item.name, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)};
+}
+
 async function judgeFile(item) {
+  if (withString(item.name, (p, n) => wasm.qc_is_game(p, n))) return judgeGame(item);
   const kind = withString(item.name, (p, n) => wasm.qc_kind_of(p, n));
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));

@@ -267,6 +267,17 @@ try {
     });
   }
 
+  for (const [name, wantText] of [['Game.exe', /supported build/], ['Other.EXE', /not the supported build: build stamp/]]) {
+    await check(`a drop of the game executable ${name}: the game-build check`, async () => {
+      const run = await dropPaths([join(loose, name)]);
+      const r = spawnSync(opt.check, ['--json', '--game', name], {cwd: loose, encoding: 'utf8'});
+      assertSameAsCli(run, {out: r.stdout, err: r.stderr});
+      assert.equal(lines(r.stdout).length, 1);
+      const row = await page.$eval('.files table.entries tr:nth-of-type(2)', (tr) => tr.textContent);
+      assert.match(row, wantText);
+    });
+  }
+
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
 } finally {
   await browser.close();

@@ -5,13 +5,15 @@
 //                   tree, the mesh list and a mesh record, archive refusals of both forms), names
 //                   that the menu's labels change, and entries the listing skips;
 //   DIR/loose/      files to drop one by one: models and archives, a file of another kind, a
-//                   0-byte file and one above the reader's limit.
+//                   0-byte file and one above the reader's limit; the supported game build's
+//                   executable and another build's.
 //
 //   web-fixture DIR
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "game_exe.h"
 #include "qelkit.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +181,12 @@ int main(int argc, char** argv) {
     Write(loose / "notes.txt", qelkit::Image{'h', 'i', '\n'});
     Write(loose / "zero.mdl", {});
     WriteSized(loose / "huge.tex", 33554433);
+    Write(loose / "Game.exe", qelkit::BuildGameExe().bytes);
+    {
+        qelkit::GameExeSpec other;
+        other.timeDateStamp = 0x4A1B2C3D;
+        Write(loose / "Other.EXE", qelkit::BuildGameExe(other).bytes);
+    }
 
     return gOk ? 0 : 1;
 }
