@@ -77,6 +77,9 @@ struct Imports {
     // the paths it opens: 1252, or 65001 (the UTF-8 option of current Windows). The parameter
     // rules that Windows documents for each are checked here (Wine accepts more).
     UINT ansiCodePage = 1252;
+    // Names the folder search reports in place of a file's real name (first: the real name),
+    // for names that this file system cannot hold, such as an unpaired surrogate.
+    std::vector<std::pair<std::wstring, std::wstring>> reportedNames;
     bool restoreProtectFails = false;     // the second VirtualProtect call fails
     bool flushFails = false;
     // Debugger output, each OutputDebugStringA call as one string.

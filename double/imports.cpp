@@ -202,6 +202,14 @@ BOOL WINAPI FakeHeapFree(HANDLE heap, DWORD flags, LPVOID p) {
     return HeapFree(heap, flags, p);
 }
 
+void ReportName(LPWIN32_FIND_DATAW data) {
+    for (const auto& [real, reported] : I().reportedNames)
+        if (real == data->cFileName && reported.size() < MAX_PATH) {
+            std::memcpy(data->cFileName, reported.c_str(), (reported.size() + 1) * sizeof(wchar_t));
+            return;
+        }
+}
+
 HANDLE WINAPI FakeFindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     W().NoteImport("FindFirstFileW");
     I().findPatterns.emplace_back(pattern ? pattern : L"");
@@ -210,7 +218,10 @@ HANDLE WINAPI FakeFindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         return INVALID_HANDLE_VALUE;
     }
     HANDLE h = FindFirstFileW(pattern, data);
-    if (h != INVALID_HANDLE_VALUE) ++I().openFinds;
+    if (h != INVALID_HANDLE_VALUE) {
+        ++I().openFinds;
+        ReportName(data);
+    }
     return h;
 }
 
@@ -220,7 +231,9 @@ BOOL WINAPI FakeFindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
         SetLastError(ERROR_UNEXP_NET_ERR);
         return FALSE;
     }
-    return FindNextFileW(find, data);
+    const BOOL ok = FindNextFileW(find, data);
+    if (ok) ReportName(data);
+    return ok;
 }
 
 BOOL WINAPI FakeFindClose(HANDLE find) {
