@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "game_cli.h"
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -11,6 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quenmarl-check [--json] [--why] PATH...\n"
+    "       quenmarl-check [--json] --game GAME-EXE\n"
+    "       quenmarl-check --version\n"
     "\n"
     "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
     "plug-in uses, and ModModels folders the way the plug-in reads them.\n"
@@ -23,6 +27,11 @@ constexpr const char* kUsage =
     "      a rejected pair, or acceptable. Files are read with the plug-in's limits:\n"
     "      empty files and files above 33554432 bytes are unreadable.\n"
     "\n"
+    "  --game GAME-EXE  checks the game's executable file: is it the one build\n"
+    "      that Quenmarl.asi supports? Prints \"supported build\" or the first check\n"
+    "      that fails (format, image base, title marker, build stamp, image size,\n"
+    "      frame call) with what the file holds; exit 0 supported, 1 not.\n"
+    "\n"
     "Options:\n"
     "  --json   one JSON object per line and file: \"path\" (as given), \"kind\"\n"
     "           (\"mdl\" or \"tex\"); for mdl \"ok\" and, when ok, \"name\" and\n"
@@ -31,6 +40,7 @@ constexpr const char* kUsage =
     "           for a refused pair, \"message\".\n"
     "  --why    for a rejected file, the first rule that failed, its field and the\n"
     "           field's byte offset, from the same validator call as the verdict.\n"
+    "  --version  prints the version.\n"
     "  --help   this text.\n"
     "\n"
     "Text output: one line per file or pair, acceptable (with the model's internal\n"
@@ -209,6 +219,9 @@ bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string&
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (int status = 0; RunGameOrVersion(args, out, err, status)) {
+        return status;
+    }
     Options opt;
     std::vector<std::string> paths;
     bool optionsDone = false;
