@@ -117,7 +117,7 @@ async function pick(selector, paths) {
 async function menuLines() {
   return page.$$eval('.folder .menu .line', (ls) => ls.map((l) => ({
     text: l.textContent, top: l.style.top, selected: l.classList.contains('selected'),
-    entry: l.classList.contains('entry'),
+    entry: l.classList.contains('entry'), colour: getComputedStyle(l).color,
   })));
 }
 
@@ -175,6 +175,9 @@ try {
     const tops = [0.33, 0.373, 0.416, 0.459, 0.502, 0.545, 0.588, 0.631, 0.674, 0.717];
     entries.forEach((l, t) => assert.ok(Math.abs(parseFloat(l.top) - 100 * tops[t]) < 1e-6, `${l.text}: ${l.top}`));
     assert.deepEqual(entries.map((l) => l.selected), [true, false, false, false, false, false, false, false, false, false]);
+    // The menu's colours: the selected row in the highlight colour, every other line in the normal one.
+    for (const l of ls) assert.equal(l.colour, l.selected ? 'rgb(160, 255, 130)' : 'rgb(240, 255, 240)', l.text);
+    assert.equal(await page.$eval('.folder .menu', (m) => getComputedStyle(m).backgroundColor), 'rgb(16, 20, 24)');
     const status = ls[ls.length - 1];
     assert.deepEqual([status.text, parseFloat(status.top)], [UNREADABLE, 81]);
     const progress = await page.$eval('#progress', (p) => [p.value, p.max]);
