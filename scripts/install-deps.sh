@@ -6,7 +6,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 arch_i386=no
 dpkg --print-foreign-architectures | grep -qx i386 && arch_i386=yes
 for p in cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
-         g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin \
+         g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin tmux \
          lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium; do
   have "$p" || need+=("$p")
 done
