@@ -147,6 +147,14 @@ TEST_F(SpawnHunterTest, LevelChangeStartsANewPackWithoutAReuseTest) {
     EXPECT_EQ(Reports().back(), kWired);
 }
 
+TEST_F(SpawnHunterTest, PlayerGoneAndBackStartsANewPackWithoutAReuseTest) {
+    SpawnHunter();
+    PlayerGoneAndBack();
+    Rescan();
+    EXPECT_THAT(SpawnHunter(), ElementsAreArray(Cat({Targets(2), NewPack(2, 1), Join(2, 2)})));
+    EXPECT_EQ(Reports().back(), kWired);
+}
+
 TEST_F(SpawnHunterTest, VanishedHuntMakesANewPackAndHunt) {
     SpawnHunter();
     L().RemoveHunt("QELCustomHunt1");

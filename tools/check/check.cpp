@@ -105,7 +105,7 @@ Status CheckFile(const std::string& given, bool mdl, const Options& opt, std::os
     file.size = bytes.size();
     std::string o;
     std::string e;
-    const Status status = CheckFile(mdl ? FileKind::Mdl : FileKind::Tex, given, file, opt, o, e);
+    const Status status = mdl ? CheckMdlFile(given, file, opt, o, e) : CheckTexFile(given, file, opt, o, e);
     return Emit(status, o, e, out, err);
 }
 
@@ -164,11 +164,9 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
     if (!ec && fs::is_directory(st)) {
         return CheckFolder(given, opt, out, err);
     }
-    if (HasExtension(given, ".mdl")) {
-        return CheckFile(given, true, opt, out, err);
-    }
-    if (HasExtension(given, ".tex")) {
-        return CheckFile(given, false, opt, out, err);
+    const FileKind kind = KindOf(given);
+    if (kind != FileKind::Other) {
+        return CheckFile(given, kind == FileKind::Mdl, opt, out, err);
     }
     if (ec || !fs::exists(st)) {
         // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
@@ -178,7 +176,7 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
             << (why == ReadStatus::Missing || why == ReadStatus::Ok ? "no such file or folder" : ReadStatusText(why))
             << "\n";
     } else {
-        err << "quenmarl-check: " << TextName(given) << ": not a folder and not named .mdl or .tex\n";
+        err << NotAModelNote(given);
     }
     return kError;
 }
