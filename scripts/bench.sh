@@ -37,6 +37,11 @@ else
   tail -n 40 "$out/win-build.log" "$out/win-configure.log" 2>/dev/null; echo "the i686 build failed"; status=1
 fi
 
+echo "== web page: WebAssembly in headless Chromium against the native checker"
+if ! scripts/bench-web.sh >"$out/web.txt" 2>"$out/web.err"; then
+  tail -n 20 "$out/web.err"; echo "the web page benchmark failed"; status=1
+fi
+
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
 machine="$(nproc) cores, ${cpu:-unknown CPU}, $(free -g | awk '/^Mem:/ {print $2 " GiB"}') memory, ${os:-Linux}, \
@@ -85,6 +90,18 @@ try:
 except OSError:
     rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
 
+try:
+    web = [l.split("\t") for l in open(f"{out}/web.txt").read().splitlines()]
+except OSError:
+    web = []
+if not any(p[0] == "@row" for p in web):
+    rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
+for parts in web:
+    if parts[0] == "@row" and len(parts) == 5:
+        rows.append(tuple(parts[1:]))
+    elif parts[0] == "@note" and len(parts) == 2:
+        notes.append(parts[1])
+
 def cell(s):
     return s.replace("|", "\\|")
 
@@ -121,7 +138,12 @@ print("""
   the cached figure is ten more spawns of the same entry.
 - Footprint: the file size; `.data` and `.bss` from the section headers; allocations counted
   through the plug-in's replaced imports (`HeapAlloc` by the double; the C runtime's and the other
-  system allocators, where imported, by the benchmark).""")
+  system allocators, where imported, by the benchmark).
+- Web page (`bench/web/bench.mjs`, `scripts/bench-web.sh`): a 32 MiB kit-made model dragged onto
+  the page in headless Chromium, from the drop to the page's verdict (measured in the page), over
+  the native `quenmarl-check --json --why` on the same file as a process; and the WebAssembly
+  module's call for that file over the same core calls natively (`web-judge-bench`). The two
+  sides alternate; medians.""")
 EOF
 
 # The table on the terminal, aligned.
