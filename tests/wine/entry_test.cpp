@@ -259,6 +259,18 @@ INSTANTIATE_TEST_SUITE_P(Limits, ExePathTest,
                                          PathCase{"path_of_300", 240, 300, false}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.what); });
 
+TEST_F(EntryTest, AnExecutableNameLongerThanTheFolderNameLeavesNoOldTail) {
+    // "ModModels" and its terminator overwrite the start of the name; the rest of it must not
+    // show behind them.
+    imports().exePath = dir + L"\\a_much_longer_game_executable.exe";
+    InstallOrFail();
+    dbl::Write32(0x789490, 0x00C0FFEE);  // any non-null player: the menu opens and lists
+    imports().keys.Tap(VK_F6);
+    dbl::RunFrame();
+    EXPECT_THAT(imports().findPatterns, ElementsAre(ModModels() + L"\\*.mdl", ModModels() + L"\\*.tex"));
+    dbl::Write32(0x789490, 0);
+}
+
 TEST_F(EntryTest, PathWithoutFolderOrNoPathStops) {
     for (const wchar_t* path : {L"game.exe", L""}) {
         imports().exePath = path;

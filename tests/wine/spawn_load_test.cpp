@@ -384,6 +384,38 @@ TEST_F(SpawnLoadTest, ListWalkTakesTheFirstUsableRecordWithinTheBound) {
     EXPECT_EQ(L().creations[1].word, 0x4097u);
 }
 
+TEST_F(SpawnLoadTest, NamedTemplateWithoutAModelGivesWayToTheList) {
+    L().ClearTemplates();
+    dbl::TemplateSpec named;
+    named.model = 0;
+    named.inList = false;
+    named.word = 0x2222;
+    L().AddTemplate(named);
+    dbl::TemplateSpec listed;
+    listed.findableByName = false;
+    listed.word = 0x1111;
+    L().AddTemplate(listed);
+    WritePair(L"Wolf");
+    Spawn(L"Wolf.mdl");
+    EXPECT_THAT(Reports(), ElementsAre(kLoaded, kStatic));
+    ASSERT_EQ(L().creations.size(), 1u);
+    EXPECT_EQ(L().creations[0].word, 0x1111u);
+}
+
+TEST_F(SpawnLoadTest, EveryFileBufferIsReleasedAfterALoadAndAfterAnEngineFailure) {
+    WritePair(L"Wolf");
+    WritePair(L"Bear", "Bear");
+    Spawn(L"Wolf.mdl");
+    ASSERT_THAT(Reports(), ElementsAre(kLoaded, kStatic));
+    EXPECT_EQ(imports().heapAllocs, 2u);
+    EXPECT_EQ(imports().heapFrees, 2u);
+    L().engine.fault = dbl::LoadFault::ZeroResult;
+    Spawn(L"Bear.mdl");
+    EXPECT_EQ(Reports().back(), kEngineFailed);
+    EXPECT_EQ(imports().heapAllocs, 4u);
+    EXPECT_EQ(imports().heapFrees, 4u);
+}
+
 TEST_F(SpawnLoadTest, NamedTemplateIsPreferredToTheList) {
     dbl::TemplateSpec listed;
     listed.findableByName = false;
