@@ -121,7 +121,7 @@ async function judgeFolder(item) {
     step();
   }
   return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
-          notes: plan.notes, pairs};
+          notes: plan.notes, pairs, extras: listing.extras};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.
