@@ -110,7 +110,7 @@ struct World {
     std::uint32_t frameEvents = 0;
     std::uint32_t frameFunctionCalls = 0;
     bool inFrame = false;
-    std::string lastImport;  // the plug-in's last import call, for crash reports
+    const char* lastImport = nullptr;  // the plug-in's last import call, for crash reports
 
     void Record(const char* fn, std::vector<Arg> args) {
         ++frameEvents;
