@@ -44,8 +44,8 @@ void WriteMdl(const fs::path& root, const std::string& stem, const qelkit::MdlSp
 }
 
 // Models at and one past each limit of the walks, which random mutation of small seeds does not
-// reach: 256 and 257 frames, a frame stack that fills, 64 and 65 meshes. Their meshes are the
-// default ones, already among the mesh seeds.
+// reach: 256 and 257 frames, a frame stack that fills, 64 and 65 meshes; and the two rejections of
+// the mesh list as a whole. Their meshes are the default ones, already among the mesh seeds.
 void WriteLimitSeeds(const fs::path& root) {
     for (const std::uint32_t count : {256u, 257u}) {
         qelkit::MdlSpec spec;
@@ -59,6 +59,14 @@ void WriteLimitSeeds(const fs::path& root) {
         spec.frames = qelkit::MakeComb(spine);
         spec.meshes = {qelkit::MeshSpec{}};
         WriteMdl(root, "comb-" + std::to_string(spine), spec, false);
+    }
+    {
+        // Rejected at the end of the mesh list walk: no skinned mesh; and at its start: no mesh.
+        qelkit::MdlSpec spec;
+        spec.meshes = {qelkit::MeshSpec{qelkit::kFormat24}, qelkit::MeshSpec{qelkit::kFormat40}};
+        WriteMdl(root, "unskinned", spec, false);
+        spec.meshes.clear();
+        WriteMdl(root, "no-meshes", spec, false);
     }
     for (const std::uint32_t count : {64u, 65u}) {
         qelkit::MdlSpec spec;
