@@ -8,6 +8,11 @@
 # Exits 1 when a step fails or a figure could not be measured; a goal that is not met is
 # shown in the table and does not fail the run.
 set -u
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/bench.sh [--docs]"; echo "Runs the benchmarks and writes build/performance.md; --docs also copies it to docs/performance.md."; exit 0 ;;
+  ""|--docs) [ $# -le 1 ] || { echo "scripts/bench.sh: unknown argument $2 (see --help)" >&2; exit 2; } ;;
+  *) echo "scripts/bench.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 docs=no
@@ -22,6 +27,12 @@ status=0
 echo "== validators: native release build and Google Benchmark"
 if ! scripts/bench-validators.sh >"$out/validators.txt" 2>"$out/validators.err"; then
   tail -n 20 "$out/validators.err"; echo "validator benchmarks failed"; status=1
+fi
+
+echo "== quenmarl-check: folders of 100,000 files"
+if ! (cmake --build --preset native -j"$(nproc)" --target check-bench >"$out/check-build.log" 2>&1 &&
+      build/native/bench/check-bench --benchmark_filter=/100000/ >"$out/check.txt" 2>"$out/check.err"); then
+  tail -n 20 "$out/check.err" "$out/check-build.log" 2>/dev/null; echo "checker benchmarks failed"; status=1
 fi
 
 echo "== plug-in: i686 release build and the host double under Wine"
@@ -79,6 +90,23 @@ else:
                          f"<= {float(goal):g}", "met" if met.strip() == "met" else "NOT MET"))
         else:
             rows.append((f"validator, {label}: validator / baseline", "not measured", "<= 1.5", "-"))
+
+# quenmarl-check: "BM_CheckFolderOfMdlFiles/100000/iterations:3   1064 ms ..." per folder shape.
+shapes = {"BM_CheckFolderOfMdlFiles": "100,000 MDL files", "BM_CheckFolderOfPairs": "50,000 pairs (100,000 files)"}
+try:
+    seen = set()
+    for l in open(f"{out}/check.txt").read().splitlines():
+        m = re.match(r"(BM_\w+)/100000\S*\s+([\d.]+) ms", l)
+        if m and m.group(1) in shapes:
+            seen.add(m.group(1))
+            v = float(m.group(2))
+            rows.append((f"quenmarl-check, folder of {shapes[m.group(1)]}", f"{v / 1000:.2f} s", "< 2 s",
+                         "met" if v < 2000 else "NOT MET"))
+    for k, name in shapes.items():
+        if k not in seen:
+            rows.append((f"quenmarl-check, folder of {name}", "not measured", "< 2 s", "-"))
+except OSError:
+    rows.append(("quenmarl-check, folder of 100,000 files", "not measured", "< 2 s", "-"))
 
 try:
     for l in open(f"{out}/double.txt").read().splitlines():
