@@ -157,7 +157,8 @@ World& W();
 void* FrameObject();
 
 // ---- Start-up, fingerprint and the plug-in --------------------------------------------
-// Idempotent: maps the host image range writable and executable, writes the stubs.
+// Idempotent: writes the stubs and the fingerprint into the host image range, moves the PE
+// header to HostPeHeaderOffset, installs the crash handler and protects the image as loaded.
 void Boot();
 // Puts the build's fingerprint back: marker, time stamp, image size, call site bytes.
 void WriteFingerprint();
