@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,7 +32,7 @@ void dbl_generic_thunk() asm("dbl_generic_thunk");
 // Frame driver state.
 std::uint32_t dbl_fd_before[5] asm("dbl_fd_before");  // esp, ebx, esi, edi, ebp
 std::uint32_t dbl_fd_after[5] asm("dbl_fd_after");
-void dbl_run_frame(void* frame) asm("dbl_run_frame");
+void dbl_run_frame(void* frame, std::uintptr_t site) asm("dbl_run_frame");
 }
 
 // Every stub: mov eax, index; jmp dbl_generic_thunk. The thunk keeps the caller's return
@@ -83,12 +84,12 @@ dbl_run_frame:
     pushl %esi
     pushl %edi
     movl 8(%ebp), %ecx
+    movl 12(%ebp), %eax
     movl %esp, dbl_fd_before
     movl %ebx, dbl_fd_before+4
     movl %esi, dbl_fd_before+8
     movl %edi, dbl_fd_before+12
     movl %ebp, dbl_fd_before+16
-    movl $0x5455AE, %eax
     call *%eax
     movl %esp, dbl_fd_after
     movl %ebx, dbl_fd_after+4
@@ -144,15 +145,19 @@ void SetStubImpl(std::uint32_t index, void* impl, std::uint32_t popBytes) {
     dbl_pop_table[index] = popBytes;
 }
 
-std::uintptr_t PeHeader() { return 0x400000 + Read32(0x40003C); }
+std::uintptr_t PeHeader() {
+    return addr::ImageBase + Read32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+}
 
 void WriteFingerprint() {
-    std::memcpy(reinterpret_cast<void*>(0x63BC93), "Qorv", 4);
-    Write32(PeHeader() + 8, 0x4992F67C);
-    Write32(PeHeader() + 0x50, 0x3D9000);
-    static const unsigned char site[] = {0xE8, 0x9D, 0xBB, 0xF9, 0xFF, 0xC3};  // call 0x4E1150; ret
-    std::memcpy(reinterpret_cast<void*>(0x5455AE), site, sizeof site);
-    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(0x5455AE), sizeof site);
+    std::memcpy(reinterpret_cast<void*>(addr::TitleMarker), addr::TitleMarkerText, sizeof addr::TitleMarkerText);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp), addr::TimeDateStamp);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage), addr::SizeOfImage);
+    // The host's frame call, then a return, so that the call site can be run as a function.
+    unsigned char site[6] = {0xE8, 0, 0, 0, 0, 0xC3};
+    std::memcpy(site + 1, &addr::FrameCallDisplacement, 4);
+    std::memcpy(reinterpret_cast<void*>(addr::FrameCallSite), site, sizeof site);
+    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(addr::FrameCallSite), sizeof site);
 }
 
 void Boot() {
@@ -165,7 +170,8 @@ void Boot() {
     }
     DWORD old = 0;
     if (!VirtualProtect(gHostImageBlock, sizeof gHostImageBlock, PAGE_EXECUTE_READWRITE, &old) ||
-        !VirtualProtect(reinterpret_cast<void*>(0x400000), 0x1000, PAGE_READWRITE, &old)) {
+        !VirtualProtect(reinterpret_cast<void*>(addr::ImageBase), HostRangeBegin - addr::ImageBase,
+                        PAGE_READWRITE, &old)) {
         std::fprintf(stderr, "host double: cannot make the host range writable\n");
         std::abort();
     }
@@ -184,7 +190,7 @@ void Boot() {
 void RunFrame() {
     World& w = W();
     ++w.frame;
-    dbl_run_frame(FrameObject());
+    dbl_run_frame(FrameObject(), addr::FrameCallSite);
     if (dbl_fd_after[0] != dbl_fd_before[0])
         w.Fault("frame call site: ESP changed by " +
                 std::to_string(static_cast<std::int32_t>(dbl_fd_after[0] - dbl_fd_before[0])));

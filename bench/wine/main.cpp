@@ -32,7 +32,7 @@ using qbench::Note;
 using qbench::Probe;
 using qbench::Row;
 
-constexpr std::uintptr_t kCallSite = 0x5455AE;
+constexpr std::uintptr_t kCallSite = dbl::addr::FrameCallSite;
 constexpr int kEntriesPerPage = 10;
 constexpr std::uint32_t kLinesOfAFullPage = 5 + kEntriesPerPage + 1;
 
