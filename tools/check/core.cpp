@@ -4,10 +4,34 @@
 
 namespace qelcheck {
 
-const char* const kUnreadablePairMessage = "Put matching MDL and TEX files with the same base name in ModModels.";
-const char* const kRejectedPairMessage = "Use a single humanoid PC model with a compatible PC TEX archive.";
+const char* const kUnreadablePairMessage = UnreadablePairMessage;
+const char* const kRejectedPairMessage = RejectedPairMessage;
 
 namespace {
+
+// What a read outcome is called: its JSON key and its text.
+struct ReadStatusWords {
+    const char* key;
+    const char* text;
+};
+
+ReadStatusWords WordsOf(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::Ok:
+            return {"ok", "read"};
+        case ReadStatus::Missing:
+            return {"missing", "no such file"};
+        case ReadStatus::NotAFile:
+            return {"not a file", "not a file"};
+        case ReadStatus::Empty:
+            return {"empty", "empty file"};
+        case ReadStatus::TooLarge:
+            return {"too large", "larger than 33554432 bytes"};
+        case ReadStatus::Failed:
+            break;
+    }
+    return {"unreadable", "cannot be read"};
+}
 
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -121,41 +145,9 @@ ReadStatus SizeStatus(std::uint64_t size) {
     return ReadStatus::Ok;
 }
 
-const char* ReadStatusText(ReadStatus status) {
-    switch (status) {
-        case ReadStatus::Ok:
-            return "read";
-        case ReadStatus::Missing:
-            return "no such file";
-        case ReadStatus::NotAFile:
-            return "not a file";
-        case ReadStatus::Empty:
-            return "empty file";
-        case ReadStatus::TooLarge:
-            return "larger than 33554432 bytes";
-        case ReadStatus::Failed:
-            return "cannot be read";
-    }
-    return "cannot be read";
-}
+const char* ReadStatusText(ReadStatus status) { return WordsOf(status).text; }
 
-const char* ReadStatusKey(ReadStatus status) {
-    switch (status) {
-        case ReadStatus::Ok:
-            return "ok";
-        case ReadStatus::Missing:
-            return "missing";
-        case ReadStatus::NotAFile:
-            return "not a file";
-        case ReadStatus::Empty:
-            return "empty";
-        case ReadStatus::TooLarge:
-            return "too large";
-        case ReadStatus::Failed:
-            return "unreadable";
-    }
-    return "unreadable";
-}
+const char* ReadStatusKey(ReadStatus status) { return WordsOf(status).key; }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -455,7 +447,8 @@ std::string NoMdlFilesNote(const std::string& given) {
 
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
     return "quenmarl-check: " + given + ": " + std::to_string(mdlCount) +
-           " MDL files; the plug-in's menu lists only the first 512 that the system returns\n";
+           " MDL files; the plug-in's menu lists only the first " + std::to_string(kMaxEntries) +
+           " that the system returns\n";
 }
 
 std::string ExplainRejection(const char* fileKind, const qelassets::Rejection& why) {
