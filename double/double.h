@@ -135,6 +135,8 @@ void UnloadPlugin();
 HMODULE PluginModule();
 std::uintptr_t PluginPreferredBase();
 void CallInitializeASI();
+// Calls InitializeASI; true when that call sent the install line to the debugger output.
+bool InstallPlugin();
 // Points the module's import slot of `function` (imported by name) at `replacement` and
 // returns what the slot held, or null when the module does not import it.
 void* RedirectImport(HMODULE module, const char* function, void* replacement);

@@ -245,4 +245,10 @@ const Replacement* Replacements(std::size_t& count) {
     return kReplacements;
 }
 
+void* FindReplacement(const char* name) {
+    for (const Replacement& r : kReplacements)
+        if (std::strcmp(r.name, name) == 0) return r.fn;
+    return nullptr;
+}
+
 }  // namespace dbl

@@ -7,6 +7,7 @@
 
 #include "double.h"
 #include "imports.h"
+#include "plugin/facts.h"
 
 namespace dbl {
 namespace {
@@ -103,6 +104,15 @@ void CallInitializeASI() {
         return;
     }
     entry();
+}
+
+bool InstallPlugin() {
+    const std::size_t before = W().imports.debug.size();
+    CallInitializeASI();
+    const auto& debug = W().imports.debug;
+    for (std::size_t i = before; i < debug.size(); ++i)
+        if (debug[i] == InstalledMessage) return true;
+    return false;
 }
 
 std::vector<std::string> PluginImports() {

@@ -21,6 +21,7 @@
 #include "imports.h"
 #include "qelkit.h"
 #include "stubs.h"
+#include "plugin/facts.h"
 #include "world_level.h"
 
 namespace {
@@ -182,11 +183,8 @@ bool StartSession(const std::wstring& dir, std::string& why) {
     gOtherAllocatorsImported = CountOtherAllocators(dbl::PluginModule());
     gUnhookedRel = dbl::Read32(kCallSite + 1);
     const AllocSnapshot beforeInstall = Allocs();
-    dbl::CallInitializeASI();
+    const bool installed = dbl::InstallPlugin();
     gInstallAllocs = AllocsSince(beforeInstall);
-    bool installed = false;
-    for (const std::string& line : dbl::W().imports.debug)
-        installed = installed || line == "[Quenmarl] Diagnostic F6 menu installed.\n";
     if (!installed) {
         why = "the plug-in did not install its frame hook";
         return false;
@@ -343,23 +341,13 @@ qelkit::Image PlainTex(std::uint32_t size, std::uint32_t textures, bool fillWith
     return qelkit::BuildTex(spec).bytes;
 }
 
-// The double's answer to one of the plug-in's imports.
-template <typename Fn>
-Fn DoubleImport(const char* name) {
-    std::size_t count = 0;
-    const dbl::Replacement* table = dbl::Replacements(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::strcmp(table[i].name, name) == 0) return reinterpret_cast<Fn>(table[i].fn);
-    return nullptr;
-}
-
 // What a closed frame asks of its imports: the three window and process queries and one key
 // poll, answered by the double exactly as they are answered for the plug-in.
 void ClosedFrameImports(int reps) {
-    static const auto foreground = DoubleImport<HWND(WINAPI*)()>("GetForegroundWindow");
-    static const auto thread = DoubleImport<DWORD(WINAPI*)(HWND, LPDWORD)>("GetWindowThreadProcessId");
-    static const auto process = DoubleImport<DWORD(WINAPI*)()>("GetCurrentProcessId");
-    static const auto key = DoubleImport<SHORT(WINAPI*)(int)>("GetAsyncKeyState");
+    static const auto foreground = dbl::ReplacementFor<HWND(WINAPI*)()>("GetForegroundWindow");
+    static const auto thread = dbl::ReplacementFor<DWORD(WINAPI*)(HWND, LPDWORD)>("GetWindowThreadProcessId");
+    static const auto process = dbl::ReplacementFor<DWORD(WINAPI*)()>("GetCurrentProcessId");
+    static const auto key = dbl::ReplacementFor<SHORT(WINAPI*)(int)>("GetAsyncKeyState");
     volatile DWORD sink = 0;
     for (int i = 0; i < reps; ++i) {
         DWORD pid = 0;
@@ -717,7 +705,7 @@ void MeasureSpawns() {
     }
 
     SpawnCase worst{L"worst", L"Worst", qelkit::BuildMdl(qelkit::WorstCaseMdlSpec()).bytes,
-                    PlainTex(0x2000000, 4096, true)};
+                    PlainTex(MaxFileBufferSize, 4096, true)};
     Note(Format("worst-case pair: MDL %u bytes, TEX %u bytes (plain, 4096 textures, the rest relocation entries)",
                 static_cast<unsigned>(worst.mdl.size()), static_cast<unsigned>(worst.tex.size())));
     const SpawnTimes w = TimeSpawns(worst, 7, false);

@@ -136,4 +136,17 @@ void MenuTestBase::SetUp() {
     SetPlayer(TestPlayer());
 }
 
+std::vector<std::string> MenuTestBase::ListModels(int count) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"m%02d.mdl", i);
+        names.emplace_back(name);
+    }
+    MakeFiles(ModModels(), names);
+    std::vector<std::string> labels;
+    for (const std::wstring& n : SearchOrder(ModModels())) labels.push_back(dbl::Narrow(n));
+    return labels;
+}
+
 }  // namespace qtest

@@ -14,19 +14,13 @@
 #define STRSAFE_NO_DEPRECATE
 #include <strsafe.h>
 
-namespace {
-
 // The double's replacement for the import `name`, typed like the system function.
 template <typename Fn>
 Fn Replaced(const char* name) {
-    std::size_t count = 0;
-    const dbl::Replacement* table = dbl::Replacements(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::strcmp(table[i].name, name) == 0) return reinterpret_cast<Fn>(table[i].fn);
-    std::abort();
+    const Fn fn = dbl::ReplacementFor<Fn>(name);
+    if (fn == nullptr) std::abort();
+    return fn;
 }
-
-}  // namespace
 
 #define CreateFileW Replaced<decltype(&::CreateFileW)>("CreateFileW")
 #define GetFileSizeEx Replaced<decltype(&::GetFileSizeEx)>("GetFileSizeEx")
