@@ -11,14 +11,12 @@ struct Replacement {
 };
 
 const Replacement* Replacements(std::size_t& count);
-
-// The replacement for the import `name`, or null when the double replaces no import of that name.
-void* FindReplacement(const char* name);
-
+// The double's replacement of `name`, or null.
+void* ReplacementFor(const char* name);
 // The same, typed like the system function it stands for.
 template <typename Fn>
 Fn ReplacementFor(const char* name) {
-    return reinterpret_cast<Fn>(FindReplacement(name));
+    return reinterpret_cast<Fn>(ReplacementFor(name));
 }
 
 }  // namespace dbl

@@ -37,13 +37,22 @@ std::uint32_t Read32(std::uintptr_t address) {
     return v;
 }
 
-void Write32(std::uintptr_t address, std::uint32_t value) {
-    std::memcpy(reinterpret_cast<void*>(address), &value, 4);
-}
+void Write32(std::uintptr_t address, std::uint32_t value) { WriteHost(address, &value, 4); }
 
 std::vector<std::uint8_t> SnapshotHostRange() {
     const auto* p = reinterpret_cast<const std::uint8_t*>(HostRangeBegin);
-    return std::vector<std::uint8_t>(p, p + (HostRangeEnd - HostRangeBegin));
+    std::vector<std::uint8_t> out(p, p + 0);
+    out.reserve(HostRangeEnd - HostRangeBegin);
+    for (std::uintptr_t page = HostRangeBegin; page < HostRangeEnd; page += 0x1000) {
+        const DWORD protection = HostProtection(page);
+        const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
+        const auto* q = reinterpret_cast<const std::uint8_t*>(page);
+        if (readable)
+            out.insert(out.end(), q, q + 0x1000);
+        else
+            out.insert(out.end(), 0x1000, 0xEE);
+    }
+    return out;
 }
 
 std::string Narrow(const std::wstring& w) {
@@ -62,12 +71,31 @@ std::wstring Widen(const std::string& s) {
     return w;
 }
 
-std::wstring ToWindowsPath(const std::string& path) {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return Widen(p);
+std::wstring ToWindowsPath(const std::wstring& path) {
+    std::wstring p = path;
+    if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
+    for (wchar_t& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+std::wstring ToWindowsPath(const std::string& path) { return ToWindowsPath(Widen(path)); }
+
+std::wstring ResolveAlias(const std::wstring& path) {
+    const auto& alias = W().imports.folderAlias;
+    const std::size_t n = alias.from.size();
+    if (n == 0 || path.empty()) return path;
+    // Compared in full form: "ModModels\\..\\Quenmarl.log" (the log) lies beside the folder,
+    // not in it.
+    wchar_t full[32768];
+    const DWORD got = GetFullPathNameW(path.c_str(), 32768, full, nullptr);
+    if (got == 0 || got >= 32768) return path;
+    const std::wstring p(full, got);
+    if (p.size() < n || (p.size() > n && p[n] != L'\\')) return path;
+    if (CompareStringOrdinal(p.c_str(), static_cast<int>(n), alias.from.c_str(), static_cast<int>(n), TRUE) !=
+        CSTR_EQUAL)
+        return path;
+    return alias.to + p.substr(n);
 }
 
 void ResetWorld() {
@@ -77,6 +105,11 @@ void ResetWorld() {
     w.faults.clear();
     w.frame = 0;
     w.imports = Imports{};
+    w.frameEvents = 0;
+    w.frameFunctionCalls = 0;
+    w.inFrame = false;
+    w.lastImport = nullptr;
+    ProtectHostImage();
     L().Reset();  // the level and the host data items: no templates, player, entities or AI
     WriteFingerprint();
 }

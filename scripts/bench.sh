@@ -8,6 +8,11 @@
 # Exits 1 when a step fails or a figure could not be measured; a goal that is not met is
 # shown in the table and does not fail the run.
 set -u
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/bench.sh [--docs]"; echo "Runs the benchmarks and writes build/performance.md; --docs also copies it to docs/performance.md."; exit 0 ;;
+  ""|--docs) [ $# -le 1 ] || { echo "scripts/bench.sh: unknown argument $2 (see --help)" >&2; exit 2; } ;;
+  *) echo "scripts/bench.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 docs=no
@@ -24,6 +29,12 @@ if ! scripts/bench-validators.sh >"$out/validators.txt" 2>"$out/validators.err";
   tail -n 20 "$out/validators.err"; echo "validator benchmarks failed"; status=1
 fi
 
+echo "== quenmarl-check: folders of 100,000 files"
+if ! (cmake --build --preset native -j"$(nproc)" --target check-bench >"$out/check-build.log" 2>&1 &&
+      build/native/bench/check-bench --benchmark_filter=/100000/ >"$out/check.txt" 2>"$out/check.err"); then
+  tail -n 20 "$out/check.err" "$out/check-build.log" 2>/dev/null; echo "checker benchmarks failed"; status=1
+fi
+
 echo "== plug-in: i686 release build and the host double under Wine"
 if cmake --preset bench-win >"$out/win-configure.log" 2>&1 &&
    cmake --build --preset bench-win -j"$(nproc)" --target Quenmarl double-bench >"$out/win-build.log" 2>&1; then
@@ -35,6 +46,11 @@ if cmake --preset bench-win >"$out/win-configure.log" 2>&1 &&
   fi
 else
   tail -n 40 "$out/win-build.log" "$out/win-configure.log" 2>/dev/null; echo "the i686 build failed"; status=1
+fi
+
+echo "== web page: WebAssembly in headless Chromium against the native checker"
+if ! scripts/bench-web.sh >"$out/web.txt" 2>"$out/web.err"; then
+  tail -n 20 "$out/web.err"; echo "the web page benchmark failed"; status=1
 fi
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
@@ -75,6 +91,23 @@ else:
         else:
             rows.append((f"validator, {label}: validator / baseline", "not measured", "<= 1.5", "-"))
 
+# quenmarl-check: "BM_CheckFolderOfMdlFiles/100000/iterations:3   1064 ms ..." per folder shape.
+shapes = {"BM_CheckFolderOfMdlFiles": "100,000 MDL files", "BM_CheckFolderOfPairs": "50,000 pairs (100,000 files)"}
+try:
+    seen = set()
+    for l in open(f"{out}/check.txt").read().splitlines():
+        m = re.match(r"(BM_\w+)/100000\S*\s+([\d.]+) ms", l)
+        if m and m.group(1) in shapes:
+            seen.add(m.group(1))
+            v = float(m.group(2))
+            rows.append((f"quenmarl-check, folder of {shapes[m.group(1)]}", f"{v / 1000:.2f} s", "< 2 s",
+                         "met" if v < 2000 else "NOT MET"))
+    for k, name in shapes.items():
+        if k not in seen:
+            rows.append((f"quenmarl-check, folder of {name}", "not measured", "< 2 s", "-"))
+except OSError:
+    rows.append(("quenmarl-check, folder of 100,000 files", "not measured", "< 2 s", "-"))
+
 try:
     for l in open(f"{out}/double.txt").read().splitlines():
         parts = l.split("\t")
@@ -84,6 +117,18 @@ try:
             notes.append(parts[1])
 except OSError:
     rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
+
+try:
+    web = [l.split("\t") for l in open(f"{out}/web.txt").read().splitlines()]
+except OSError:
+    web = []
+if not any(p[0] == "@row" for p in web):
+    rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
+for parts in web:
+    if parts[0] == "@row" and len(parts) == 5:
+        rows.append(tuple(parts[1:]))
+    elif parts[0] == "@note" and len(parts) == 2:
+        notes.append(parts[1])
 
 def cell(s):
     return s.replace("|", "\\|")
@@ -121,7 +166,12 @@ print("""
   the cached figure is ten more spawns of the same entry.
 - Footprint: the file size; `.data` and `.bss` from the section headers; allocations counted
   through the plug-in's replaced imports (`HeapAlloc` by the double; the C runtime's and the other
-  system allocators, where imported, by the benchmark).""")
+  system allocators, where imported, by the benchmark).
+- Web page (`bench/web/bench.mjs`, `scripts/bench-web.sh`): a 32 MiB kit-made model dragged onto
+  the page in headless Chromium, from the drop to the page's verdict (measured in the page), over
+  the native `quenmarl-check --json --why` on the same file as a process; and the WebAssembly
+  module's call for that file over the same core calls natively (`web-judge-bench`). The two
+  sides alternate; medians.""")
 EOF
 
 # The table on the terminal, aligned.
