@@ -12,6 +12,6 @@ for a in "$@"; do
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-cmake --preset native >/dev/null
-cmake --build --preset native -j"$(nproc)" --target validator-bench
+. scripts/lib/build.sh
+build_preset native validator-bench >&2 || exit 1
 exec "$here/build/native/bench/validator-bench" --ratios "$@"

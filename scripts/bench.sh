@@ -18,6 +18,7 @@ cd "$here"
 docs=no
 [ "${1:-}" = "--docs" ] && docs=yes
 scripts/install-deps.sh || { echo "dependency install failed"; exit 2; }
+. scripts/lib/build.sh
 mkdir -p build
 out=build/bench-run
 rm -rf "$out"
@@ -30,14 +31,13 @@ if ! scripts/bench-validators.sh >"$out/validators.txt" 2>"$out/validators.err";
 fi
 
 echo "== quenmarl-check: folders of 100,000 files"
-if ! (cmake --build --preset native -j"$(nproc)" --target check-bench >"$out/check-build.log" 2>&1 &&
+if ! (build_preset native check-bench &&
       build/native/bench/check-bench --benchmark_filter=/100000/ >"$out/check.txt" 2>"$out/check.err"); then
-  tail -n 20 "$out/check.err" "$out/check-build.log" 2>/dev/null; echo "checker benchmarks failed"; status=1
+  tail -n 20 "$out/check.err" 2>/dev/null; echo "checker benchmarks failed"; status=1
 fi
 
 echo "== plug-in: i686 release build and the host double under Wine"
-if cmake --preset bench-win >"$out/win-configure.log" 2>&1 &&
-   cmake --build --preset bench-win -j"$(nproc)" --target Quenmarl double-bench >"$out/win-build.log" 2>&1; then
+if build_preset bench-win Quenmarl double-bench; then
   # A prefix of its own, so that no other Wine process shares its server during the run.
   if ! QUENMARL_WINEPREFIX="$here/build/bench-wineprefix" scripts/wine-run \
        build/bench-win/bench/wine/double-bench.exe --plugin=build/bench-win/plugin/Quenmarl.asi \
@@ -45,7 +45,7 @@ if cmake --preset bench-win >"$out/win-configure.log" 2>&1 &&
     tail -n 20 "$out/double.err"; echo "the Wine benchmarks failed"; status=1
   fi
 else
-  tail -n 40 "$out/win-build.log" "$out/win-configure.log" 2>/dev/null; echo "the i686 build failed"; status=1
+  echo "the i686 build failed"; status=1
 fi
 
 echo "== web page: WebAssembly in headless Chromium against the native checker"
