@@ -68,6 +68,36 @@ double MedianOf(int batches, const std::function<double(int)>& f) {
     return Median(v);
 }
 
+namespace {
+
+// The value at fraction q of the sorted values, interpolated between neighbours.
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto lo = static_cast<std::size_t>(at);
+    const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
+}
+
+}  // namespace
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {Median(values), Quantile(values, 0.25), Quantile(values, 0.75)};
+}
+
+Spread SpreadOf(int batches, const std::function<double(int)>& f) {
+    std::vector<double> v;
+    for (int b = 0; b < batches; ++b) v.push_back(f(b));
+    return SpreadOf(v);
+}
+
+std::string Show(const Spread& s, int digits, bool percent) {
+    const double k = percent ? 100 : 1;
+    const char* unit = percent ? "%" : "";
+    return Format("%.*f%s [%.*f-%.*f%s]", digits, s.median * k, unit, digits, s.low * k, digits, s.high * k, unit);
+}
+
 std::string Format(const char* format, ...) {
     char buffer[512];
     va_list args;

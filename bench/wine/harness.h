@@ -30,6 +30,15 @@ double Median(std::vector<double> values);
 // The median over batches of f(batch).
 double MedianOf(int batches, const std::function<double(int)>& f);
 
+// A figure over batches: the median and the quartiles that show its spread.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+Spread SpreadOf(int batches, const std::function<double(int)>& f);
+// "1.043 [1.031-1.058]" with `digits` decimals; "0.42% [0.40-0.44%]" when `percent`.
+std::string Show(const Spread& s, int digits, bool percent = false);
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "850 ns", "12.3 us", "4.56 ms", "1.20 s".
 std::string Duration(double seconds);
