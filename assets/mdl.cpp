@@ -1,5 +1,4 @@
 // Humanoid model files: header, relocation table, the one model, its frame tree and mesh list.
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -27,55 +26,21 @@ constexpr std::uint32_t kMeshEntrySize = 32;
 constexpr std::uint32_t kMaxFrames = 256;
 constexpr std::uint32_t kMaxMeshes = 64;
 
-// Visited lists are searched in blocks of this many offsets.
-constexpr std::uint32_t kSearchBlock = 16;
-static_assert(kMaxFrames % kSearchBlock == 0, "a block search never reads past the visited list");
+// Name and NUL: a whole, case-sensitive match.
+constexpr char kPelvisName[] = "Bip01_Pelvis";
 
-// OR-reduces whole blocks without an early exit inside, so the compiler vectorises the compares.
-// `list` holds kMaxFrames initialised slots; the slots from `count` on are masked out by index.
-// Out of line: inlined into the frame walk, GCC 12 left the block loop scalar.
-[[gnu::noinline]] bool Contains(const std::uint32_t* list, std::uint32_t count, std::uint32_t value) {
-    for (std::uint32_t i = 0; i < count; i += kSearchBlock) {
-        const std::uint32_t* block = list + i;
-        const std::uint32_t remaining = count - i;
-        std::uint32_t hit = 0;
-        for (std::uint32_t j = 0; j < kSearchBlock; ++j) {
-            hit |= static_cast<std::uint32_t>(block[j] == value) & static_cast<std::uint32_t>(j < remaining);
-        }
-        if (hit != 0) {
+bool Contains(const std::uint32_t* list, std::uint32_t count, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (list[i] == value) {
             return true;
         }
     }
     return false;
 }
 
-// Four name bytes as Read32 sees them, so a name can be compared a word at a time.
-constexpr std::uint32_t Chars(const char (&text)[5]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
-}
-
-// "Bip01_Pelvis" and its NUL: a whole, case-sensitive match, without a library call per frame.
-bool IsPelvis(const std::uint8_t* data, std::uint32_t name) {
-    return Read32(data, name) == Chars("Bip0") && Read32(data, name + 4) == Chars("1_Pe") &&
-           Read32(data, name + 8) == Chars("lvis") && detail::Read8(data, name + 12) == 0;
-}
-
-// The plain path calls the plain overload, so no reporting code runs inside the mesh check either.
-bool CheckMesh(detail::Archive archive, std::uint32_t meshOffset, bool& skinned, std::nullptr_t) {
-    return detail::Mesh(archive, meshOffset, skinned);
-}
-
-bool CheckMesh(detail::Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* why) {
-    return detail::Mesh(archive, meshOffset, skinned, why);
-}
-
 // Walks the frame tree from `root`, children before the next sibling, and fills `visited`.
-template <class Why>
 bool WalkFrames(const std::uint8_t* data, std::uint32_t t, std::uint32_t root, std::uint32_t* visited,
-                std::uint32_t& visitedCount, bool& pelvis, Why why) {
+                std::uint32_t& visitedCount, bool& pelvis, Rejection* why) {
     std::uint32_t stack[kMaxFrames];
     std::uint32_t depth = 1;
     stack[0] = root;
@@ -143,15 +108,14 @@ bool WalkFrames(const std::uint8_t* data, std::uint32_t t, std::uint32_t root, s
             }
         }
 
-        if (IsPelvis(data, x + kFrameNameOffset)) {
+        if (std::memcmp(data + x + kFrameNameOffset, kPelvisName, sizeof kPelvisName) == 0) {
             pelvis = true;
         }
     }
     return true;
 }
 
-template <class Why>
-bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, Why why) {
+bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, Rejection* why) {
     std::memset(&out, 0, sizeof out);
     detail::Clear(why);
 
@@ -208,8 +172,7 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
         return Reject(why, "root frame not before table", "root frame offset", m);
     }
 
-    // Initialised whole, so the block search may read past the frames walked.
-    std::uint32_t visited[kMaxFrames] = {};
+    std::uint32_t visited[kMaxFrames];
     std::uint32_t visitedCount = 0;
     // A missing pelvis is only reported after the mesh walk, in the order of the final conditions.
     bool pelvis = false;
@@ -244,7 +207,7 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
         if (Read32(data, a + 16) != m) {
             return Reject(why, "mesh-list entry owned by another model", "mesh-list entry owner", a + 16);
         }
-        if (!CheckMesh(archive, Read32(data, a + 12), skinned, why)) {
+        if (!detail::Mesh(archive, Read32(data, a + 12), skinned, why)) {
             return false;
         }
         if (!Contains(visited, visitedCount, Read32(data, a + 8))) {

@@ -27,8 +27,13 @@ constexpr VertexFormat kVertexFormats[] = {
     {82, 24, false}, {338, 32, false}, {594, 40, false}, {4446, 52, true}, {4702, 60, true},
 };
 
-template <class Why>
-bool Check(Archive archive, std::uint32_t meshOffset, bool& skinned, Why why) {
+}  // namespace
+
+bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned) {
+    return Mesh(archive, meshOffset, skinned, nullptr);
+}
+
+bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* why) {
     Clear(why);
     const std::uint8_t* data = archive.data;
     const std::uint32_t s = archive.size;
@@ -125,16 +130,6 @@ bool Check(Archive archive, std::uint32_t meshOffset, bool& skinned, Why why) {
 
     skinned = true;
     return true;
-}
-
-}  // namespace
-
-bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned) {
-    return Check(archive, meshOffset, skinned, nullptr);
-}
-
-bool Mesh(Archive archive, std::uint32_t meshOffset, bool& skinned, Rejection* why) {
-    return Check(archive, meshOffset, skinned, why);
 }
 
 }  // namespace detail

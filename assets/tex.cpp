@@ -8,7 +8,6 @@ namespace qelassets {
 namespace {
 
 using detail::Fits;
-using detail::Read16;
 using detail::Read32;
 using detail::Read8;
 using detail::Reject;
@@ -30,34 +29,30 @@ constexpr std::int32_t kRejected = 0;
 constexpr std::int32_t kPlain = 1;
 constexpr std::int32_t kCompressed = 2;
 
-template <class Why>
-std::int32_t Compressed(const std::uint8_t* data, Why why) {
+std::int32_t Compressed(const std::uint8_t* data, Rejection* why) {
     const std::uint32_t inflated = Read32(data, 4);
     if (inflated < kHeaderSize || inflated > detail::kMaxFileSize) {
         Reject(why, "inflated size out of range", "size", 4);
         return kRejected;
     }
-    // CMF * 256 + FLG from one load, so one test covers the fixed bits of both bytes.
-    const std::uint32_t header = Read16(data, 8);
-    const std::uint32_t check = (header & 0xFF) << 8 | header >> 8;
-    if ((check & 0x8F20) != 0x0800) {
-        if ((check & 0x8F00) != 0x0800) {
-            Reject(why, "zlib method not deflate or window above 32 KiB", "zlib CMF", 8);
-        } else {
-            Reject(why, "zlib preset dictionary set", "zlib FLG", 9);
-        }
+    const std::uint32_t cmf = Read8(data, 8);
+    if ((cmf & 0x0F) != 8 || (cmf & 0x80) != 0) {
+        Reject(why, "zlib method not deflate or window above 32 KiB", "zlib CMF", 8);
         return kRejected;
     }
-    if (check % 31 != 0) {
+    const std::uint32_t flg = Read8(data, 9);
+    if ((flg & 0x20) != 0) {
+        Reject(why, "zlib preset dictionary set", "zlib FLG", 9);
+        return kRejected;
+    }
+    if ((cmf * 256 + flg) % 31 != 0) {
         Reject(why, "zlib header check value wrong", "zlib FLG", 9);
         return kRejected;
     }
     return kCompressed;
 }
 
-// Out of line, so the short compressed path does not save the registers that the plain walk needs.
-template <class Why>
-[[gnu::noinline]] std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Why why) {
+std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why) {
     if (size < kHeaderSize || size > detail::kMaxFileSize) {
         Reject(why, "file size out of range", "file", 0);
         return kRejected;
@@ -166,20 +161,15 @@ template <class Why>
     }
 }
 
-template <class Why>
-std::int32_t Validate(const std::uint8_t* data, std::uint32_t size, Why why) {
+std::int32_t Validate(const std::uint8_t* data, std::uint32_t size, Rejection* why) {
     detail::Clear(why);
-    // Tested first and laid out as the fall-through path, since one taken jump shows in so short a
-    // test; the order changes no result. A short or oversized image with this magic fails as a plain one.
-    // The size test is one unsigned compare: below 14 the subtraction wraps to a large value.
-    if (__builtin_expect(data != nullptr && size - kCompressedMinSize <= detail::kMaxFileSize - kCompressedMinSize &&
-                             Read32(data, 0) == kCompressedMagic,
-                         1)) {
-        return Compressed(data, why);
-    }
     if (data == nullptr || size < 4) {
         Reject(why, "image missing or shorter than 4 bytes", "file", 0);
         return kRejected;
+    }
+    // A short or oversized image with the compressed magic falls through and fails as a plain one.
+    if (size >= kCompressedMinSize && size <= detail::kMaxFileSize && Read32(data, 0) == kCompressedMagic) {
+        return Compressed(data, why);
     }
     return Plain(data, size, why);
 }

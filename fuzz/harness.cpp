@@ -45,7 +45,7 @@ void RequireReason(const qelassets::Rejection& why) {
 }  // namespace
 
 int FuzzMdl(const std::uint8_t* data, std::size_t size) {
-    // The validators take 32-bit sizes; the plug-in never hands them more than 32 MiB.
+    // The validators take 32-bit sizes and refuse every image above 64 MiB on its size alone.
     if (size > 0x4000000) {
         return 0;
     }

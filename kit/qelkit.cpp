@@ -39,13 +39,18 @@ std::uint32_t Take(std::uint32_t& end, std::uint32_t length) {
     return at;
 }
 
-// Lays out the relocation table: the real offset fields, then `extra` positions four bytes apart
-// in the pad area, all in ascending order. The pad fields do not overlap, so a test can change one
-// of them alone.
-void WriteRelocations(Image& image, std::vector<std::uint32_t> fields, std::uint32_t padArea, std::uint32_t extra,
-                      std::uint32_t table) {
+// Sorts the offset fields to list and drops repeats; returns how many remain.
+std::uint32_t DistinctFields(std::vector<std::uint32_t>& fields) {
     std::sort(fields.begin(), fields.end());
     fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    return Size32(fields.size());
+}
+
+// Lays out the relocation table: the real offset fields (sorted and distinct), then `extra`
+// positions four bytes apart in the pad area, all in ascending order. The pad fields do not
+// overlap, so a test can change one of them alone.
+void WriteRelocations(Image& image, const std::vector<std::uint32_t>& fields, std::uint32_t padArea,
+                      std::uint32_t extra, std::uint32_t table) {
     std::uint32_t at = table;
     std::size_t next = 0;
     // Merge the real fields and the pad entries so the table stays strictly ascending.
@@ -60,6 +65,27 @@ void WriteRelocations(Image& image, std::vector<std::uint32_t> fields, std::uint
         Put32(image, at, entry);
         at += 4;
     }
+}
+
+// The end of both file kinds, after the records that `end` bytes hold: the pad area that `extra`
+// entries list, the relocation table of the `fields` (from DistinctFields) and those entries,
+// `trailing` bytes; then the header's file size and table fields. Fills the layout's tail fields.
+template <class Layout>
+void WriteTail(Image& image, Layout& lay, const std::vector<std::uint32_t>& fields, std::uint32_t end,
+               std::uint32_t extra, std::uint32_t trailing) {
+    const std::uint32_t real = Size32(fields.size());
+    lay.padArea = extra > 0 ? Take(end, 4 * extra) : 0;
+    lay.relocationTable = Take(end, 4 * (real + extra));
+    lay.relocationCount = real + extra;
+    lay.realRelocations = real;
+    lay.trailing = Take(end, trailing);
+    image.resize(end, 0);
+
+    Put32(image, 8, end);
+    Put32(image, 12, lay.relocationTable);
+    Put32(image, 16, lay.relocationTable);
+    Put32(image, 20, lay.relocationCount);
+    WriteRelocations(image, fields, lay.padArea, extra, lay.relocationTable);
 }
 
 // Extra relocation entries and trailing bytes for a file of `target` bytes, where `end` bytes of
@@ -322,9 +348,7 @@ MdlImage BuildMdl(const MdlSpec& spec) {
     Put32(image, 4, 1);
 
     // Relocation table, pad area and trailing bytes.
-    std::sort(fields.begin(), fields.end());
-    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
-    const std::uint32_t real = Size32(fields.size());
+    const std::uint32_t real = DistinctFields(fields);
     std::uint32_t extra = 0;
     std::uint32_t trailing = spec.trailingBytes;
     if (spec.fillToSize != 0) {
@@ -332,18 +356,7 @@ MdlImage BuildMdl(const MdlSpec& spec) {
     } else if (spec.relocationEntries > real) {
         extra = spec.relocationEntries - real;
     }
-    lay.padArea = extra > 0 ? Take(end, 4 * extra) : 0;
-    lay.relocationTable = Take(end, 4 * (real + extra));
-    lay.relocationCount = real + extra;
-    lay.realRelocations = real;
-    lay.trailing = Take(end, trailing);
-    image.resize(end, 0);
-
-    Put32(image, 8, end);
-    Put32(image, 12, lay.relocationTable);
-    Put32(image, 16, lay.relocationTable);
-    Put32(image, 20, lay.relocationCount);
-    WriteRelocations(image, std::move(fields), lay.padArea, extra, lay.relocationTable);
+    WriteTail(image, lay, fields, end, extra, trailing);
 
     result.bytes = std::move(image);
     return result;
@@ -456,21 +469,9 @@ TexImage BuildTex(const TexSpec& spec) {
         }
     }
 
-    std::sort(fields.begin(), fields.end());
-    const std::uint32_t real = Size32(fields.size());
+    const std::uint32_t real = DistinctFields(fields);
     const std::uint32_t extra = spec.relocationEntries > real ? spec.relocationEntries - real : 0;
-    lay.padArea = extra > 0 ? Take(end, 4 * extra) : 0;
-    lay.relocationTable = Take(end, 4 * (real + extra));
-    lay.relocationCount = real + extra;
-    lay.realRelocations = real;
-    lay.trailing = Take(end, spec.trailingBytes);
-    image.resize(end, 0);
-
-    Put32(image, 8, end);
-    Put32(image, 12, lay.relocationTable);
-    Put32(image, 16, lay.relocationTable);
-    Put32(image, 20, lay.relocationCount);
-    WriteRelocations(image, std::move(fields), lay.padArea, extra, lay.relocationTable);
+    WriteTail(image, lay, fields, end, extra, spec.trailingBytes);
 
     result.bytes = std::move(image);
     return result;

@@ -51,6 +51,10 @@ bool DeriveModModelsDir() {
 
 }  // namespace
 
+// The module's entry point, in place of a C runtime start-up: the plug-in does no work at
+// attach, detach or thread start.
+extern "C" BOOL WINAPI DllEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
 extern "C" void InitializeASI() {
     if (gOriginalFrameFn != 0) return;
     if (GetModuleHandleW(nullptr) != reinterpret_cast<HMODULE>(hostaddr::ImageBase)) return;

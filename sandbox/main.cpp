@@ -58,6 +58,7 @@ const char* const kHelp =
     "  --colour WHEN         auto (default: when the output is a terminal), always or never\n"
     "  --serve WIDTH         the protocol of the terminal front-end (see docs/sandbox.md)\n"
     "  --plugin PATH         the Quenmarl.asi to run (default: the one built with the sandbox)\n"
+    "  --version             the version\n"
     "  --help                this text\n"
     "\n"
     "Exit status: 0 when the run ended normally, 1 when the plug-in could not be run or the\n"
@@ -108,6 +109,9 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
         std::wstring v;
         if (a == L"--help" || a == L"-h") {
             std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (a == L"--version") {
+            std::printf("quenmarl-sandbox %s\n", QUENMARL_VERSION);
             std::exit(0);
         } else if (a == L"--models") {
             if (!value(v)) return Usage("--models needs a folder");

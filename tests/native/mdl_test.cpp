@@ -276,9 +276,9 @@ std::string ChangeName(const testing::TestParamInfo<Change>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, MdlChange, testing::ValuesIn(Changes()), ChangeName);
 
-// The relocation table is judged in blocks; a broken entry at either edge of a block, or two
-// broken entries in one block, must still be reported where the first rule broke.
-TEST(Mdl, RelocationBreaksAtBlockEdgesAreFoundFirst) {
+// A broken relocation entry early, late or in the middle of the table, or two broken entries, is
+// reported where the first rule broke.
+TEST(Mdl, RelocationBreaksAreFoundFirst) {
     const qelkit::MdlImage base = qelkit::BuildMdl(BaseSpec());
     const MdlLayout& l = base.layout;
     ASSERT_GE(l.relocationCount, 200u);
@@ -306,7 +306,7 @@ TEST(Mdl, RelocationBreaksAtBlockEdgesAreFoundFirst) {
             Blame(image, "relocation entry", at(k));
         }
     }
-    // Two faults in one block: the earlier entry's is reported, whatever the later one breaks.
+    // Two faults: the earlier entry's is reported, whatever the later one breaks.
     Image image = base.bytes;
     const std::uint32_t field = Get32(image, at(70));
     Put32(image, field, l.relocationTable + 100);

@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Writes a zip whose bytes depend only on the files' names and contents.
+
+Usage: zip-reproducible.py OUT.zip DIR
+
+Every regular file under DIR is stored under DIR's own name (DIR/...), in sorted order of
+their names, with the time SOURCE_DATE_EPOCH (UTC; clamped to 1980, the earliest time a zip
+holds), no owner, no extra fields and plain read-write attributes, deflated at level 9.
+"""
+import os
+import sys
+import time
+import zipfile
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    out, root = sys.argv[1], sys.argv[2].rstrip("/")
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    if epoch is None or not epoch.isdigit():
+        sys.exit("zip-reproducible.py: SOURCE_DATE_EPOCH must be set to a number of seconds")
+    stamp = time.gmtime(max(int(epoch), 315532800))[:6]
+    base = os.path.basename(root)
+    names = []
+    for folder, dirs, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            names.append(os.path.relpath(path, root).replace(os.sep, "/"))
+    names.sort()
+    tmp = out + ".part"
+    with zipfile.ZipFile(tmp, "w") as z:
+        for name in names:
+            info = zipfile.ZipInfo(base + "/" + name, date_time=stamp)
+            info.create_system = 0          # MS-DOS: no Unix owner or mode
+            info.external_attr = 0x20       # the archive attribute, as Windows writes it
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(os.path.join(root, name), "rb") as f:
+                z.writestr(info, f.read(), compresslevel=9)
+    os.replace(tmp, out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,480 @@
+#include "core.h"
+
+#include <algorithm>
+
+namespace qelcheck {
+
+const char* const kUnreadablePairMessage = "Put matching MDL and TEX files with the same base name in ModModels.";
+const char* const kRejectedPairMessage = "Use a single humanoid PC model with a compatible PC TEX archive.";
+
+namespace {
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsIoError(ReadStatus status) {
+    return status == ReadStatus::Missing || status == ReadStatus::Failed;
+}
+
+std::string WhyText(const qelassets::Rejection& why) {
+    std::string text = why.rule != nullptr ? why.rule : "no rule given";
+    text += " (field ";
+    text += why.field != nullptr ? why.field : "unknown";
+    text += " at offset " + std::to_string(why.offset) + ")";
+    return text;
+}
+
+std::string WhyJson(const qelassets::Rejection& why) {
+    std::string json = ",\"why\":{\"rule\":";
+    json += why.rule != nullptr ? JsonString(why.rule) : "null";
+    json += ",\"field\":";
+    json += why.field != nullptr ? JsonString(why.field) : "null";
+    json += ",\"offset\":" + std::to_string(why.offset) + "}";
+    return json;
+}
+
+std::string ModelText(const qelassets::HumanoidModel& model) {
+    return "model " + JsonString(ModelName(model)) + ", " + std::to_string(model.meshCount) +
+           (model.meshCount == 1 ? " mesh" : " meshes");
+}
+
+const char* FormText(std::int32_t result) {
+    return result == 2 ? "compressed archive" : "plain archive";
+}
+
+const char* FormKey(std::int32_t result) {
+    return result == 2 ? "compressed" : "plain";
+}
+
+// Fields shared by every MDL object: verdict, name and count, or read failure and reason.
+std::string MdlJsonFields(const MdlVerdict& v) {
+    std::string json = ",\"kind\":\"mdl\",\"ok\":";
+    json += v.ok ? "true" : "false";
+    if (v.read != ReadStatus::Ok) {
+        json += ",\"read\":" + JsonString(ReadStatusKey(v.read));
+    } else if (v.ok) {
+        json += ",\"name\":" + JsonString(ModelName(v.model)) + ",\"meshCount\":" + std::to_string(v.model.meshCount);
+    } else if (v.haveWhy) {
+        json += WhyJson(v.why);
+    }
+    return json;
+}
+
+std::string TexJsonFields(const TexVerdict& v) {
+    std::string json = ",\"kind\":\"tex\",\"result\":" + std::to_string(v.result);
+    if (v.read != ReadStatus::Ok) {
+        json += ",\"read\":" + JsonString(ReadStatusKey(v.read));
+    } else if (v.result != 0) {
+        json += std::string(",\"form\":\"") + FormKey(v.result) + "\"";
+    } else if (v.haveWhy) {
+        json += WhyJson(v.why);
+    }
+    return json;
+}
+
+// The length of the UTF-8 sequence that starts at `s[i]` and the number of UTF-16 units its code
+// point takes, or 0 when no valid sequence starts there.
+std::size_t Utf8Sequence(std::string_view s, std::size_t i, int& units) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
+    const unsigned char lead = b(0);
+    units = 1;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return cont(1) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!cont(1) || !cont(2)) {
+            return 0;
+        }
+        // No overlong forms and no surrogates.
+        if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) >= 0xA0)) {
+            return 0;
+        }
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) {
+            return 0;
+        }
+        if ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) >= 0x90)) {
+            return 0;
+        }
+        units = 2;  // a surrogate pair
+        return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ReadStatus SizeStatus(std::uint64_t size) {
+    if (size == 0) {
+        return ReadStatus::Empty;
+    }
+    if (size > kMaxFileSize) {
+        return ReadStatus::TooLarge;
+    }
+    return ReadStatus::Ok;
+}
+
+const char* ReadStatusText(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::Ok:
+            return "read";
+        case ReadStatus::Missing:
+            return "no such file";
+        case ReadStatus::NotAFile:
+            return "not a file";
+        case ReadStatus::Empty:
+            return "empty file";
+        case ReadStatus::TooLarge:
+            return "larger than 33554432 bytes";
+        case ReadStatus::Failed:
+            return "cannot be read";
+    }
+    return "cannot be read";
+}
+
+const char* ReadStatusKey(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::Ok:
+            return "ok";
+        case ReadStatus::Missing:
+            return "missing";
+        case ReadStatus::NotAFile:
+            return "not a file";
+        case ReadStatus::Empty:
+            return "empty";
+        case ReadStatus::TooLarge:
+            return "too large";
+        case ReadStatus::Failed:
+            return "unreadable";
+    }
+    return "unreadable";
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasExtension(std::string_view name, std::string_view ext) {
+    return name.size() > ext.size() && EqualIgnoringAsciiCase(name.substr(name.size() - ext.size()), ext);
+}
+
+std::string PartnerName(std::string_view mdlName) {
+    if (mdlName.size() < 4) {
+        return std::string(mdlName);
+    }
+    return std::string(mdlName.substr(0, mdlName.size() - 4)) + ".tex";
+}
+
+void SortEntries(std::vector<DirEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
+void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names) {
+    names.clear();
+    for (const DirEntry& entry : entries) {
+        if (entry.isRegular && HasExtension(entry.name, ".mdl")) {
+            names.push_back(entry.name);
+        }
+    }
+}
+
+std::uint32_t TexCount(const std::vector<DirEntry>& entries) {
+    std::uint32_t n = 0;
+    for (const DirEntry& entry : entries) {
+        if (entry.isRegular && HasExtension(entry.name, ".tex")) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wanted, std::string& found) {
+    found.clear();
+    bool any = false;
+    // Entries are sorted, so the first case variant is the smallest by bytes.
+    for (const DirEntry& entry : entries) {
+        if (entry.name == wanted) {
+            found = entry.name;
+            return true;
+        }
+        if (!any && EqualIgnoringAsciiCase(entry.name, wanted)) {
+            found = entry.name;
+            any = true;
+        }
+    }
+    return any;
+}
+
+std::string JoinForDisplay(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    const char last = folder.back();
+#ifdef _WIN32
+    if (last == '/' || last == '\\' || last == ':') {
+        return folder + name;
+    }
+    return folder + "\\" + name;
+#else
+    if (last == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+#endif
+}
+
+std::string JsonString(std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string json;
+    json.reserve(bytes.size() + 2);
+    json += '"';
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"' || b == '\\') {
+            json += '\\';
+            json += c;
+        } else if (b >= 32 && b <= 126) {
+            json += c;
+        } else {
+            json += "\\u00";
+            json += kHex[b >> 4];
+            json += kHex[b & 15];
+        }
+    }
+    json += '"';
+    return json;
+}
+
+std::string ModelName(const qelassets::HumanoidModel& model) {
+    std::size_t n = 0;
+    while (n < sizeof model.name && model.name[n] != '\0') {
+        ++n;
+    }
+    return std::string(model.name, n);
+}
+
+std::string MenuLabel(std::string_view utf8Name) {
+    constexpr std::size_t kMaxLabel = 95;
+    std::string label;
+    std::size_t i = 0;
+    while (i < utf8Name.size() && label.size() < kMaxLabel) {
+        int units = 1;
+        const std::size_t n = Utf8Sequence(utf8Name, i, units);
+        if (n == 1) {
+            const auto c = static_cast<unsigned char>(utf8Name[i]);
+            label += (c >= 32 && c <= 125) ? static_cast<char>(c) : '?';
+        } else {
+            // Every unit beyond 125 becomes one '?', each half of a surrogate pair included.
+            for (int u = 0; u < units && label.size() < kMaxLabel; ++u) {
+                label += '?';
+            }
+        }
+        i += n == 0 ? 1 : n;
+    }
+    return label;
+}
+
+std::string CountsLine(std::uint32_t mdlCount, std::uint32_t texCount, std::uint32_t listed) {
+    return "ModModels: " + std::to_string(mdlCount) + " MDL / " + std::to_string(texCount) + " TEX (" +
+           std::to_string(listed) + " listed)";
+}
+
+MdlVerdict JudgeMdl(const std::uint8_t* data, std::size_t size, bool wantWhy) {
+    MdlVerdict v;
+    v.read = ReadStatus::Ok;
+    // The reader's limit keeps every image below 2^32 bytes.
+    const auto size32 = static_cast<std::uint32_t>(size);
+    if (wantWhy) {
+        v.ok = qelassets::ValidateHumanoidMdl(data, size32, v.model, &v.why);
+        v.haveWhy = !v.ok;
+    } else {
+        v.ok = qelassets::ValidateHumanoidMdl(data, size32, v.model);
+    }
+    return v;
+}
+
+TexVerdict JudgeTex(const std::uint8_t* data, std::size_t size, bool wantWhy) {
+    TexVerdict v;
+    v.read = ReadStatus::Ok;
+    const auto size32 = static_cast<std::uint32_t>(size);
+    if (wantWhy) {
+        v.result = qelassets::ValidateTextureArchive(data, size32, &v.why);
+        v.haveWhy = v.result == 0;
+    } else {
+        v.result = qelassets::ValidateTextureArchive(data, size32);
+    }
+    return v;
+}
+
+Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err) {
+    MdlVerdict v;
+    v.read = file.read;
+    if (v.read == ReadStatus::Ok) {
+        v = JudgeMdl(file.data, file.size, opt.why);
+    }
+    if (opt.json) {
+        out += "{\"path\":" + JsonString(given) + MdlJsonFields(v) + "}\n";
+    } else if (v.read != ReadStatus::Ok) {
+        out += given + ": " + (IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read) + "\n";
+    } else if (v.ok) {
+        out += given + ": acceptable: " + ModelText(v.model) + "\n";
+    } else {
+        out += given + ": rejected" + (v.haveWhy ? ": " + WhyText(v.why) : std::string()) + "\n";
+    }
+    if (IsIoError(v.read)) {
+        err += "quenmarl-check: " + given + ": " + ReadStatusText(v.read) + "\n";
+        return kError;
+    }
+    return v.ok ? kAcceptable : kRejected;
+}
+
+Status CheckTexFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err) {
+    TexVerdict v;
+    v.read = file.read;
+    if (v.read == ReadStatus::Ok) {
+        v = JudgeTex(file.data, file.size, opt.why);
+    }
+    if (opt.json) {
+        out += "{\"path\":" + JsonString(given) + TexJsonFields(v) + "}\n";
+    } else if (v.read != ReadStatus::Ok) {
+        out += given + ": " + (IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read) + "\n";
+    } else if (v.result != 0) {
+        out += given + ": acceptable: " + FormText(v.result) + "\n";
+    } else {
+        out += given + ": rejected" + (v.haveWhy ? ": " + WhyText(v.why) : std::string()) + "\n";
+    }
+    if (IsIoError(v.read)) {
+        err += "quenmarl-check: " + given + ": " + ReadStatusText(v.read) + "\n";
+        return kError;
+    }
+    return v.result != 0 ? kAcceptable : kRejected;
+}
+
+std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
+    std::vector<std::string> mdlNames;
+    MdlNames(entries, mdlNames);
+    std::vector<PairNames> pairs;
+    pairs.reserve(mdlNames.size());
+    for (std::string& name : mdlNames) {
+        PairNames pair;
+        pair.wantedTex = PartnerName(name);
+        pair.havePartner = FindInSnapshot(entries, pair.wantedTex, pair.texName);
+        pair.mdlName = std::move(name);
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
+                      bool wantWhy) {
+    PairOutcome p;
+    p.mdlShown = JoinForDisplay(folder, names.mdlName);
+    p.havePartner = names.havePartner;
+    p.texShown = JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex);
+    p.mdl.read = mdl.read;
+    p.tex.read = names.havePartner ? tex.read : ReadStatus::Missing;
+
+    if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
+        p.message = kUnreadablePairMessage;
+        p.detail = p.mdl.read != ReadStatus::Ok ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
+                                                : "TEX file " + p.texShown + ": " + ReadStatusText(p.tex.read);
+        return p;
+    }
+    p.mdl = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    if (!p.mdl.ok) {
+        p.message = kRejectedPairMessage;
+        p.detail = "MDL file rejected" + (p.mdl.haveWhy ? ": " + WhyText(p.mdl.why) : std::string());
+        return p;
+    }
+    p.tex = JudgeTex(tex.data, tex.size, wantWhy);
+    p.texJudged = true;
+    if (p.tex.result == 0) {
+        p.message = kRejectedPairMessage;
+        p.detail = "TEX file rejected" + (p.tex.haveWhy ? ": " + WhyText(p.tex.why) : std::string());
+    }
+    return p;
+}
+
+Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, std::string& err) {
+    if (opt.json) {
+        out += "{\"path\":" + JsonString(p.mdlShown) + MdlJsonFields(p.mdl);
+        // A readable model goes unjudged when its partner could not be read, as in the plug-in.
+        if (p.mdl.read == ReadStatus::Ok && p.tex.read != ReadStatus::Ok) {
+            out += ",\"judged\":false";
+        }
+        out += ",\"partner\":";
+        out += p.havePartner ? JsonString(p.texShown) : std::string("null");
+        if (p.havePartner && p.tex.read != ReadStatus::Ok) {
+            out += ",\"partnerRead\":" + JsonString(ReadStatusKey(p.tex.read));
+        }
+        out += std::string(",\"pairOk\":") + (p.message == nullptr ? "true" : "false");
+        if (p.message != nullptr) {
+            out += ",\"message\":" + JsonString(p.message);
+        }
+        out += "}\n";
+        if (p.texJudged) {
+            out += "{\"path\":" + JsonString(p.texShown) + TexJsonFields(p.tex) + ",\"mdl\":" + JsonString(p.mdlShown) +
+                   "}\n";
+        }
+    } else if (p.message == nullptr) {
+        out += p.mdlShown + " + " + p.texShown + ": acceptable: " + ModelText(p.mdl.model) + "; " +
+               FormText(p.tex.result) + "\n";
+    } else {
+        out += p.mdlShown + (p.havePartner ? " + " + p.texShown : std::string()) + ": rejected: " + p.message + " (" +
+               p.detail + ")\n";
+    }
+
+    if (p.mdl.read == ReadStatus::Failed || p.tex.read == ReadStatus::Failed) {
+        err += "quenmarl-check: " + (p.mdl.read == ReadStatus::Failed ? p.mdlShown : p.texShown) + ": " +
+               ReadStatusText(ReadStatus::Failed) + "\n";
+        return kError;
+    }
+    return p.message == nullptr ? kAcceptable : kRejected;
+}
+
+std::string NoMdlFilesNote(const std::string& given) {
+    return given + ": no MDL files\n";
+}
+
+std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
+    return "quenmarl-check: " + given + ": " + std::to_string(mdlCount) +
+           " MDL files; the plug-in's menu lists only the first 512 that the system returns\n";
+}
+
+std::string ExplainRejection(const char* fileKind, const qelassets::Rejection& why) {
+    std::string text = "The ";
+    text += fileKind;
+    text += " fails the check \"";
+    text += why.rule != nullptr ? why.rule : "unnamed";
+    text += "\". Look at the field \"";
+    text += why.field != nullptr ? why.field : "unknown";
+    text += "\" at byte offset " + std::to_string(why.offset);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    std::uint32_t v = why.offset;
+    do {
+        hex.insert(hex.begin(), kHex[v & 15]);
+        v >>= 4;
+    } while (v != 0);
+    text += " (0x" + hex + ") from the start of the file.";
+    return text;
+}
+
+}  // namespace qelcheck

@@ -1,0 +1,173 @@
+// The checker's judging and formatting core: names and bytes in, verdicts and output lines out.
+// No file system, no streams, no platform header, so the command-line tool and the web page
+// (built for WebAssembly) judge and word everything the same way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qelassets.h"
+
+namespace qelcheck {
+
+// The plug-in's reader refuses empty files and files above this size.
+constexpr std::uint64_t kMaxFileSize = 33554432;
+
+// The plug-in's menu holds at most this many entries.
+constexpr std::size_t kMaxEntries = 512;
+
+// The plug-in's own messages for a pair that cannot be read and one that is refused.
+extern const char* const kUnreadablePairMessage;
+extern const char* const kRejectedPairMessage;
+
+enum class ReadStatus {
+    Ok,
+    Missing,     // no such file
+    NotAFile,    // a folder or another non-file stands under that name
+    Empty,       // zero bytes
+    TooLarge,    // above kMaxFileSize
+    Failed,      // it exists but could not be opened or read whole: an I/O error
+};
+
+// Severity of a run: the exit status is the highest one seen.
+enum Status { kAcceptable = 0, kRejected = 1, kError = 2 };
+
+struct Options {
+    bool json = false;
+    bool why = false;
+};
+
+// The reader's verdict on a regular file of `size` bytes before anything is read:
+// Empty, TooLarge or Ok.
+[[nodiscard]] ReadStatus SizeStatus(std::uint64_t size);
+
+// Short text for a read outcome other than Ok ("missing", "empty file", ...).
+[[nodiscard]] const char* ReadStatusText(ReadStatus status);
+
+// The JSON key for a read outcome ("missing", "empty", "too large", ...).
+[[nodiscard]] const char* ReadStatusKey(ReadStatus status);
+
+// True when `name` ends in `ext` (".mdl" or ".tex") ignoring ASCII case, with a base of at least one character.
+[[nodiscard]] bool HasExtension(std::string_view name, std::string_view ext);
+
+[[nodiscard]] bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The TEX partner's name as the plug-in forms it: the last four characters replaced by ".tex".
+[[nodiscard]] std::string PartnerName(std::string_view mdlName);
+
+// One direct entry of a folder: its name as bytes (UTF-8 where the system has a choice) and
+// whether it is a regular file.
+struct DirEntry {
+    std::string name;
+    bool isRegular = false;
+};
+
+// Sorts a folder's entries by name bytes, the order in which the checker lists them.
+void SortEntries(std::vector<DirEntry>& entries);
+
+// Names of the sorted entries that the plug-in lists as MDL entries (regular files, at least five
+// characters, ending in .mdl in any case), in the entries' order.
+void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names);
+
+// The number of regular files the plug-in counts as TEX files.
+[[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
+
+// Finds, among sorted entries, the one whose name equals `wanted` ignoring ASCII case, as Windows
+// would open it. An exact match wins over case variants; else the smallest name by bytes.
+[[nodiscard]] bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wanted, std::string& found);
+
+// The path of a folder's member as the user would write it after the folder they gave.
+[[nodiscard]] std::string JoinForDisplay(const std::string& folder, const std::string& name);
+
+// JSON string literal (with its quotes) for any bytes: printable ASCII stays, `"` and `\` and every
+// other byte are escaped, bytes as \u00XX, so the result is valid JSON whatever the input holds.
+[[nodiscard]] std::string JsonString(std::string_view bytes);
+
+// The internal model name: the name field up to its NUL, at most 40 bytes.
+[[nodiscard]] std::string ModelName(const qelassets::HumanoidModel& model);
+
+// The menu's label for a file name given as UTF-8: one byte per UTF-16 unit of the name (the
+// plug-in's wide characters), the unit itself when it is 32 to 125, else '?', at most 95 bytes.
+// A byte that is not part of valid UTF-8 counts as one unit.
+[[nodiscard]] std::string MenuLabel(std::string_view utf8Name);
+
+// The menu's counts line for a listing.
+[[nodiscard]] std::string CountsLine(std::uint32_t mdlCount, std::uint32_t texCount, std::uint32_t listed);
+
+struct MdlVerdict {
+    ReadStatus read = ReadStatus::Missing;
+    bool ok = false;
+    qelassets::HumanoidModel model{};
+    qelassets::Rejection why{};
+    bool haveWhy = false;  // the validator ran through its why overload and rejected
+};
+
+struct TexVerdict {
+    ReadStatus read = ReadStatus::Missing;
+    std::int32_t result = 0;
+    qelassets::Rejection why{};
+    bool haveWhy = false;
+};
+
+// With `wantWhy` the verdict comes from the why overload alone, so the reason and the verdict
+// cannot disagree; without it the plain overload that the plug-in calls decides.
+[[nodiscard]] MdlVerdict JudgeMdl(const std::uint8_t* data, std::size_t size, bool wantWhy);
+[[nodiscard]] TexVerdict JudgeTex(const std::uint8_t* data, std::size_t size, bool wantWhy);
+
+// A file's read outcome and, when Ok, its bytes (owned by the caller).
+struct FileBytes {
+    ReadStatus read = ReadStatus::Missing;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+// A file given by itself: judged as an MDL or a TEX file. Appends its line to `out` and any
+// error line to `err`.
+Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err);
+Status CheckTexFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err);
+
+// One MDL entry of a folder and its partner as the listing finds them.
+struct PairNames {
+    std::string mdlName;
+    std::string wantedTex;  // the partner's name as the plug-in forms it
+    bool havePartner = false;
+    std::string texName;  // the entry found for it, when havePartner
+};
+
+// The pairs of a folder's sorted entries, in listing order.
+[[nodiscard]] std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries);
+
+// Everything known about one pair after the plug-in's steps.
+struct PairOutcome {
+    std::string mdlShown;
+    std::string texShown;
+    bool havePartner = false;
+    MdlVerdict mdl;
+    TexVerdict tex;
+    bool texJudged = false;
+    const char* message = nullptr;  // the status line's message for a refused pair, else null
+    std::string detail;             // which file, and why, for a refused pair
+};
+
+// One pair in the plug-in's order: both files are read (by the caller), then the model is judged,
+// and the archive only when the model passed.
+[[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                                    const FileBytes& tex, bool wantWhy);
+
+// Appends the pair's lines (text or JSON) and any error line; returns its severity.
+Status FormatPair(const PairOutcome& pair, const Options& opt, std::string& out, std::string& err);
+
+// What the checker says for a folder that has no MDL entries, and for one with more than the menu lists.
+[[nodiscard]] std::string NoMdlFilesNote(const std::string& given);
+[[nodiscard]] std::string TooManyNote(const std::string& given, std::size_t mdlCount);
+
+// A rejection in whole sentences for a model maker: which file, the rule it broke, and the field
+// and byte offset where that shows. `fileKind` is "model file" or "texture archive".
+[[nodiscard]] std::string ExplainRejection(const char* fileKind, const qelassets::Rejection& why);
+
+}  // namespace qelcheck
