@@ -1072,7 +1072,7 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
         NotMeasured(figure, "<= 1.2", why);
         return;
     }
-    constexpr int reps = 30;
+    constexpr int reps = 50;
     bool repeated = true;
     std::vector<double> host;
     const std::wstring log = LogPath(dir);
@@ -1299,7 +1299,7 @@ constexpr std::uint32_t kRequiredState =
 
 void MeasureFootprint() {
     const std::string sizeFigure = "Quenmarl.asi file size";
-    const std::string dataFigure = "static data (writable sections but the import table) / the state the plug-in must hold";
+    const std::string dataFigure = "static data (writable sections but imports and resources) / the state the plug-in must hold";
     HANDLE f = CreateFileW(gPlugin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         NotMeasured(sizeFigure, "< 65536 bytes", "cannot open the plug-in");
@@ -1328,7 +1328,10 @@ void MeasureFootprint() {
     IMAGE_NT_HEADERS32 nt;
     std::memcpy(&nt, bytes.data() + peOffset, sizeof nt);
     const std::uint32_t sections = peOffset + 4 + sizeof(IMAGE_FILE_HEADER) + nt.FileHeader.SizeOfOptionalHeader;
+    // The import table is written by the loader and the resources are read-only data, although
+    // the linker marks both sections writable: neither is state of the plug-in.
     const IMAGE_DATA_DIRECTORY& imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& resources = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
     std::uint32_t data = 0;
     std::string list, writable;
     for (std::uint32_t i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
@@ -1339,9 +1342,11 @@ void MeasureFootprint() {
         char name[9] = {};
         std::memcpy(name, s.Name, 8);
         list += Format("%s%s %u", list.empty() ? "" : ", ", name, static_cast<unsigned>(s.Misc.VirtualSize));
-        const bool holdsImports = imports.VirtualAddress >= s.VirtualAddress &&
-                                  imports.VirtualAddress < s.VirtualAddress + s.Misc.VirtualSize;
-        if ((s.Characteristics & IMAGE_SCN_MEM_WRITE) != 0 && !holdsImports) {
+        const auto holds = [&s](const IMAGE_DATA_DIRECTORY& d) {
+            return d.VirtualAddress != 0 && d.VirtualAddress >= s.VirtualAddress &&
+                   d.VirtualAddress < s.VirtualAddress + s.Misc.VirtualSize;
+        };
+        if ((s.Characteristics & IMAGE_SCN_MEM_WRITE) != 0 && !holds(imports) && !holds(resources)) {
             data += s.Misc.VirtualSize;
             writable += Format("%s%s %u", writable.empty() ? "" : ", ", name, static_cast<unsigned>(s.Misc.VirtualSize));
         }
