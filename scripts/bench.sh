@@ -162,9 +162,9 @@ print("""
   pass that reads what the validator must read (`bench/baselines.h`); a ratio is shown only where
   that pass takes a microsecond or more.
 - Footprint: the file size; the virtual sizes of the writable sections other than the import table
-  and the resources, over the sum of the state the plug-in must hold (the entry names and labels, the model cache, the
-  ModModels path, the status line, the key states, the pack and hunt names and the scalars);
-  allocations counted through the plug-in's replaced imports (`HeapAlloc` by the double; the C
+  and the resources, over the sum of the state the plug-in must hold (the entry names and labels,
+  the model cache, the ModModels path, the status line, the key states, the pack and hunt names and
+  the scalars); allocations counted through the plug-in's replaced imports (`HeapAlloc` by the double; the C
   runtime's and the other system allocators, where imported, by the benchmark).""")
 EOF
 

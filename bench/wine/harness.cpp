@@ -55,6 +55,28 @@ std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batc
     return out;
 }
 
+std::vector<std::vector<double>> Alternate(std::vector<Probe>& probes, int batches, int reps,
+                                           const std::function<void()>& between) {
+    const std::size_t n = probes.size();
+    std::vector<std::vector<double>> out(n, std::vector<double>(static_cast<std::size_t>(batches)));
+    for (int b = 0; b < batches; ++b) {
+        for (Probe& p : probes)
+            if (p.prepare) p.prepare();
+        std::vector<double> sum(n, 0.0);
+        for (int r = 0; r < reps; ++r) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = (k + static_cast<std::size_t>(r + b)) % n;
+                const double t0 = Now();
+                probes[i].run(1);
+                sum[i] += Now() - t0;
+            }
+            if (between) between();
+        }
+        for (std::size_t i = 0; i < n; ++i) out[i][static_cast<std::size_t>(b)] = sum[i] / reps;
+    }
+    return out;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());

@@ -26,6 +26,13 @@ struct Probe {
 // slow spell of the machine falls on all of them alike.
 std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batches, double batchSeconds);
 
+// The same with the probes taking turns one repetition at a time, `reps` repetitions of each per
+// batch (the order turning from repetition to repetition), for work that lasts long enough to be
+// timed alone: a slow spell of the machine then falls on every probe alike even when it is shorter
+// than a batch. `between` runs untimed after each round of the probes.
+std::vector<std::vector<double>> Alternate(std::vector<Probe>& probes, int batches, int reps,
+                                           const std::function<void()>& between = {});
+
 double Median(std::vector<double> values);
 // The median over batches of f(batch).
 double MedianOf(int batches, const std::function<double(int)>& f);

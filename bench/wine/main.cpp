@@ -989,35 +989,30 @@ void MeasureCachedSpawn(const Pair& pair) {
     }
 
     // A new player record is a level change: the plug-in's count of NPCs in the level starts
-    // again, so a batch can make more spawns than the level's limit of twelve. Both sides make
-    // the same level changes.
+    // again, so a batch can make more spawns than the level's limit of twelve.
     constexpr int cachedReps = 30, perLevel = 10;
     bool allSpawned = true;
+    int round = 0;
     const std::wstring log = LogPath(p.dir);
     std::vector<Probe> probes = {
         {"plug-in, cached spawn", [] { dbl::L().AddPlayer(); Frame(); ForgetCalls(); },
-         [&allSpawned](int reps) {
+         [&allSpawned](int) {
              const std::size_t before = dbl::L().creations.size();
-             for (int i = 0; i < reps; ++i) {
-                 if (i % perLevel == perLevel - 1) dbl::L().AddPlayer();
-                 Frame({VK_RETURN});
-             }
-             allSpawned = allSpawned && dbl::L().creations.size() == before + static_cast<std::size_t>(reps);
-         }, cachedReps},
-        {"plug-in, open frame", [] { ForgetCalls(); }, [](int reps) { for (int i = 0; i < reps; ++i) dbl::RunFrame(); }, 0},
-        {"bare report and host calls", [] { ForgetCalls(); },
-         [&](int reps) {
-             for (int i = 0; i < reps; ++i) {
-                 if (i % perLevel == perLevel - 1) dbl::L().AddPlayer();
-                 BareHostCalls(host);
-                 BareReport(log, report);
-             }
-         }, cachedReps},
-        {"bare report", [] { ForgetCalls(); },
-         [&](int reps) { for (int i = 0; i < reps; ++i) BareReport(log, report); }, cachedReps},
+             Frame({VK_RETURN});
+             allSpawned = allSpawned && dbl::L().creations.size() == before + 1;
+         }, 0},
+        {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
+        {"bare report and host calls", [] {},
+         [&](int) {
+             BareHostCalls(host);
+             BareReport(log, report);
+         }, 0},
+        {"bare report", [] {}, [&](int) { BareReport(log, report); }, 0},
     };
-    constexpr int batches = 21;
-    const auto t = qbench::Interleave(probes, batches, 0.004);
+    constexpr int batches = 31;
+    const auto t = qbench::Alternate(probes, batches, cachedReps, [&round] {
+        if (++round % perLevel == 0) dbl::L().AddPlayer();
+    });
     gTimeHost = true;
     const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - t[1][i]) / t[2][i]; });
     const double mc = qbench::Median(t[0]), mo = qbench::Median(t[1]), mb = qbench::Median(t[2]),
@@ -1057,13 +1052,14 @@ struct Failure {
     // Writes the files, starts the session and brings the menu to an Enter that fails.
     std::function<bool(const std::wstring& dir, std::string& why)> setUp;
     std::function<void()> requiredWork;
+    std::wstring hostFolder;  // when set, the host folder in place of one under the bench's folder
 };
 
 void MeasureFailure(const wchar_t* folder, const Failure& f) {
     const std::string figure = "failure report \"" + f.message + "\": plug-in's work / one bare report" +
                                (f.required.empty() ? "" : " and " + f.required);
     std::string why;
-    const std::wstring dir = HostFolder(folder);
+    const std::wstring dir = f.hostFolder.empty() ? HostFolder(folder) : f.hostFolder;
     if (!f.setUp(dir, why) && why.empty()) why = "the set-up failed";
     if (why.empty() && Frame({VK_RETURN}) == 0) why = "the menu is closed";
     if (why.empty() && (dbl::W().imports.debug.empty() || dbl::W().imports.debug.back() != f.message))
@@ -1074,37 +1070,43 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
     }
     constexpr int reps = 50;
     bool repeated = true;
-    std::vector<double> host;
-    const std::wstring log = LogPath(dir);
+    double host = 0;
+    std::vector<double> hostPerRep;
+    // The bare report goes to a log it can write, also where the plug-in's log path is too long;
+    // its debugger line is dropped again, so that each Enter's own line can be checked.
+    const std::wstring log = f.hostFolder.empty() ? LogPath(dir) : LogPath(HostFolder(folder));
     std::vector<Probe> probes = {
-        {"plug-in, failing Enter", [] { ForgetCalls(); },
-         [&](int n) {
-             gHostSeconds = 0;
-             for (int i = 0; i < n; ++i) Frame({VK_RETURN});
-             host.push_back(gHostSeconds / n);
+        {"plug-in, failing Enter", [&] { ForgetCalls(); host = 0; },
+         [&](int) {
+             const double h0 = gHostSeconds;
+             const std::size_t lines = dbl::W().imports.debug.size();
+             Frame({VK_RETURN});
+             host += gHostSeconds - h0;
              const auto& d = dbl::W().imports.debug;
-             repeated = repeated && d.size() == static_cast<std::size_t>(n);
-             for (const std::string& line : d) repeated = repeated && line == f.message;
-         }, reps},
-        {"plug-in, open frame", [] { ForgetCalls(); }, [](int n) { for (int i = 0; i < n; ++i) dbl::RunFrame(); }, 0},
-        {"bare work", [] { ForgetCalls(); },
-         [&](int n) {
-             for (int i = 0; i < n; ++i) {
-                 if (f.requiredWork) f.requiredWork();
-                 BareReport(log, f.message);
-             }
-         }, reps},
+             repeated = repeated && d.size() == lines + 1 && d.back() == f.message;
+         }, 0},
+        {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
+        {"bare work", [] {},
+         [&](int) {
+             if (f.requiredWork) f.requiredWork();
+             BareReport(log, f.message);
+             dbl::W().imports.debug.pop_back();
+         }, 0},
     };
-    constexpr int batches = 21;
-    const auto t = qbench::Interleave(probes, batches, 0.004);
+    constexpr int batches = 31;
+    int round = 0;
+    const auto t = qbench::Alternate(probes, batches, reps, [&] {
+        if (++round % reps == 0) hostPerRep.push_back(host / reps);
+    });
     if (!repeated) why = "an Enter did not make exactly that one report";
+    if (hostPerRep.size() != static_cast<std::size_t>(batches)) why = "the host's share was not taken for every batch";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {
         NotMeasured(figure, "<= 1.2", why);
         return;
     }
-    const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - host[i] - t[1][i]) / t[2][i]; });
-    const double mf = qbench::Median(t[0]), mh = qbench::Median(host), mo = qbench::Median(t[1]),
+    const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - hostPerRep[i] - t[1][i]) / t[2][i]; });
+    const double mf = qbench::Median(t[0]), mh = qbench::Median(hostPerRep), mo = qbench::Median(t[1]),
                  mb = qbench::Median(t[2]);
     Emit({figure, RatioValue(ratio, mf - mh - mo, mb), "<= 1.2", Met(ratio.median <= 1.2)});
 }
@@ -1130,20 +1132,20 @@ void MeasureFailures(const Pair& typical) {
                                           if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                           dbl::L().ClearTemplates();
                                           return true;
-                                      }, nullptr});
+                                      }, nullptr, {}});
     MeasureFailure(L"fail-limit", {"NPC limit reached or player not ready.", "",
                                    [&](const std::wstring& dir, std::string& why) {
                                        if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                        for (int i = 0; i < 12; ++i) Frame({VK_RETURN});
                                        return SpawnedAndLoaded(1, 12);
-                                   }, nullptr});
+                                   }, nullptr, {}});
     MeasureFailure(L"fail-failed", {"This pair failed to load. Restart the game to retry it.", "",
                                     [&](const std::wstring& dir, std::string& why) {
                                         if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                         dbl::L().engine.fault = dbl::LoadFault::ZeroResult;
                                         Frame({VK_RETURN});
                                         return SpawnedAndLoaded(1, 0);
-                                    }, nullptr});
+                                    }, nullptr, {}});
     MeasureFailure(L"fail-full", {"Model cache is full. Restart the game to clear it.",
                                   "the twelve comparisons with the cache's keys",
                                   [&](const std::wstring& dir, std::string& why) {
@@ -1168,11 +1170,11 @@ void MeasureFailures(const Pair& typical) {
                                           L"Pair04.mdl", L"Pair05.mdl", L"Pair06.mdl", L"Pair07.mdl",
                                           L"Pair08.mdl", L"Pair09.mdl", L"Pair10.mdl", L"Pair11.mdl"};
                                       for (const wchar_t* key : keys) gSink = gSink + gSys.compareW(key, L"Pair12.mdl");
-                                  }});
+                                  }, {}});
     MeasureFailure(L"fail-encoding", {"File path is unsupported by the game's local encoding.", "",
                                       [&](const std::wstring& dir, std::string& why) {
                                           return pairIn(dir, L"Model\x0416", why) && OpenOnFirstEntry(dir, why);
-                                      }, nullptr});
+                                      }, nullptr, {}});
     const std::wstring missingDir = gRoot + L"\\fail-missing";
     MeasureFailure(L"fail-missing", {"Put matching MDL and TEX files with the same base name in ModModels.",
                                      "the bare read of the MDL and the failed open of the TEX",
@@ -1183,7 +1185,7 @@ void MeasureFailures(const Pair& typical) {
                                      [missingDir] {
                                          BareRead(missingDir + L"\\ModModels\\Pair.mdl");
                                          BareFailedOpen(missingDir + L"\\ModModels\\Pair.tex");
-                                     }});
+                                     }, {}});
     const std::wstring invalidDir = gRoot + L"\\fail-invalid";
     MeasureFailure(L"fail-invalid", {"Use a single humanoid PC model with a compatible PC TEX archive.",
                                      "two bare reads of the pair",
@@ -1196,14 +1198,34 @@ void MeasureFailures(const Pair& typical) {
                                      [invalidDir] {
                                          BareRead(invalidDir + L"\\ModModels\\Pair.mdl");
                                          BareRead(invalidDir + L"\\ModModels\\Pair.tex");
-                                     }});
+                                     }, {}});
     MeasureFailure(L"fail-refused", {"The engine refused to create this NPC.", "",
                                      [&](const std::wstring& dir, std::string& why) {
                                          if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                          dbl::L().create.refuse = true;
                                          Frame({VK_RETURN});
                                          return SpawnedAndLoaded(1, 1);
-                                     }, nullptr});
+                                     }, nullptr, {}});
+
+    // A host folder of 243 characters: the ModModels path (253) leaves room for the search
+    // pattern, but not for the path of an entry's file nor for the log's path, so this report
+    // has no log line to write. Made through the long-path prefix, as the folder is that deep.
+    std::wstring deep = gRoot + L"\\";
+    deep += std::wstring(243 - deep.size(), L'd');
+    MeasureFailure(L"fail-deep", {"The model path is too long.", "",
+                                  [&](const std::wstring& dir, std::string& why) {
+                                      const std::wstring longDir = L"\\\\?\\" + dir;
+                                      if (!MakeFolder(longDir) || !MakeFolder(longDir + L"\\ModModels")) {
+                                          why = "cannot make the deep folder";
+                                          return false;
+                                      }
+                                      return write(longDir + L"\\ModModels\\Pair.mdl", typical.mdl.image.bytes, why) &&
+                                             OpenOnFirstEntry(dir, why);
+                                  },
+                                  nullptr, deep});
+
+    Note("failure report \"Select the MDL entry to spawn its character.\": not measured, as no listed entry "
+         "reaches it (the listing takes only names that end in .mdl)");
 
     // A failed engine load happens once per pair and process: one sample per fresh plug-in.
     const std::string message = "The engine could not load this model pair.";
