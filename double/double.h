@@ -65,6 +65,21 @@ struct Imports {
     bool virtualProtectRefused = false;   // refuses PAGE_EXECUTE_READWRITE
     std::uint32_t virtualProtectCalls = 0;
     std::uint32_t flushCalls = 0;
+    // Every call of the three memory functions with its arguments, in order.
+    struct ProtectCall { std::uintptr_t address; SIZE_T size; DWORD protect; DWORD previous; BOOL result; };
+    struct FlushCall { HANDLE process; std::uintptr_t address; SIZE_T size; };
+    struct ReadMemoryCall { HANDLE process; std::uintptr_t address; SIZE_T size; const SIZE_T* read; };
+    std::vector<ProtectCall> protects;
+    std::vector<FlushCall> flushes;
+    std::vector<ReadMemoryCall> memoryReads;
+    std::uint32_t moduleFileNameCalls = 0;  // GetModuleFileNameW with a null module
+    // The system's ANSI code page as WideCharToMultiByte sees it for CP_ACP and the engine for
+    // the paths it opens: 1252, or 65001 (the UTF-8 option of current Windows). The parameter
+    // rules that Windows documents for each are checked here (Wine accepts more).
+    UINT ansiCodePage = 1252;
+    // Names the folder search reports in place of a file's real name (first: the real name),
+    // for names that this file system cannot hold, such as an unpaired surrogate.
+    std::vector<std::pair<std::wstring, std::wstring>> reportedNames;
     bool restoreProtectFails = false;     // the second VirtualProtect call fails
     bool flushFails = false;
     // Debugger output, each OutputDebugStringA call as one string.
@@ -90,8 +105,21 @@ struct World {
     std::uint32_t frame = 0;         // frames driven so far
     Imports imports;
     std::vector<std::function<void()>> onReset;  // world parts reset themselves here
+    // Within the frame being run: calls of host functions and imports so far, and of
+    // HostFrameFunction. The host's frame function must come first and exactly once.
+    std::uint32_t frameEvents = 0;
+    std::uint32_t frameFunctionCalls = 0;
+    bool inFrame = false;
+    std::string lastImport;  // the plug-in's last import call, for crash reports
 
-    void Record(const char* fn, std::vector<Arg> args) { calls.push_back({fn, std::move(args), frame}); }
+    void Record(const char* fn, std::vector<Arg> args) {
+        ++frameEvents;
+        calls.push_back({fn, std::move(args), frame});
+    }
+    void NoteImport(const char* fn) {
+        ++frameEvents;
+        lastImport = fn;
+    }
     void Fault(const std::string& what) { faults.push_back(what); }
     std::vector<Call> CallsOf(const std::string& fn) const;
     std::size_t CountOf(const std::string& fn) const;
@@ -131,21 +159,47 @@ std::wstring PluginPathFromArgs(int argc, char** argv);
 std::wstring ToWindowsPath(const std::string& path);
 
 // ---- Frames ---------------------------------------------------------------------------
-// Executes the host's frame call site once with ECX = the frame object, checking that ESP
-// and the callee-saved registers come back unchanged.
+// Executes the host's frame call site once with ECX = the frame object, checking that ESP,
+// the callee-saved registers, the direction flag, the x87 control word and stack, and the
+// MXCSR control bits come back as the host set them, and that HostFrameFunction ran once,
+// first. A crash inside fails the test with its address and the last host call.
 void RunFrame();
+
+// The CPU state that the host sets before it enters the plug-in: unusual but legal, so a
+// plug-in that resets it shows (x87 precision at 24 bits, as games run, and flush-to-zero).
+constexpr std::uint16_t HostX87ControlWord = 0x007F;
+constexpr std::uint32_t HostMxcsr = 0x9F80;
+// Calls `fn` (cdecl, or thiscall with `ecx`) as the host calls the plug-in, with the checks of
+// RunFrame on return; `what` names the call in the faults.
+void EnterPlugin(const char* what, void* fn, void* ecx = nullptr);
 
 // ---- Host memory helpers --------------------------------------------------------------
 template <typename T>
 T& At(std::uintptr_t address) { return *reinterpret_cast<T*>(address); }
 std::uint32_t Read32(std::uintptr_t address);
-void Write32(std::uintptr_t address, std::uint32_t value);
+void Write32(std::uintptr_t address, std::uint32_t value);  // through WriteHost
 
-// Bytes of the whole host image range (0x401000..0x7D9000) for before/after comparisons.
+// Bytes of the whole host image range (0x401000..0x7D9000) for before/after comparisons;
+// a page that is not readable reads as 0xEE bytes.
 std::vector<std::uint8_t> SnapshotHostRange();
 constexpr std::uintptr_t HostRangeBegin = 0x401000;
 constexpr std::uintptr_t HostRangeEnd = 0x7D9000;
+// The host image's sections, protected as a loaded image is: header and read-only data
+// read-only, code execute-read, data read-write.
+constexpr std::uintptr_t HostCodeBegin = 0x401000, HostCodeEnd = 0x600000;
+constexpr std::uintptr_t HostReadOnlyEnd = 0x6E5000;  // read-only data from HostCodeEnd
+// The header's own offset of the PE header (e_lfanew), as a common linker writes it.
+constexpr std::uint32_t HostPeHeaderOffset = 0xF0;
 std::uintptr_t PeHeader();
+// Puts the section protections back (ResetWorld does this).
+void ProtectHostImage();
+// The protection of the page holding `address`, as VirtualQuery reports it.
+DWORD HostProtection(std::uintptr_t address);
+// Sets the protection of the pages holding [address, address + size).
+void SetHostProtection(std::uintptr_t address, std::size_t size, DWORD protect);
+// Writes host memory whatever its protection, which it leaves as it was.
+void WriteHost(std::uintptr_t address, const void* bytes, std::size_t size);
+void Write8(std::uintptr_t address, std::uint8_t value);
 
 // Text helpers.
 std::string Narrow(const std::wstring& w);

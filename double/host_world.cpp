@@ -38,9 +38,14 @@ bool InPluginImage(const void* p) {
     return a >= base && a + 16 <= base + nt->OptionalHeader.SizeOfImage;
 }
 
-// The whole file through the system's ANSI path handling, as the engine opens it.
+// The whole file, its ANSI path read in the system's ANSI code page, as the engine opens it.
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const UINT cp = W().imports.ansiCodePage;
+    const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
+    HANDLE f = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < 0x4000000;

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,10 +30,26 @@ std::uint32_t dbl_pop_table[64] asm("dbl_pop_table");
 std::uint32_t dbl_depth asm("dbl_depth");
 void dbl_stub_check() asm("dbl_stub_check");
 void dbl_generic_thunk() asm("dbl_generic_thunk");
-// Frame driver state.
+// CPU state at each stub entry: EFLAGS, x87 control word, x87 environment, MXCSR.
+std::uint32_t dbl_stub_flags asm("dbl_stub_flags");
+std::uint16_t dbl_stub_cw asm("dbl_stub_cw");
+std::uint32_t dbl_stub_env[7] asm("dbl_stub_env");
+std::uint32_t dbl_stub_mxcsr asm("dbl_stub_mxcsr");
+// Entry into the plug-in: registers before and after, the CPU state after, and the state the
+// host sets (the double's own is put back after every entry).
 std::uint32_t dbl_fd_before[5] asm("dbl_fd_before");  // esp, ebx, esi, edi, ebp
 std::uint32_t dbl_fd_after[5] asm("dbl_fd_after");
-void dbl_run_frame(void* frame) asm("dbl_run_frame");
+std::uint32_t dbl_fd_flags asm("dbl_fd_flags");
+std::uint16_t dbl_fd_cw asm("dbl_fd_cw");
+std::uint32_t dbl_fd_env[7] asm("dbl_fd_env");
+std::uint32_t dbl_fd_mxcsr asm("dbl_fd_mxcsr");
+std::uint16_t dbl_host_cw asm("dbl_host_cw") = dbl::HostX87ControlWord;
+std::uint32_t dbl_host_mxcsr asm("dbl_host_mxcsr") = dbl::HostMxcsr;
+std::uint16_t dbl_own_cw asm("dbl_own_cw");
+std::uint32_t dbl_own_mxcsr asm("dbl_own_mxcsr");
+std::uint32_t dbl_in_plugin asm("dbl_in_plugin");
+void dbl_enter(void* fn, void* ecx) asm("dbl_enter");
+void dbl_enter_return() asm("dbl_enter_return");
 }
 
 // Every stub: mov eax, index; jmp dbl_generic_thunk. The thunk keeps the caller's return
@@ -43,6 +61,12 @@ asm(R"(
     .globl dbl_generic_thunk
 dbl_generic_thunk:
     movl %eax, dbl_cur_id
+    pushfl
+    popl dbl_stub_flags
+    fnstcw dbl_stub_cw
+    fnstenv dbl_stub_env
+    fldenv dbl_stub_env
+    stmxcsr dbl_stub_mxcsr
     incl dbl_depth
     popl dbl_saved
     movl %esp, dbl_saved+4
@@ -75,26 +99,43 @@ dbl_generic_thunk:
     pushl dbl_saved
     ret
 
-    .globl dbl_run_frame
-dbl_run_frame:
+    .globl dbl_enter
+dbl_enter:
     pushl %ebp
     movl %esp, %ebp
     pushl %ebx
     pushl %esi
     pushl %edi
-    movl 8(%ebp), %ecx
+    fninit
+    fldcw dbl_host_cw
+    ldmxcsr dbl_host_mxcsr
+    cld
+    movl 8(%ebp), %eax
+    movl 12(%ebp), %ecx
     movl %esp, dbl_fd_before
     movl %ebx, dbl_fd_before+4
     movl %esi, dbl_fd_before+8
     movl %edi, dbl_fd_before+12
     movl %ebp, dbl_fd_before+16
-    movl $0x5455AE, %eax
+    movl $1, dbl_in_plugin
     call *%eax
+    .globl dbl_enter_return
+dbl_enter_return:
+    movl $0, dbl_in_plugin
     movl %esp, dbl_fd_after
     movl %ebx, dbl_fd_after+4
     movl %esi, dbl_fd_after+8
     movl %edi, dbl_fd_after+12
     movl %ebp, dbl_fd_after+16
+    pushfl
+    popl dbl_fd_flags
+    fnstcw dbl_fd_cw
+    fnstenv dbl_fd_env
+    stmxcsr dbl_fd_mxcsr
+    fninit
+    fldcw dbl_own_cw
+    ldmxcsr dbl_own_mxcsr
+    cld
     movl dbl_fd_before, %esp
     movl dbl_fd_before+16, %ebp
     popl %edi
@@ -146,14 +187,83 @@ void SetStubImpl(std::uint32_t index, void* impl, std::uint32_t popBytes) {
 
 std::uintptr_t PeHeader() { return 0x400000 + Read32(0x40003C); }
 
+DWORD HostProtection(std::uintptr_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info) != sizeof info) return 0;
+    return info.Protect;
+}
+
+void SetHostProtection(std::uintptr_t address, std::size_t size, DWORD protect) {
+    DWORD old = 0;
+    if (!VirtualProtect(reinterpret_cast<void*>(address), size, protect, &old)) {
+        std::fprintf(stderr, "host double: cannot protect %#x (+%#x) as %#lx\n", static_cast<unsigned>(address),
+                     static_cast<unsigned>(size), protect);
+        std::abort();
+    }
+}
+
+void ProtectHostImage() {
+    SetHostProtection(0x400000, 0x1000, PAGE_READONLY);
+    SetHostProtection(HostCodeBegin, HostCodeEnd - HostCodeBegin, PAGE_EXECUTE_READ);
+    SetHostProtection(HostCodeEnd, HostReadOnlyEnd - HostCodeEnd, PAGE_READONLY);
+    SetHostProtection(HostReadOnlyEnd, HostRangeEnd - HostReadOnlyEnd, PAGE_READWRITE);
+}
+
+void WriteHost(std::uintptr_t address, const void* bytes, std::size_t size) {
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    while (size > 0) {
+        // Page by page, each put back as it was.
+        const std::uintptr_t pageEnd = (address | 0xFFF) + 1;
+        const std::size_t n = std::min<std::size_t>(size, pageEnd - address);
+        const DWORD protection = HostProtection(address);
+        const bool writable = protection == PAGE_READWRITE || protection == PAGE_EXECUTE_READWRITE;
+        DWORD old = 0;
+        if (!writable) VirtualProtect(reinterpret_cast<void*>(address), n, PAGE_EXECUTE_READWRITE, &old);
+        std::memcpy(reinterpret_cast<void*>(address), from, n);
+        if (!writable) {
+            VirtualProtect(reinterpret_cast<void*>(address), n, old, &old);
+            FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(address), n);
+        }
+        address += n;
+        from += n;
+        size -= n;
+    }
+}
+
+void Write8(std::uintptr_t address, std::uint8_t value) { WriteHost(address, &value, 1); }
+
 void WriteFingerprint() {
-    std::memcpy(reinterpret_cast<void*>(0x63BC93), "Qorv", 4);
+    WriteHost(0x63BC93, "Qorv", 4);
     Write32(PeHeader() + 8, 0x4992F67C);
     Write32(PeHeader() + 0x50, 0x3D9000);
     static const unsigned char site[] = {0xE8, 0x9D, 0xBB, 0xF9, 0xFF, 0xC3};  // call 0x4E1150; ret
-    std::memcpy(reinterpret_cast<void*>(0x5455AE), site, sizeof site);
-    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(0x5455AE), sizeof site);
+    WriteHost(0x5455AE, site, sizeof site);
 }
+
+namespace {
+
+// Moves the executable's PE header (with its section table) from where this linker put it to
+// HostPeHeaderOffset and points e_lfanew there, so a reader that assumes an offset misses it.
+void MovePeHeader() {
+    auto* base = reinterpret_cast<std::uint8_t*>(0x400000);
+    const std::uint32_t from = Read32(0x40003C);
+    if (from == HostPeHeaderOffset) return;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + from);
+    const std::size_t length = 4 + sizeof(IMAGE_FILE_HEADER) + nt->FileHeader.SizeOfOptionalHeader +
+                               sizeof(IMAGE_SECTION_HEADER) * nt->FileHeader.NumberOfSections;
+    if (HostPeHeaderOffset + length > 0x1000 || from < sizeof(IMAGE_DOS_HEADER)) {
+        std::fprintf(stderr, "host double: the PE header does not fit at %#x\n", HostPeHeaderOffset);
+        std::abort();
+    }
+    std::memmove(base + HostPeHeaderOffset, base + from, length);
+    Write32(0x40003C, HostPeHeaderOffset);
+    // What lay at the old place is now DOS stub space.
+    if (from < HostPeHeaderOffset) std::memset(base + from, 0, HostPeHeaderOffset - from);
+}
+
+LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info);
+
+}  // namespace
 
 void Boot() {
     if (gBooted) return;
@@ -169,6 +279,7 @@ void Boot() {
         std::fprintf(stderr, "host double: cannot make the host range writable\n");
         std::abort();
     }
+    MovePeHeader();
     gExtraStubs = static_cast<unsigned char*>(
         VirtualAlloc(nullptr, 0x1000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
     std::uint32_t count = 0;
@@ -177,20 +288,100 @@ void Boot() {
         SetStubImpl(i, specs[i].impl, specs[i].popBytes);
         WriteStubEntry(static_cast<unsigned char*>(StubEntry(i)), i);
     }
+    // The double's own floating-point state, put back after every entry into the plug-in.
+    asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(dbl_own_cw), "=m"(dbl_own_mxcsr));
+    AddVectoredExceptionHandler(1, &CrashHandler);
     gBooted = true;
     WriteFingerprint();
+    ProtectHostImage();
+}
+
+namespace {
+
+bool gCrashed = false;
+
+std::string Hex(std::uintptr_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%#x", static_cast<unsigned>(v));
+    return buf;
+}
+
+// Where an address lies: in the plug-in's module, in the host range, or elsewhere.
+std::string Place(std::uintptr_t a) {
+    const auto base = reinterpret_cast<std::uintptr_t>(PluginModule());
+    if (base != 0) {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+        if (a >= base && a < base + nt->OptionalHeader.SizeOfImage) return Hex(a) + " (Quenmarl.asi+" + Hex(a - base) + ")";
+    }
+    if (a >= 0x400000 && a < HostRangeEnd) return Hex(a) + " (host image)";
+    return Hex(a);
+}
+
+// A crash while the plug-in runs (in its code or in a host function it called) fails the
+// running test with the fault address and the last host call, and resumes the double as if
+// the plug-in had returned: the other tests still run.
+LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info) {
+    const DWORD code = info->ExceptionRecord->ExceptionCode;
+    if (!dbl_in_plugin || (code & 0xF0000000u) != 0xC0000000u) return EXCEPTION_CONTINUE_SEARCH;
+    World& w = W();
+    std::string what = "crash: exception " + Hex(code) + " at " +
+                       Place(reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress));
+    if (code == EXCEPTION_ACCESS_VIOLATION && info->ExceptionRecord->NumberParameters >= 2) {
+        const ULONG_PTR kind = info->ExceptionRecord->ExceptionInformation[0];
+        what += std::string(kind == 0 ? ", reading " : kind == 1 ? ", writing " : ", executing ") +
+                Place(info->ExceptionRecord->ExceptionInformation[1]);
+    }
+    what += "; frame " + std::to_string(w.frame) + "; last host call: " +
+            (w.calls.empty() ? std::string("none") : w.calls.back().fn + " (frame " + std::to_string(w.calls.back().frame) + ")");
+    if (!w.lastImport.empty()) what += "; last import: " + w.lastImport;
+    w.Fault(what);
+    gCrashed = true;
+    dbl_in_plugin = 0;
+    dbl_depth = 0;
+    CONTEXT* c = info->ContextRecord;
+    c->Eip = reinterpret_cast<DWORD>(&dbl_enter_return);
+    c->Esp = dbl_fd_before[0];
+    c->Ebx = dbl_fd_before[1];
+    c->Esi = dbl_fd_before[2];
+    c->Edi = dbl_fd_before[3];
+    c->Ebp = dbl_fd_before[4];
+    c->EFlags &= ~0x400u;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void EnterPlugin(const char* what, void* fn, void* ecx) {
+    World& w = W();
+    gCrashed = false;
+    dbl_enter(fn, ecx);
+    if (gCrashed) return;  // already failed; the registers and the CPU state are the crash's
+    const std::string name = what;
+    if (dbl_fd_after[0] != dbl_fd_before[0])
+        w.Fault(name + ": ESP changed by " + std::to_string(static_cast<std::int32_t>(dbl_fd_after[0] - dbl_fd_before[0])));
+    for (int r = 0; r < 4; ++r)
+        if (dbl_fd_after[r + 1] != dbl_fd_before[r + 1]) w.Fault(name + ": " + kRegs[r] + " not preserved");
+    if (dbl_fd_flags & 0x400u) w.Fault(name + ": returned with the direction flag set");
+    if (dbl_fd_cw != dbl_host_cw) w.Fault(name + ": x87 control word " + Hex(dbl_fd_cw) + ", the host set " + Hex(dbl_host_cw));
+    if ((dbl_fd_env[2] & 0xFFFFu) != 0xFFFFu)
+        w.Fault(name + ": x87 register stack not empty on return (tag word " + Hex(dbl_fd_env[2] & 0xFFFFu) + ")");
+    // The exception flags (bits 0-5) are sticky status, set by ordinary arithmetic.
+    if ((dbl_fd_mxcsr & ~0x3Fu) != (dbl_host_mxcsr & ~0x3Fu))
+        w.Fault(name + ": MXCSR " + Hex(dbl_fd_mxcsr) + ", the host set " + Hex(dbl_host_mxcsr));
 }
 
 void RunFrame() {
     World& w = W();
     ++w.frame;
-    dbl_run_frame(FrameObject());
-    if (dbl_fd_after[0] != dbl_fd_before[0])
-        w.Fault("frame call site: ESP changed by " +
-                std::to_string(static_cast<std::int32_t>(dbl_fd_after[0] - dbl_fd_before[0])));
-    for (int r = 0; r < 4; ++r)
-        if (dbl_fd_after[r + 1] != dbl_fd_before[r + 1])
-            w.Fault(std::string("frame call site: ") + kRegs[r] + " not preserved");
+    w.frameEvents = 0;
+    w.frameFunctionCalls = 0;
+    w.inFrame = true;
+    EnterPlugin("frame call site", reinterpret_cast<void*>(0x5455AE), FrameObject());
+    w.inFrame = false;
+    if (w.frameFunctionCalls != 1)
+        w.Fault("frame " + std::to_string(w.frame) + ": HostFrameFunction called " +
+                std::to_string(w.frameFunctionCalls) + " times");
 }
 
 }  // namespace dbl
@@ -208,5 +399,13 @@ extern "C" void dbl_stub_check() {
                 std::to_string(static_cast<std::int32_t>(dbl_after[0] - expected)) + " after the call");
     for (int r = 0; r < 4; ++r)
         if (dbl_after[r + 1] != dbl_saved[r + 2]) w.Fault(std::string(name) + ": " + dbl::kRegs[r] + " not preserved");
+    if (dbl_in_plugin) {
+        // The plug-in calls the host in the state the host gave it.
+        if (dbl_stub_flags & 0x400u) w.Fault(std::string(name) + ": called with the direction flag set");
+        if (dbl_stub_cw != dbl_host_cw) w.Fault(std::string(name) + ": called with another x87 control word");
+        if ((dbl_stub_env[2] & 0xFFFFu) != 0xFFFFu) w.Fault(std::string(name) + ": called with x87 registers in use");
+        if ((dbl_stub_mxcsr & ~0x3Fu) != (dbl_host_mxcsr & ~0x3Fu))
+            w.Fault(std::string(name) + ": called with other MXCSR control bits");
+    }
     if (id < count && specs[id].byteResult) dbl_after[5] = (dbl_after[5] & 0xFFu) | 0xA5A5A500u;
 }

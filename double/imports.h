@@ -11,5 +11,7 @@ struct Replacement {
 };
 
 const Replacement* Replacements(std::size_t& count);
+// The double's replacement of `name`, or null.
+void* ReplacementFor(const char* name);
 
 }  // namespace dbl

@@ -37,13 +37,22 @@ std::uint32_t Read32(std::uintptr_t address) {
     return v;
 }
 
-void Write32(std::uintptr_t address, std::uint32_t value) {
-    std::memcpy(reinterpret_cast<void*>(address), &value, 4);
-}
+void Write32(std::uintptr_t address, std::uint32_t value) { WriteHost(address, &value, 4); }
 
 std::vector<std::uint8_t> SnapshotHostRange() {
     const auto* p = reinterpret_cast<const std::uint8_t*>(HostRangeBegin);
-    return std::vector<std::uint8_t>(p, p + (HostRangeEnd - HostRangeBegin));
+    std::vector<std::uint8_t> out(p, p + 0);
+    out.reserve(HostRangeEnd - HostRangeBegin);
+    for (std::uintptr_t page = HostRangeBegin; page < HostRangeEnd; page += 0x1000) {
+        const DWORD protection = HostProtection(page);
+        const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
+        const auto* q = reinterpret_cast<const std::uint8_t*>(page);
+        if (readable)
+            out.insert(out.end(), q, q + 0x1000);
+        else
+            out.insert(out.end(), 0x1000, 0xEE);
+    }
+    return out;
 }
 
 std::string Narrow(const std::wstring& w) {
@@ -77,6 +86,11 @@ void ResetWorld() {
     w.faults.clear();
     w.frame = 0;
     w.imports = Imports{};
+    w.frameEvents = 0;
+    w.frameFunctionCalls = 0;
+    w.inFrame = false;
+    w.lastImport.clear();
+    ProtectHostImage();
     // Host data items start empty, as in a level that has not loaded anything yet.
     Write32(0x789490, 0);  // player
     Write32(0x757608, 0);  // template list head

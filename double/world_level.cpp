@@ -98,7 +98,7 @@ Leader& Level::AddLeader(std::uint8_t index) {
     leader.entry = Allocate(rec::EntrySize);
     leader.recordA = Allocate(rec::RecordASize);
     leader.recordB = Allocate(rec::LeaderSize);
-    if (index < rec::RosterEntryCount) SetPointer(roster, rec::RosterEntries + 4u * index, leader.entry);
+    if (index < rec::RosterSlots) SetPointer(roster, rec::RosterEntries + 4u * index, leader.entry);
     SetPointer(leader.entry, rec::EntryRecordA, leader.recordA);
     SetPointer(leader.recordA, rec::RecordALeader, leader.recordB);
     hasLeader = true;

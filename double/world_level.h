@@ -33,7 +33,9 @@ constexpr std::uint32_t EntityTable = 0, EntityMotion = 120, EntityHealth = 124,
 constexpr std::uint32_t MotionWord = 44, MotionSize = 64;
 constexpr std::uint32_t EntityTableSlots = 32;
 // AI: roster object, roster entry X, record A, leader record B.
-constexpr std::uint32_t RosterEntries = 12, RosterEntryCount = 48, RosterSize = 12 + 4 * 48;
+// The host reads 48 entries; the double's object holds 255, so that an index above 47 would
+// find a leader there if it were followed.
+constexpr std::uint32_t RosterEntries = 12, RosterEntryCount = 48, RosterSlots = 255, RosterSize = 12 + 4 * 255;
 constexpr std::uint32_t EntryRecordA = 28, EntrySize = 64;
 constexpr std::uint32_t RecordALeader = 28, RecordAWord = 208, RecordASize = 256;
 constexpr std::uint32_t LeaderPackCount = 344, LeaderSize = 384;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "double.h"
 #include "screen.h"
 #include "script.h"
@@ -36,9 +37,9 @@ const char* const kHelp =
     "\n"
     "Usage: quenmarl-sandbox [OPTIONS]\n"
     "\n"
-    "Without --script it is interactive, started by scripts/sandbox in a terminal: F6 opens\n"
-    "and closes the menu, the arrows move and switch the behaviour, Enter chooses, Esc\n"
-    "closes; q quits.\n"
+    "Without --script it is interactive, in a Windows console (or, on Linux, started by\n"
+    "scripts/sandbox in a terminal): F6 opens and closes the menu, the arrows move and\n"
+    "switch the behaviour, Enter chooses, Esc closes; q quits.\n"
     "\n"
     "The level has a player, a hunter template, a leader \"leader(leader)\" and an entity\n"
     "\"player(player)\"; the host executable lies in a fresh folder whose ModModels folder is a\n"
@@ -161,8 +162,9 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
         }
     }
     if (o.show && o.script.empty()) return Usage("--show goes with --script");
-    if (o.script.empty() && o.serve == 0)
-        return Usage("interactive mode runs in a terminal through scripts/sandbox; here give --script FILE");
+    if (o.script.empty() && o.serve == 0 && !sandbox::StdinIsConsole())
+        return Usage("interactive mode needs a console (or, on Linux, scripts/sandbox in a terminal); "
+                     "here give --script FILE");
     if (!o.script.empty() && o.serve > 0) return Usage("--serve and --script exclude each other");
     const std::wstring dir = ExeDir();
     if (o.defaultModels) {
@@ -408,6 +410,8 @@ int wmain(int argc, wchar_t** argv) {
     int rc = 0;
     if (o.serve > 0) {
         rc = Serve(session, o.serve, onFrame);
+    } else if (o.script.empty()) {
+        rc = sandbox::RunConsole(session, onFrame, kLogLines);
     } else {
         const bool ansi = o.colour == Options::Always || (o.colour == Options::Auto && StdoutIsTerminal());
         if (ansi) EnableTerminalSequences();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks (not part of the test suite): installs what is missing, builds the release
-# trees, runs the validator benchmarks natively and the plug-in's benchmarks in the host double
-# under Wine, prints one table (figure, value, goal, met) and writes it with the machine it ran
-# on to build/performance.md.
+# trees, runs the validator benchmarks natively, the plug-in's benchmarks in the host double
+# under Wine and the web page's in headless Chromium, prints one table (figure, value, goal,
+# met) and writes it with the machine it ran on to build/performance.md.
 #   scripts/bench.sh          the whole run
 #   scripts/bench.sh --docs   two whole runs in a row; the table of the second, with whether the
 #                             two "met" columns agree, is copied to docs/performance.md
@@ -42,6 +42,10 @@ for run in $(seq 1 "$runs"); do
        build/bench-win/bench/wine/double-bench.exe --plugin=build/bench-win/plugin/Quenmarl.asi \
        >"$dir/double.txt" 2>"$dir/double.err"; then
     tail -n 20 "$dir/double.err"; echo "the Wine benchmarks failed"; status=1
+  fi
+  echo "== run $run of $runs: web page, WebAssembly in headless Chromium against the native checker"
+  if ! scripts/bench-web.sh >"$dir/web.txt" 2>"$dir/web.err"; then
+    tail -n 20 "$dir/web.err"; echo "the web page benchmark failed"; status=1
   fi
 done
 
@@ -96,6 +100,17 @@ def table(run):
                 notes.append(parts[1])
     except OSError:
         rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
+    try:
+        web = [l.split("\t") for l in open(f"{out}/run{run}/web.txt").read().splitlines()]
+    except OSError:
+        web = []
+    if not any(p[0] == "@row" for p in web):
+        rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
+    for parts in web:
+        if parts[0] == "@row" and len(parts) == 5:
+            rows.append(tuple(parts[1:]))
+        elif parts[0] == "@note" and len(parts) == 2:
+            notes.append(parts[1])
     shares = [r for r in rows if r[0].startswith("validation,")]
     rest = [r for r in rows if not r[0].startswith("validation,")]
     return shares + native + rest, notes
@@ -165,7 +180,12 @@ print("""
   and the resources, over the sum of the state the plug-in must hold (the entry names and labels,
   the model cache, the ModModels path, the status line, the key states, the pack and hunt names and
   the scalars); allocations counted through the plug-in's replaced imports (`HeapAlloc` by the double; the C
-  runtime's and the other system allocators, where imported, by the benchmark).""")
+  runtime's and the other system allocators, where imported, by the benchmark).
+- Web page (`bench/web/bench.mjs`, `scripts/bench-web.sh`): a 32 MiB kit-made model dragged onto
+  the page in headless Chromium, from the drop to the page's verdict (measured in the page), over
+  the native `quenmarl-check --json --why` on the same file as a process; and the WebAssembly
+  module's call for that file over the same core calls natively (`web-judge-bench`). The two
+  sides alternate; medians.""")
 EOF
 
 # The table on the terminal, aligned.

@@ -6,9 +6,13 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 arch_i386=no
 dpkg --print-foreign-architectures | grep -qx i386 && arch_i386=yes
 for p in cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
-         g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin; do
+         g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin tmux \
+         lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium; do
   have "$p" || need+=("$p")
 done
+# Node.js for the web page's browser test, from Debian when there is none at all.
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -17,3 +21,5 @@ if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
   [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${need[@]}" >/dev/null
 fi
+# The browser test's npm packages (puppeteer-core, at the versions of web/package-lock.json).
+"$(dirname "$0")/install-node-deps.sh"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, builds the native, Windows and fuzz trees,
-# runs every test (natively, under Wine, and the fuzz smoke runs) and sums up.
+# The whole test suite: installs what is missing, builds the native, Windows, fuzz and web trees,
+# runs every test (natively, under Wine, the fuzz smoke runs and the web page in headless
+# Chromium) and sums up.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -44,6 +45,7 @@ mkdir -p build
 run_tree native
 run_tree win
 run_tree fuzz
+run_tree web
 
 echo "== summary: ${summary[*]}"
 echo "$passed passed, $failed failed"

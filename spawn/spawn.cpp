@@ -25,11 +25,15 @@ static std::uint8_t* FindHunterTemplate() {
 }
 
 // Exact conversion to the host's ANSI code page: a character without an exact equivalent,
-// or a result over 260 bytes, fails.
+// or a result over 260 bytes, fails. With the UTF-8 system code page (an option of current
+// Windows) the first form is refused for its flag and its used-default argument; the form
+// valid there converts every character exactly and fails only on an unpaired surrogate.
+// Any other code page refuses that second form, so a failure of the first stays a failure.
 static bool ToAnsiPath(const wchar_t* path, char (&ansi)[260]) {
     BOOL usedDefault = FALSE;
     const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, ansi, sizeof ansi, nullptr, &usedDefault);
-    return n != 0 && !usedDefault;
+    if (n != 0) return !usedDefault;
+    return WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, path, -1, ansi, sizeof ansi, nullptr, nullptr) != 0;
 }
 
 // Reads, validates and loads the pair of `name` into a newly claimed slot. Returns the model

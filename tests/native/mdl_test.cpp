@@ -593,3 +593,174 @@ TEST(Mdl, EveryByteFlipKeepsTheContract) {
 }
 
 }  // namespace
+
+namespace {
+
+// An offset near 2^32 makes offset + length wrap to a small number that lies below T: each
+// bound is a subtraction, so every one of these is rejected where its field points.
+TEST(Mdl, OffsetsThatWrapAreRejectedAtEveryBound) {
+    constexpr std::uint32_t kNear = 0xFFFFFFF0;  // + 16 or more wraps below T
+    struct Row {
+        const char* what;
+        std::function<std::uint32_t(Image&, const MdlLayout&)> apply;  // returns the blamed offset
+        const char* field;
+    };
+    const Row rows[] = {
+        {"model entry (16 bytes)",
+         [](Image& i, const MdlLayout&) { Put32(i, 32, kNear); Put32(i, 36, kNear); return 32u; },
+         "model list first entry"},
+        {"model record (32 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.modelEntry + 8, kNear); return l.modelEntry + 8; },
+         "model record offset"},
+        {"root frame (192 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.modelRecord, kNear - 0x100); return l.modelRecord; },
+         "root frame offset"},
+        {"child frame (192 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.frames[1] + 16, kNear - 0x100); return kNear - 0x100; },
+         "frame record"},
+        {"sibling frame (192 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.frames[1] + 4, kNear - 0x100); return kNear - 0x100; },
+         "frame record"},
+        {"extension record (24 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.frames[2] + 20, kNear); return l.frames[2] + 20; },
+         "frame extension record offset"},
+        {"8-byte entries (8 x 3)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.extensions[2] + 12, kNear); return l.extensions[2] + 12; },
+         "offset of 8-byte entries"},
+        {"32-byte entries (32 x 3)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.extensions[2] + 16, kNear); return l.extensions[2] + 16; },
+         "offset of 32-byte entries"},
+        {"mesh-list entry (32 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.meshEntries[0], kNear); return l.meshEntries[0]; },
+         "mesh list next entry"},
+        {"mesh record header",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.meshEntries[0] + 12, kNear - 0x100); return kNear - 0x100; },
+         "mesh record"},
+        {"name table",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.meshRecords[0], kNear); return l.meshRecords[0]; },
+         "name table offset"},
+        {"skin block (8 bytes)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.meshRecords[0] + 8, 0xFFFFFFFC); return l.meshRecords[0] + 8; },
+         "skin block offset"},
+        {"skin entries (64 x 2)",
+         [](Image& i, const MdlLayout& l) { Put32(i, l.skinBlocks[0] + 4, kNear - 0x40); return l.skinBlocks[0] + 4; },
+         "skin entries offset"},
+    };
+    // No offset field is listed for relocation, so a value past T reaches the rule that bounds it.
+    MdlSpec spec = BaseSpec();
+    spec.listLinks = false;
+    const qelkit::MdlImage base = qelkit::BuildMdl(spec);
+    ASSERT_TRUE(RunMdl(base.bytes).accepted);
+    ASSERT_NE(base.layout.extensions[2], 0u);
+    ASSERT_NE(base.layout.skinBlocks[0], 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Image image = base.bytes;
+        const std::uint32_t offset = row.apply(image, base.layout);
+        const qeltest::MdlVerdict verdict = RunMdl(image);
+        ExpectBlame(verdict, verdict.accepted, row.field, offset);
+    }
+}
+
+// Byte 127 (DEL) anywhere in a frame name, the last byte before its NUL included, is rejected;
+// names of every length from 1 to 39 are checked in full, whatever word size a scan uses.
+TEST(Mdl, Byte127AnywhereInAFrameNameIsRejected) {
+    const qelkit::MdlImage base = qelkit::BuildMdl(BaseSpec());
+    for (const std::uint32_t frame : {0u, 3u}) {
+        const std::uint32_t name = base.layout.frames[frame] + 24;
+        for (std::uint32_t length = 1; length <= 39; ++length) {
+            Image valid = base.bytes;
+            Fill(valid, name, 40, 0);
+            Fill(valid, name, length, 'W');
+            if (frame == 3) {
+                ASSERT_TRUE(RunMdl(valid).accepted) << length;
+            }
+            for (std::uint32_t at = 0; at < length; ++at) {
+                Image image = valid;
+                Put8(image, name + at, 127);
+                const qeltest::MdlVerdict verdict = RunMdl(image);
+                EXPECT_FALSE(verdict.accepted) << "frame " << frame << ", length " << length << ", byte " << at;
+            }
+        }
+    }
+}
+
+// A mesh-list entry's frame field of 0 names no frame, however few frames the walk visited.
+TEST(Mdl, MeshFrameOffsetZeroIsRejectedWhateverTheFrameCount) {
+    for (const std::uint32_t frames : {1u, 2u, 4u, 100u, 255u, 256u}) {
+        SCOPED_TRACE(frames);
+        MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(frames, qelkit::TreeShape::Binary, frames > 1 ? 1 : 0);
+        spec.meshes = {qelkit::MeshSpec{}};
+        qelkit::MdlImage built = qelkit::BuildMdl(spec);
+        ASSERT_TRUE(RunMdl(built.bytes).accepted);
+        const std::uint32_t field = built.layout.meshEntries[0] + 8;
+        Put32(built.bytes, field, 0);
+        const qeltest::MdlVerdict verdict = RunMdl(built.bytes);
+        ExpectBlame(verdict, verdict.accepted, "mesh-list entry frame offset", field);
+    }
+}
+
+// The lowest offset a record may have is 48, the first byte after the header. The model entry,
+// the model record and the root frame are moved into the pad area in front of the table, and
+// then the root frame, or a child frame, is put at exactly 48.
+Image WithFrameAt48(bool root) {
+    MdlSpec spec = BaseSpec();
+    spec.relocationEntries = 400;
+    const qelkit::MdlImage built = qelkit::BuildMdl(spec);
+    const MdlLayout& l = built.layout;
+    Image i = built.bytes;
+    const std::uint32_t d = l.padArea, m = d + 16, r = m + 32;
+    EXPECT_GE(l.relocationTable - l.padArea, 16u + 32u + 192u);
+    EXPECT_GE(l.frames[1], 48u + 192u);
+    EXPECT_GE(l.frames[3], 48u + 192u);
+    const auto copy = [&i](std::uint32_t to, std::uint32_t from, std::uint32_t n) {
+        const Image part(i.begin() + from, i.begin() + from + n);
+        std::copy(part.begin(), part.end(), i.begin() + to);
+    };
+    copy(d, l.modelEntry, 16);
+    copy(m, l.modelRecord, 32);
+    copy(r, l.frames[0], 192);
+    Put32(i, 32, d);
+    Put32(i, 36, d);
+    Put32(i, d + 8, m);
+    Put32(i, m, r);
+    const std::uint32_t oldHead = l.modelRecord + 20, head = m + 20;
+    for (const std::uint32_t e : l.meshEntries) {
+        if (Get32(i, e) == oldHead) Put32(i, e, head);
+        if (Get32(i, e + 4) == oldHead) Put32(i, e + 4, head);
+        Put32(i, e + 16, m);
+        if (Get32(i, e + 8) == l.frames[0]) Put32(i, e + 8, r);
+    }
+    const std::uint32_t moved = root ? r : l.frames[3];
+    copy(48, moved, 192);
+    if (root) {
+        Put32(i, m, 48);
+    } else {
+        EXPECT_EQ(Get32(i, l.frames[1] + 16), l.frames[3]) << "frame 3 is the first child of frame 1";
+        Put32(i, l.frames[1] + 16, 48);
+    }
+    for (const std::uint32_t e : l.meshEntries)
+        if (Get32(i, e + 8) == moved) Put32(i, e + 8, 48);
+    // One relocation entry, listing the model list head; the rest of the table is trailing bytes.
+    Put32(i, 20, 1);
+    Put32(i, l.relocationTable, 32);
+    return i;
+}
+
+TEST(Mdl, FramesAtTheLowestAllowedOffsetAreAccepted) {
+    for (const bool root : {true, false}) {
+        SCOPED_TRACE(root ? "root frame at 48" : "child frame at 48");
+        Image image = WithFrameAt48(root);
+        const qeltest::MdlVerdict verdict = RunMdl(image);
+        EXPECT_TRUE(verdict.accepted) << qeltest::Describe(verdict.why);
+        // One below is inside the header.
+        if (root) {
+            const std::uint32_t m = Get32(image, Get32(image, 32) + 8);
+            Put32(image, m, 47);
+            EXPECT_FALSE(RunMdl(image).accepted);
+        }
+    }
+}
+
+}  // namespace

@@ -341,3 +341,23 @@ TEST(Mesh, SkinnedFlagCollectsOverAModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Byte 127 anywhere in a mesh name of any length up to 63, the last byte before the NUL included.
+TEST(Mesh, Byte127AnywhereInAMeshNameIsRejected) {
+    for (std::uint32_t length = 1; length <= 63; ++length) {
+        qelkit::MdlSpec spec;
+        spec.meshes[0].nameLength = length;
+        const qelkit::MdlImage built = qelkit::BuildMdl(spec);
+        ASSERT_TRUE(qeltest::RunMdl(built.bytes).accepted) << length;
+        const std::uint32_t name = built.layout.nameStrings[0][1];
+        for (std::uint32_t at = 0; at < length; ++at) {
+            qelkit::Image image = built.bytes;
+            qelkit::Put8(image, name + at, 127);
+            EXPECT_FALSE(qeltest::RunMdl(image).accepted) << "length " << length << ", byte " << at;
+        }
+    }
+}
+
+}  // namespace

@@ -327,3 +327,54 @@ TEST(Tex, EveryByteFlipKeepsTheContract) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record or payload offset near 2^32 wraps when its length is added; each bound is a
+// subtraction, so the archive is rejected at that field.
+TEST(Tex, OffsetsThatWrapAreRejectedAtEveryBound) {
+    TexSpec spec = BaseSpec();
+    spec.listLinks = false;
+    spec.relocationEntries = 8;
+    const qelkit::TexImage base = qelkit::BuildTex(spec);
+    ASSERT_NE(0, RunTex(base.bytes).result);
+    const TexLayout& l = base.layout;
+    struct Row {
+        const char* what;
+        std::uint32_t field;  // where the value goes
+        std::uint32_t value;
+        const char* blamed;
+        std::uint32_t offset;
+    };
+    const Row rows[] = {
+        {"first record (112 bytes)", 36, 0xFFFFFFA0, "texture record", 0xFFFFFFA0},
+        {"next record (112 bytes)", l.records[0], 0xFFFFFFA0, "texture record", 0xFFFFFFA0},
+        {"payload offset", l.records[0] + 96, 0xFFFFFFF0, "DDS payload offset", l.records[0] + 96},
+        {"payload size", l.records[0] + 104, 0xFFFFFFF0, "DDS payload size", l.records[0] + 104},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Image image = base.bytes;
+        Put32(image, row.field, row.value);
+        const qeltest::TexVerdict verdict = RunTex(image);
+        ExpectBlame(verdict, verdict.result != 0, row.blamed, row.offset);
+    }
+}
+
+// Byte 127 anywhere in a texture name of any length, the last byte before the NUL included.
+TEST(Tex, Byte127AnywhereInATextureNameIsRejected) {
+    const qelkit::TexImage base = qelkit::BuildTex(BaseSpec());
+    const std::uint32_t name = base.layout.records[1] + 8;
+    for (std::uint32_t length = 1; length <= 31; ++length) {
+        Image valid = base.bytes;
+        for (std::uint32_t i = 0; i < 32; ++i) qelkit::Put8(valid, name + i, i < length ? 't' : 0);
+        ASSERT_NE(0, RunTex(valid).result) << length;
+        for (std::uint32_t at = 0; at < length; ++at) {
+            Image image = valid;
+            qelkit::Put8(image, name + at, 127);
+            EXPECT_EQ(0, RunTex(image).result) << "length " << length << ", byte " << at;
+        }
+    }
+}
+
+}  // namespace

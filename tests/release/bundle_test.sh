@@ -103,5 +103,9 @@ check "the bundled sandbox runs demo.script on the bundled samples" \
 out=$("$wine_run" "$dir/quenmarl-check.exe" --why "$dir/sample-models" 2>&1 | tr -d '\r')
 check "the bundled quenmarl-check judges the samples" grep -q "Wolf.mdl + .*Wolf.tex: acceptable" <<<"$out"
 
-[ $fail -eq 0 ] && echo "the bundle is reproducible and complete"
+if [ $fail -eq 0 ]; then
+  # The two source copies and build trees are only needed to look into a failure.
+  rm -rf "$work/a/src" "$work/second"
+  echo "the bundle is reproducible and complete"
+fi
 exit $fail

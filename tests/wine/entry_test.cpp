@@ -66,46 +66,103 @@ TEST_F(EntryTest, LoadingWithoutTheEntryChangesNothing) {
     EXPECT_THAT(w().calls, IsEmpty());
 }
 
-// One bit of the fingerprint changed: inert, silent, host untouched; put back, a retry installs.
+// One field of the fingerprint off: inert, silent, host untouched; put back, a retry installs.
+// The checks run in order (image base, marker, time stamp, image size, path, call site), and a
+// foreign build has nothing where the later ones look: those pages are made inaccessible, so a
+// plug-in that reads ahead of its checks crashes the test.
 struct FingerprintCase {
     const char* what;
-    std::uintptr_t address;  // 0: the PE header field at `peOffset`
-    std::uint32_t peOffset;
+    enum Kind { ModuleHandle, Marker, PeField } kind;
+    std::uint32_t where;  // ModuleHandle: the handle; Marker: the address; PeField: the header offset
     std::uint8_t bit;
 };
 
 class FingerprintTest : public EntryTest, public testing::WithParamInterface<FingerprintCase> {};
 
-TEST_P(FingerprintTest, OneBitOffLeavesThePluginInertUntilRepaired) {
+TEST_P(FingerprintTest, OneFieldOffLeavesThePluginInertUntilRepaired) {
     const FingerprintCase& c = GetParam();
-    const std::uintptr_t address = c.address ? c.address : dbl::PeHeader() + c.peOffset;
-    dbl::At<std::uint8_t>(address) ^= c.bit;
+    const bool module = c.kind == FingerprintCase::ModuleHandle;
+    const std::uintptr_t address = c.kind == FingerprintCase::PeField ? dbl::PeHeader() + c.where : c.where;
+    if (module)
+        imports().moduleHandle = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(c.where));
+    else
+        dbl::Write8(address, dbl::At<std::uint8_t>(address) ^ c.bit);
     const auto before = dbl::SnapshotHostRange();
+    if (module) dbl::SetHostProtection(0x63BC93, 4, PAGE_NOACCESS);
+    dbl::SetHostProtection(kSite, 5, PAGE_NOACCESS);
     EXPECT_FALSE(Install());
+    dbl::ProtectHostImage();
     EXPECT_THAT(imports().debug, IsEmpty());
     EXPECT_EQ(dbl::SnapshotHostRange(), before);
     EXPECT_EQ(imports().virtualProtectCalls, 0u);
-    dbl::At<std::uint8_t>(address) ^= c.bit;
+    EXPECT_EQ(imports().moduleFileNameCalls, 0u) << "the path is derived only for the supported build";
+    if (module) {
+        EXPECT_TRUE(imports().memoryReads.empty()) << "the marker is read only at the host's base";
+    }
+    if (module)
+        imports().moduleHandle = reinterpret_cast<HMODULE>(0x400000);
+    else
+        dbl::Write8(address, dbl::At<std::uint8_t>(address) ^ c.bit);
     EXPECT_TRUE(Install()) << "a retry after a stop must repeat the checks and install";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FingerprintTest,
-    testing::Values(FingerprintCase{"marker_Q", 0x63BC93, 0, 0x01}, FingerprintCase{"marker_o", 0x63BC94, 0, 0x20},
-                    FingerprintCase{"marker_r", 0x63BC95, 0, 0x80}, FingerprintCase{"marker_v", 0x63BC96, 0, 0x02},
-                    FingerprintCase{"stamp_low_bit", 0, 8, 0x01}, FingerprintCase{"stamp_high_bit", 0, 11, 0x80},
-                    FingerprintCase{"image_size_low_bit", 0, 0x50, 0x01},
-                    FingerprintCase{"image_size_high_bit", 0, 0x53, 0x80}),
+    testing::Values(FingerprintCase{"module_0x10000000", FingerprintCase::ModuleHandle, 0x10000000, 0},
+                    FingerprintCase{"module_0x400001", FingerprintCase::ModuleHandle, 0x400001, 0},
+                    FingerprintCase{"module_null", FingerprintCase::ModuleHandle, 0, 0},
+                    FingerprintCase{"marker_Q", FingerprintCase::Marker, 0x63BC93, 0x01},
+                    FingerprintCase{"marker_o", FingerprintCase::Marker, 0x63BC94, 0x20},
+                    FingerprintCase{"marker_r", FingerprintCase::Marker, 0x63BC95, 0x80},
+                    FingerprintCase{"marker_v", FingerprintCase::Marker, 0x63BC96, 0x02},
+                    FingerprintCase{"stamp_low_bit", FingerprintCase::PeField, 8, 0x01},
+                    FingerprintCase{"stamp_high_bit", FingerprintCase::PeField, 11, 0x80},
+                    FingerprintCase{"image_size_low_bit", FingerprintCase::PeField, 0x50, 0x01},
+                    FingerprintCase{"image_size_high_bit", FingerprintCase::PeField, 0x53, 0x80}),
     [](const testing::TestParamInfo<FingerprintCase>& info) { return std::string(info.param.what); });
 
-TEST_F(EntryTest, ExecutableElsewhereThanTheHostBaseIsIgnored) {
-    for (std::uintptr_t base : {0x10000000u, 0x400001u, 0u}) {
-        imports().moduleHandle = reinterpret_cast<HMODULE>(base);
-        EXPECT_FALSE(Install()) << std::hex << base;
-    }
-    EXPECT_THAT(imports().debug, IsEmpty());
-    imports().moduleHandle = reinterpret_cast<HMODULE>(0x400000);
-    EXPECT_TRUE(Install());
+TEST_F(EntryTest, ThePeHeaderIsFoundThroughTheHeadersOwnOffset) {
+    // The double's header lies where a common linker puts it, not at 0x80.
+    ASSERT_EQ(dbl::Read32(0x40003C), dbl::HostPeHeaderOffset);
+    ASSERT_NE(dbl::HostPeHeaderOffset, 0x80u);
+    ASSERT_NE(dbl::Read32(0x400080 + 8), 0x4992F67Cu);
+    InstallOrFail();
+}
+
+TEST_F(EntryTest, InstallPutsTheProtectionBackAndFlushesTheCallSite) {
+    ASSERT_EQ(dbl::HostProtection(kSite), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    InstallOrFail();
+    EXPECT_EQ(dbl::HostProtection(kSite), static_cast<DWORD>(PAGE_EXECUTE_READ)) << "the page keeps its protection";
+    ASSERT_EQ(imports().protects.size(), 2u);
+    const auto& unprotect = imports().protects[0];
+    const auto& reprotect = imports().protects[1];
+    EXPECT_EQ(unprotect.address, kSite);
+    EXPECT_EQ(unprotect.size, 5u);
+    EXPECT_EQ(unprotect.protect, static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(unprotect.previous, static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(reprotect.address, kSite);
+    EXPECT_EQ(reprotect.size, 5u);
+    EXPECT_EQ(reprotect.protect, static_cast<DWORD>(PAGE_EXECUTE_READ)) << "the previous protection, not another";
+    ASSERT_EQ(imports().flushes.size(), 1u);
+    EXPECT_EQ(imports().flushes[0].address, kSite);
+    EXPECT_EQ(imports().flushes[0].size, 5u);
+    EXPECT_EQ(GetProcessId(imports().flushes[0].process), GetCurrentProcessId());
+    ASSERT_EQ(imports().memoryReads.size(), 1u);
+    EXPECT_EQ(imports().memoryReads[0].address, 0x63BC93u);
+    EXPECT_EQ(imports().memoryReads[0].size, 4u);
+    EXPECT_EQ(imports().memoryReads[0].read, nullptr);
+    EXPECT_EQ(GetProcessId(imports().memoryReads[0].process), GetCurrentProcessId());
+}
+
+TEST_F(EntryTest, AWritableSitePageStaysWritable) {
+    // Whatever the page had before is what it gets back, not a constant.
+    dbl::SetHostProtection(kSite, 5, PAGE_EXECUTE_READWRITE);
+    const DWORD before = dbl::HostProtection(kSite);  // the system may call it write-copy
+    ASSERT_NE(before, static_cast<DWORD>(PAGE_EXECUTE_READ));
+    InstallOrFail();
+    EXPECT_EQ(dbl::HostProtection(kSite), before);
+    ASSERT_EQ(imports().protects.size(), 2u);
+    EXPECT_EQ(imports().protects[1].protect, imports().protects[0].previous);
 }
 
 TEST_F(EntryTest, UnreadableMarkerIsASilentStop) {
@@ -130,7 +187,7 @@ TEST_F(EntryTest, ForeignCallSiteIsReportedAndLeftAlone) {
     for (const Site& s : sites) {
         SCOPED_TRACE(s.what);
         imports().debug.clear();
-        std::memcpy(reinterpret_cast<void*>(kSite), s.bytes, 5);
+        dbl::WriteHost(kSite, s.bytes, 5);
         const auto before = dbl::SnapshotHostRange();
         EXPECT_FALSE(Install());
         EXPECT_THAT(imports().debug, ElementsAre(kUnsupported));
@@ -157,6 +214,9 @@ TEST_F(EntryTest, FailedReprotectOrFlushStillCountsAsInstalled) {
     imports().flushFails = true;
     EXPECT_TRUE(Install());
     EXPECT_TRUE(TargetInPlugin());
+    // The system kept the page writable; the double says so, and that is this test's point.
+    EXPECT_THAT(w().faults, ElementsAre(testing::HasSubstr("the call site's page has protection")));
+    w().faults.clear();
 }
 
 // Executable paths at the limits of the 260-character buffer. `slash` is the index of the
@@ -183,7 +243,10 @@ TEST_P(ExePathTest, InstallsOnlyWhenTheFolderFits) {
     imports().exePath = MakePath(c.slash, c.length);
     ASSERT_EQ(imports().exePath.size(), c.length);
     ASSERT_EQ(imports().exePath.rfind(L'\\'), c.slash);
+    // A path that stops the install stops it before the call site is looked at.
+    if (!c.installs) dbl::SetHostProtection(kSite, 5, PAGE_NOACCESS);
     EXPECT_EQ(Install(), c.installs);
+    dbl::ProtectHostImage();
     EXPECT_EQ(imports().debug.empty(), !c.installs);
 }
 
@@ -196,10 +259,24 @@ INSTANTIATE_TEST_SUITE_P(Limits, ExePathTest,
                                          PathCase{"path_of_300", 240, 300, false}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.what); });
 
+TEST_F(EntryTest, AnExecutableNameLongerThanTheFolderNameLeavesNoOldTail) {
+    // "ModModels" and its terminator overwrite the start of the name; the rest of it must not
+    // show behind them.
+    imports().exePath = dir + L"\\a_much_longer_game_executable.exe";
+    InstallOrFail();
+    dbl::Write32(0x789490, 0x00C0FFEE);  // any non-null player: the menu opens and lists
+    imports().keys.Tap(VK_F6);
+    dbl::RunFrame();
+    EXPECT_THAT(imports().findPatterns, ElementsAre(ModModels() + L"\\*.mdl", ModModels() + L"\\*.tex"));
+    dbl::Write32(0x789490, 0);
+}
+
 TEST_F(EntryTest, PathWithoutFolderOrNoPathStops) {
     for (const wchar_t* path : {L"game.exe", L""}) {
         imports().exePath = path;
+        dbl::SetHostProtection(kSite, 5, PAGE_NOACCESS);
         EXPECT_FALSE(Install()) << dbl::Narrow(path);
+        dbl::ProtectHostImage();
     }
     EXPECT_THAT(imports().debug, IsEmpty());
 }

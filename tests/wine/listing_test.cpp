@@ -90,6 +90,16 @@ TEST_F(ListingTest, RescanReflectsRemovalsAndAdditions) {
     EXPECT_EQ(CountsLine(), "ModModels: 4 MDL / 1 TEX (4 listed)") << "every opening lists afresh";
 }
 
+TEST_F(ListingTest, AShorterNameInARowUsedBeforeLeavesNoOldTail) {
+    qtest::MakeFiles(ModModels(), {L"AVeryMuchLongerName.mdl"});
+    ASSERT_TRUE(qtest::OpenMenu());
+    ASSERT_THAT(EntryLines(), ElementsAre("AVeryMuchLongerName.mdl"));
+    DeleteFileW((ModModels() + L"\\AVeryMuchLongerName.mdl").c_str());
+    qtest::MakeFiles(ModModels(), {L"ab.mdl"});
+    TapFrame({VK_UP, VK_RETURN});  // the rescan row
+    EXPECT_THAT(EntryLines(), ElementsAre("ab.mdl"));
+}
+
 TEST_F(ListingTest, NoFolderListsNothingAndSearchesBothPatterns) {
     ASSERT_TRUE(qtest::OpenMenu());
     EXPECT_EQ(CountsLine(), "ModModels: 0 MDL / 0 TEX (0 listed)");

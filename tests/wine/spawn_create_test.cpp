@@ -200,6 +200,19 @@ TEST_F(SpawnCreateTest, SerialRunsOnAcrossALevelChangeWhileTheCountStartsAgain) 
     EXPECT_EQ(L().creations.size(), 15u);
 }
 
+TEST_F(SpawnCreateTest, PlayerGoneAndBackStartsTheCountAgain) {
+    SpawnTimes(L"Wolf.mdl", 12);
+    SpawnListed(L"Wolf.mdl");
+    ASSERT_EQ(Reports().back(), kNotReady);
+    // A, then no player, then A again: two changes, so the count starts again.
+    PlayerGoneAndBack();
+    SpawnTimes(L"Wolf.mdl", 12);
+    EXPECT_EQ(L().entities.size(), 24u);
+    EXPECT_EQ(Reports().back(), kStatic);
+    SpawnListed(L"Wolf.mdl");
+    EXPECT_EQ(Reports().back(), kNotReady);
+}
+
 TEST_F(SpawnCreateTest, MissingMotionStateIsReportedAndStillCounts) {
     L().create.motionState = false;
     SpawnTimes(L"Wolf.mdl", 12);

@@ -89,6 +89,17 @@ protected:
         for (int i = 0; i < count; ++i) SpawnListed(file);
     }
 
+    // The player goes away for one frame (a load screen) and the same player comes back: the
+    // menu closes, and the next Rescan opens it again.
+    void PlayerGoneAndBack() {
+        const std::uint32_t player = dbl::Read32(dbl::addr::Player);
+        dbl::Write32(dbl::addr::Player, 0);
+        dbl::RunFrame();
+        dbl::Write32(dbl::addr::Player, player);
+        dbl::RunFrame();
+        open_ = false;
+    }
+
     void SetHunter(bool hunter) {
         if (!open_) Rescan();
         if (hunter == hunter_) return;

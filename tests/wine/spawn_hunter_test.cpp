@@ -147,6 +147,40 @@ TEST_F(SpawnHunterTest, LevelChangeStartsANewPackWithoutAReuseTest) {
     EXPECT_EQ(Reports().back(), kWired);
 }
 
+TEST_F(SpawnHunterTest, PlayerGoneAndBackStartsANewPackWithoutAReuseTest) {
+    SpawnHunter();
+    PlayerGoneAndBack();
+    Rescan();
+    EXPECT_THAT(SpawnHunter(), ElementsAreArray(Cat({Targets(2), NewPack(2, 1), Join(2, 2)})));
+    EXPECT_EQ(Reports().back(), kWired);
+}
+
+TEST_F(SpawnHunterTest, PackNoLongerTheLeadersFailsTheReuseTestAtItsThirdStep) {
+    SpawnHunter();
+    L().packs[0].leaders = false;  // still registered, its hunt still there, but not the leader's
+    EXPECT_THAT(SpawnHunter(), ElementsAreArray(Cat({Targets(2),
+                                                     {"PackRegistryIndex(registry, QELCustomPack1)", "LeaderPackAt(B, 0)"},
+                                                     NewPack(2, 1), Join(2, 2)})));
+    EXPECT_EQ(Reports().back(), kWired);
+    EXPECT_EQ(L().packs.size(), 2u);
+}
+
+TEST_F(SpawnHunterTest, WithoutAMotionStateRecordAFallbackSaysSoAndAWiredHunterDoesNot) {
+    L().create.motionState = false;
+    // Wired: no motion-state step, so the missing record does not matter.
+    SpawnHunter();
+    EXPECT_EQ(Reports().back(), kWired);
+    // Fallback: the motion-state step runs and finds no record.
+    L().playerEntity = false;
+    SpawnHunter();
+    EXPECT_EQ(Reports().back(), "NPC spawned. The engine did not initialize motion state. HP 100.");
+    ASSERT_EQ(L().entities.size(), 2u);
+    for (const dbl::Entity& e : L().entities) {
+        EXPECT_EQ(e.MotionField(), e.motionFieldAtOp25) << "E+1168 written without a motion-state record";
+        EXPECT_THAT(e.op25, ElementsAre(0));
+    }
+}
+
 TEST_F(SpawnHunterTest, VanishedHuntMakesANewPackAndHunt) {
     SpawnHunter();
     L().RemoveHunt("QELCustomHunt1");
@@ -229,6 +263,9 @@ const HunterCase kHunterCases[] = {
     {"NoRoster", [](dbl::Level&) { dbl::Write32(dbl::addr::AiRoster, 0); }, false,
      "FindEntityByName(QELCustomNPC1(hunter))"},
     {"LeaderIndex48", [](dbl::Level& l) { l.ai.rosterIndex = 48; }, false, "AiRosterIndex(roster, leader(leader))"},
+    // The roster object is longer than its 48 entries; what lies behind them is never followed.
+    {"LeaderEntryAt48", [](dbl::Level& l) { l.AddLeader(48); }, false, "AiRosterIndex(roster, leader(leader))"},
+    {"LeaderEntryAt254", [](dbl::Level& l) { l.AddLeader(254); }, false, "AiRosterIndex(roster, leader(leader))"},
     {"NoLeaderInRoster", [](dbl::Level& l) { l.ai.rosterIndex = 255; }, false,
      "AiRosterIndex(roster, leader(leader))"},
     {"LeaderIndex47", [](dbl::Level& l) { l.AddLeader(47); }, true,

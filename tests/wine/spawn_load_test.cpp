@@ -133,6 +133,61 @@ TEST_F(SpawnLoadTest, AnAccentedNameInTheCodePageReachesTheEngine) {
     EXPECT_TRUE(L().loads[0].texOpened && L().loads[0].mdlOpened);
 }
 
+// The path reaches the engine exactly in the system's ANSI code page, 1252 or UTF-8 (65001);
+// a name that the code page cannot hold exactly stops before anything is read.
+struct CodePageCase {
+    const char* what;
+    UINT codePage;
+    std::wstring base;
+    const char* ansiName;  // the MDL file name as the engine gets it; null: the spawn stops
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.what; }
+
+class SpawnCodePageTest : public qtest::SpawnTest, public testing::WithParamInterface<CodePageCase> {};
+
+TEST_P(SpawnCodePageTest, PathsReachTheEngineExactlyOrNotAtAll) {
+    const CodePageCase& c = GetParam();
+    imports().ansiCodePage = c.codePage;
+    WritePair(c.base);
+    Spawn(c.base + L".mdl");
+    if (c.ansiName == nullptr) {
+        EXPECT_THAT(Reports(), ElementsAre(kEncoding));
+        EXPECT_THAT(L().loads, IsEmpty());
+        EXPECT_THAT(PluginOpens(), IsEmpty());
+        return;
+    }
+    EXPECT_THAT(Reports(), ElementsAre(kLoaded, kStatic));
+    ASSERT_EQ(L().loads.size(), 1u);
+    const std::string expected = "\\ModModels\\" + std::string(c.ansiName);
+    const std::string& mdl = L().loads[0].mdlPath;
+    ASSERT_GE(mdl.size(), expected.size());
+    EXPECT_EQ(mdl.substr(mdl.size() - expected.size()), expected);
+    EXPECT_TRUE(L().loads[0].texOpened && L().loads[0].mdlOpened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, SpawnCodePageTest,
+    testing::Values(CodePageCase{"Ascii1252", 1252, L"Wolf", "Wolf.mdl"},
+                    CodePageCase{"Accent1252", 1252, L"Caf\u00e9", "Caf\xe9.mdl"},
+                    CodePageCase{"Cjk1252", 1252, L"\u4e2dWolf", nullptr},
+                    CodePageCase{"Ascii65001", 65001, L"Wolf", "Wolf.mdl"},
+                    CodePageCase{"Accent65001", 65001, L"Caf\u00e9", "Caf\xc3\xa9.mdl"},
+                    CodePageCase{"Cjk65001", 65001, L"\u4e2dWolf", "\xe4\xb8\xadWolf.mdl"},
+                    CodePageCase{"Macron65001", 65001, L"W\u0101lf", "W\xc4\x81lf.mdl"}),
+    [](const testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SpawnLoadTest, AnUnpairedSurrogateStopsUnderUtf8) {
+    // The file system here cannot hold the name; the search reports it in place of another.
+    imports().ansiCodePage = 65001;
+    imports().reportedNames.push_back({L"Wolf_.mdl", L"Wolf\xD800.mdl"});
+    WritePair(L"Wolf_");
+    Spawn(L"Wolf_.mdl");  // the row of that file, which the plug-in knows by the reported name
+    EXPECT_THAT(Reports(), ElementsAre(kEncoding));
+    EXPECT_THAT(L().loads, IsEmpty());
+    EXPECT_THAT(PluginOpens(), IsEmpty());
+}
+
 // A spawn that stops before the engine: exactly one report, nothing loaded, nothing created.
 struct StopCase {
     const char* what;
@@ -327,6 +382,38 @@ TEST_F(SpawnLoadTest, ListWalkTakesTheFirstUsableRecordWithinTheBound) {
     Spawn(L"Wolf.mdl");
     ASSERT_EQ(L().creations.size(), 2u);
     EXPECT_EQ(L().creations[1].word, 0x4097u);
+}
+
+TEST_F(SpawnLoadTest, NamedTemplateWithoutAModelGivesWayToTheList) {
+    L().ClearTemplates();
+    dbl::TemplateSpec named;
+    named.model = 0;
+    named.inList = false;
+    named.word = 0x2222;
+    L().AddTemplate(named);
+    dbl::TemplateSpec listed;
+    listed.findableByName = false;
+    listed.word = 0x1111;
+    L().AddTemplate(listed);
+    WritePair(L"Wolf");
+    Spawn(L"Wolf.mdl");
+    EXPECT_THAT(Reports(), ElementsAre(kLoaded, kStatic));
+    ASSERT_EQ(L().creations.size(), 1u);
+    EXPECT_EQ(L().creations[0].word, 0x1111u);
+}
+
+TEST_F(SpawnLoadTest, EveryFileBufferIsReleasedAfterALoadAndAfterAnEngineFailure) {
+    WritePair(L"Wolf");
+    WritePair(L"Bear", "Bear");
+    Spawn(L"Wolf.mdl");
+    ASSERT_THAT(Reports(), ElementsAre(kLoaded, kStatic));
+    EXPECT_EQ(imports().heapAllocs, 2u);
+    EXPECT_EQ(imports().heapFrees, 2u);
+    L().engine.fault = dbl::LoadFault::ZeroResult;
+    Spawn(L"Bear.mdl");
+    EXPECT_EQ(Reports().back(), kEngineFailed);
+    EXPECT_EQ(imports().heapAllocs, 4u);
+    EXPECT_EQ(imports().heapFrees, 4u);
 }
 
 TEST_F(SpawnLoadTest, NamedTemplateIsPreferredToTheList) {

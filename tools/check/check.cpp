@@ -150,16 +150,14 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
     if (!ec && fs::is_directory(st)) {
         return CheckFolder(given, opt, out, err);
     }
-    if (HasExtension(given, ".mdl")) {
-        return CheckFile(given, true, opt, out, err);
-    }
-    if (HasExtension(given, ".tex")) {
-        return CheckFile(given, false, opt, out, err);
+    const FileKind kind = KindOf(given);
+    if (kind != FileKind::Other) {
+        return CheckFile(given, kind == FileKind::Mdl, opt, out, err);
     }
     if (ec || !fs::exists(st)) {
         err << "quenmarl-check: " << given << ": no such file or folder\n";
     } else {
-        err << "quenmarl-check: " << given << ": not a folder and not named .mdl or .tex\n";
+        err << NotAModelNote(given);
     }
     return kError;
 }

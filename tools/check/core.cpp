@@ -321,13 +321,79 @@ TexVerdict JudgeTex(const std::uint8_t* data, std::size_t size, bool wantWhy) {
     return v;
 }
 
-Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
-                    std::string& err) {
-    MdlVerdict v;
-    v.read = file.read;
-    if (v.read == ReadStatus::Ok) {
-        v = JudgeMdl(file.data, file.size, opt.why);
+FileKind KindOf(std::string_view name) {
+    if (HasExtension(name, ".mdl")) {
+        return FileKind::Mdl;
     }
+    if (HasExtension(name, ".tex")) {
+        return FileKind::Tex;
+    }
+    return FileKind::Other;
+}
+
+bool IsExecutableName(std::string_view name) {
+    return HasExtension(name, ".exe");
+}
+
+ReadStatus GameSizeStatus(std::uint64_t size) {
+    return size > kMaxGameFileSize ? ReadStatus::TooLarge : ReadStatus::Ok;
+}
+
+std::string GameReadNote(const std::string& given, ReadStatus read) {
+    const char* why = "cannot be read";
+    switch (read) {
+        case ReadStatus::Missing:
+            why = "no such file";
+            break;
+        case ReadStatus::NotAFile:
+            why = "not a file";
+            break;
+        case ReadStatus::TooLarge:
+            why = "larger than 256 MiB, the most the game check reads";
+            break;
+        case ReadStatus::Ok:
+        case ReadStatus::Empty:
+        case ReadStatus::Failed:
+            break;
+    }
+    return "quenmarl-check: " + given + ": " + why + "\n";
+}
+
+std::string GameLine(const std::string& given, const GameReport& report, bool json) {
+    if (json) {
+        char fields[kGameJsonMax];
+        FormatGameJson(report, fields, sizeof fields);
+        return "{\"path\":" + JsonString(given) + fields + "}\n";
+    }
+    char sentence[kGameTextMax];
+    FormatGameReport(report, sentence, sizeof sentence);
+    return given + ": " + sentence + "\n";
+}
+
+std::string NotAModelNote(const std::string& given) {
+    return "quenmarl-check: " + given + ": not a folder and not named .mdl or .tex\n";
+}
+
+MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy) {
+    if (file.read != ReadStatus::Ok) {
+        MdlVerdict v;
+        v.read = file.read;
+        return v;
+    }
+    return JudgeMdl(file.data, file.size, wantWhy);
+}
+
+TexVerdict JudgeTexFile(const FileBytes& file, bool wantWhy) {
+    if (file.read != ReadStatus::Ok) {
+        TexVerdict v;
+        v.read = file.read;
+        return v;
+    }
+    return JudgeTex(file.data, file.size, wantWhy);
+}
+
+Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Options& opt, std::string& out,
+                     std::string& err) {
     if (opt.json) {
         out += "{\"path\":" + JsonString(given) + MdlJsonFields(v) + "}\n";
     } else if (v.read != ReadStatus::Ok) {
@@ -344,13 +410,8 @@ Status CheckMdlFile(const std::string& given, const FileBytes& file, const Optio
     return v.ok ? kAcceptable : kRejected;
 }
 
-Status CheckTexFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
-                    std::string& err) {
-    TexVerdict v;
-    v.read = file.read;
-    if (v.read == ReadStatus::Ok) {
-        v = JudgeTex(file.data, file.size, opt.why);
-    }
+Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
+                     std::string& err) {
     if (opt.json) {
         out += "{\"path\":" + JsonString(given) + TexJsonFields(v) + "}\n";
     } else if (v.read != ReadStatus::Ok) {
@@ -365,6 +426,16 @@ Status CheckTexFile(const std::string& given, const FileBytes& file, const Optio
         return kError;
     }
     return v.result != 0 ? kAcceptable : kRejected;
+}
+
+Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err) {
+    return FormatMdlFile(given, JudgeMdlFile(file, opt.why), opt, out, err);
+}
+
+Status CheckTexFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
+                    std::string& err) {
+    return FormatTexFile(given, JudgeTexFile(file, opt.why), opt, out, err);
 }
 
 std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
@@ -456,6 +527,113 @@ std::string NoMdlFilesNote(const std::string& given) {
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
     return "quenmarl-check: " + given + ": " + std::to_string(mdlCount) +
            " MDL files; the plug-in's menu lists only the first 512 that the system returns\n";
+}
+
+namespace {
+
+// Why the reader refused a file, in a sentence.
+std::string ReadSentence(const std::string& what, const std::string& shown, ReadStatus read) {
+    switch (read) {
+        case ReadStatus::Missing:
+            return "There is no " + what + " named " + shown + " (the game finds it whatever the case of its letters).";
+        case ReadStatus::NotAFile:
+            return shown + " is a folder, not a " + what + ".";
+        case ReadStatus::Empty:
+            return "The " + what + " " + shown + " is empty (0 bytes); the game does not read empty files.";
+        case ReadStatus::TooLarge:
+            return "The " + what + " " + shown +
+                   " is larger than 33554432 bytes (32 MiB), the most the game reads of one file.";
+        case ReadStatus::Failed:
+            return "The " + what + " " + shown + " could not be read.";
+        case ReadStatus::Ok:
+            break;
+    }
+    return "The " + what + " " + shown + " was read.";
+}
+
+std::string ModelSentence(const qelassets::HumanoidModel& model) {
+    return "Internal model name " + JsonString(ModelName(model)) + ", " + std::to_string(model.meshCount) +
+           (model.meshCount == 1 ? " mesh." : " meshes.");
+}
+
+std::string FormSentence(std::int32_t result) {
+    return result == 2 ? "A compressed texture archive (its header is sound; the game unpacks the rest)."
+                       : "A plain texture archive.";
+}
+
+}  // namespace
+
+std::string PairStatusLine(const PairOutcome& p) {
+    if (p.message != nullptr) {
+        return p.message;
+    }
+    return "acceptable: " + ModelText(p.mdl.model) + "; " + FormText(p.tex.result);
+}
+
+std::vector<std::string> ExplainPair(const PairOutcome& p) {
+    std::vector<std::string> s;
+    if (p.mdl.read != ReadStatus::Ok) {
+        s.push_back(ReadSentence("model file", p.mdlShown, p.mdl.read));
+        s.push_back("The game reads both files before it checks either, so nothing was checked.");
+        return s;
+    }
+    if (p.tex.read != ReadStatus::Ok) {
+        s.push_back(ReadSentence("texture archive", p.texShown, p.tex.read));
+        s.push_back("The game reads both files before it checks either, so the model was not checked.");
+        return s;
+    }
+    if (!p.mdl.ok) {
+        if (p.mdl.haveWhy) {
+            s.push_back(ExplainRejection("model file", p.mdl.why));
+        } else {
+            s.push_back("The model file is refused.");
+        }
+        s.push_back("The texture archive was not checked: the game checks it only after the model passed.");
+        return s;
+    }
+    s.push_back("The model file passed. " + ModelSentence(p.mdl.model));
+    if (p.tex.result == 0) {
+        s.push_back(p.tex.haveWhy ? ExplainRejection("texture archive", p.tex.why)
+                                  : std::string("The texture archive is refused."));
+        return s;
+    }
+    s.push_back(FormSentence(p.tex.result));
+    s.push_back("The menu would hand this pair to the game's engine.");
+    return s;
+}
+
+std::string FileStatusLine(const MdlVerdict& v) {
+    if (v.read != ReadStatus::Ok) {
+        return std::string(IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read);
+    }
+    return v.ok ? "acceptable: " + ModelText(v.model) : std::string("rejected");
+}
+
+std::string FileStatusLine(const TexVerdict& v) {
+    if (v.read != ReadStatus::Ok) {
+        return std::string(IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read);
+    }
+    return v.result != 0 ? std::string("acceptable: ") + FormText(v.result) : std::string("rejected");
+}
+
+std::vector<std::string> ExplainFile(const std::string& given, const MdlVerdict& v) {
+    if (v.read != ReadStatus::Ok) {
+        return {ReadSentence("model file", given, v.read)};
+    }
+    if (!v.ok) {
+        return {v.haveWhy ? ExplainRejection("model file", v.why) : std::string("The model file is refused.")};
+    }
+    return {"The model file passed. " + ModelSentence(v.model)};
+}
+
+std::vector<std::string> ExplainFile(const std::string& given, const TexVerdict& v) {
+    if (v.read != ReadStatus::Ok) {
+        return {ReadSentence("texture archive", given, v.read)};
+    }
+    if (v.result == 0) {
+        return {v.haveWhy ? ExplainRejection("texture archive", v.why) : std::string("The texture archive is refused.")};
+    }
+    return {FormSentence(v.result)};
 }
 
 std::string ExplainRejection(const char* fileKind, const qelassets::Rejection& why) {

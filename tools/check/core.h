@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game.h"
 #include "qelassets.h"
 
 namespace qelcheck {
@@ -124,8 +125,39 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
-// A file given by itself: judged as an MDL or a TEX file. Appends its line to `out` and any
-// error line to `err`.
+// What a path given by itself is checked as, by its name alone (a folder is told apart by the caller).
+enum class FileKind { Mdl, Tex, Other };
+[[nodiscard]] FileKind KindOf(std::string_view name);
+
+// True for a name ending in .exe (any case): a game executable, for the game-build check.
+[[nodiscard]] bool IsExecutableName(std::string_view name);
+
+// The game-build check reads whole executables up to this size.
+constexpr std::uint64_t kMaxGameFileSize = 256u << 20;
+
+// The reader's verdict on an executable of `size` bytes for the game-build check: TooLarge or Ok.
+[[nodiscard]] ReadStatus GameSizeStatus(std::uint64_t size);
+
+// The error line for an executable that the game-build check could not read (`read` not Ok).
+[[nodiscard]] std::string GameReadNote(const std::string& given, ReadStatus read);
+
+// The checker's line for a game-build report: the JSON object, or the path and the sentence.
+[[nodiscard]] std::string GameLine(const std::string& given, const GameReport& report, bool json);
+
+// The error line for a path that is neither a folder nor named .mdl or .tex.
+[[nodiscard]] std::string NotAModelNote(const std::string& given);
+
+// A file given by itself, judged as an MDL or a TEX file (the verdict's `read` is the file's).
+[[nodiscard]] MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy);
+[[nodiscard]] TexVerdict JudgeTexFile(const FileBytes& file, bool wantWhy);
+
+// Appends the file's line to `out` and any error line to `err`; returns its severity.
+Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Options& opt, std::string& out,
+                     std::string& err);
+Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
+                     std::string& err);
+
+// Judge and format in one step.
 Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
                     std::string& err);
 Status CheckTexFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
@@ -165,6 +197,20 @@ Status FormatPair(const PairOutcome& pair, const Options& opt, std::string& out,
 // What the checker says for a folder that has no MDL entries, and for one with more than the menu lists.
 [[nodiscard]] std::string NoMdlFilesNote(const std::string& given);
 [[nodiscard]] std::string TooManyNote(const std::string& given, std::size_t mdlCount);
+
+// The status line the menu would show for the pair: the plug-in's message for a refused pair, or
+// "acceptable" with the internal model name, mesh count and archive form.
+[[nodiscard]] std::string PairStatusLine(const PairOutcome& pair);
+
+// What happened to a pair, in sentences for a model maker: which file stopped it and why, or what
+// the game would load.
+[[nodiscard]] std::vector<std::string> ExplainPair(const PairOutcome& pair);
+
+// The same for a file judged by itself.
+[[nodiscard]] std::string FileStatusLine(const MdlVerdict& v);
+[[nodiscard]] std::string FileStatusLine(const TexVerdict& v);
+[[nodiscard]] std::vector<std::string> ExplainFile(const std::string& given, const MdlVerdict& v);
+[[nodiscard]] std::vector<std::string> ExplainFile(const std::string& given, const TexVerdict& v);
 
 // A rejection in whole sentences for a model maker: which file, the rule it broke, and the field
 // and byte offset where that shows. `fileKind` is "model file" or "texture archive".

@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 namespace qelcheck {
 namespace {
 
-// Far above any build of the game; the check reads the whole file.
-constexpr std::uintmax_t kMaxGameFileSize = 256u << 20;
-
 int UsageError(const std::string& why, std::ostream& err) {
     err << "quenmarl-check: " << why << " (see --help)\n";
     return 2;
@@ -26,27 +23,27 @@ bool ReadGameFile(const std::string& given, std::vector<std::uint8_t>& bytes, st
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) {
-        err << "quenmarl-check: " << given << ": no such file\n";
+        err << GameReadNote(given, ReadStatus::Missing);
         return false;
     }
     if (!fs::is_regular_file(st)) {
-        err << "quenmarl-check: " << given << ": not a file\n";
+        err << GameReadNote(given, ReadStatus::NotAFile);
         return false;
     }
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
-        err << "quenmarl-check: " << given << ": cannot be read\n";
+        err << GameReadNote(given, ReadStatus::Failed);
         return false;
     }
-    if (size > kMaxGameFileSize) {
-        err << "quenmarl-check: " << given << ": larger than 256 MiB, the most the game check reads\n";
+    if (GameSizeStatus(size) != ReadStatus::Ok) {
+        err << GameReadNote(given, ReadStatus::TooLarge);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     bytes.resize(static_cast<std::size_t>(size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
         static_cast<std::uintmax_t>(in.gcount()) != size) {
-        err << "quenmarl-check: " << given << ": cannot be read\n";
+        err << GameReadNote(given, ReadStatus::Failed);
         return false;
     }
     return true;
@@ -56,15 +53,7 @@ int CheckGame(const std::string& given, bool json, std::ostream& out, std::ostre
     std::vector<std::uint8_t> bytes;
     if (!ReadGameFile(given, bytes, err)) return 2;
     const GameReport report = CheckGameImage(bytes.data(), bytes.size());
-    if (json) {
-        char fields[kGameJsonMax];
-        FormatGameJson(report, fields, sizeof fields);
-        out << "{\"path\":" << JsonString(given) << fields << "}\n";
-    } else {
-        char sentence[kGameTextMax];
-        FormatGameReport(report, sentence, sizeof sentence);
-        out << given << ": " << sentence << "\n";
-    }
+    out << GameLine(given, report, json);
     out.flush();
     if (!out) {
         err << "quenmarl-check: cannot write the output\n";

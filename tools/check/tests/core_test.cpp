@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core.h"
+#include "qelkit.h"
 
 namespace {
 
@@ -71,6 +72,104 @@ TEST(CheckCore, RejectionInWholeSentences) {
               "(0x4) from the start of the file.");
     why.offset = 0x1F2C;
     EXPECT_NE(qelcheck::ExplainRejection("texture archive", why).find("byte offset 7980 (0x1F2C)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+qelkit::Image Mdl() {
+    return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
+}
+
+qelkit::Image Tex() {
+    return qelkit::BuildTex(qelkit::TexSpec{}).bytes;
+}
+
+qelcheck::FileBytes Read(const qelkit::Image& image) {
+    qelcheck::FileBytes f;
+    f.read = qelcheck::ReadStatus::Ok;
+    f.data = image.data();
+    f.size = image.size();
+    return f;
+}
+
+qelcheck::FileBytes NotRead(qelcheck::ReadStatus status) {
+    qelcheck::FileBytes f;
+    f.read = status;
+    return f;
+}
+
+TEST(CheckCore, PairStatusLinesAndExplanations) {
+    const qelkit::Image mdl = Mdl();
+    const qelkit::Image tex = Tex();
+    qelkit::Image oldMdl = Mdl();
+    qelkit::Put32(oldMdl, 4, 2);
+    qelkit::Image noTextures = Tex();
+    qelkit::Put32(noTextures, 32, 0);
+    const qelcheck::PairNames found{"a.mdl", "a.tex", true, "A.TEX"};
+    const qelcheck::PairNames alone{"a.mdl", "a.tex", false, ""};
+    const std::string unreadable = qelcheck::kUnreadablePairMessage;
+    const std::string refused = qelcheck::kRejectedPairMessage;
+    struct Row {
+        qelcheck::PairNames names;
+        qelcheck::FileBytes mdl;
+        qelcheck::FileBytes tex;
+        std::string status;
+        std::vector<std::string> explain;
+    };
+    const Row rows[] = {
+        {found, Read(mdl), Read(tex), "acceptable: model \"Wolf\", 2 meshes; plain archive",
+         {"The model file passed. Internal model name \"Wolf\", 2 meshes.", "A plain texture archive.",
+          "The menu would hand this pair to the game's engine."}},
+        {alone, Read(mdl), NotRead(qelcheck::ReadStatus::Missing), unreadable,
+         {"There is no texture archive named M/a.tex (the game finds it whatever the case of its letters).",
+          "The game reads both files before it checks either, so the model was not checked."}},
+        {found, NotRead(qelcheck::ReadStatus::Empty), Read(tex), unreadable,
+         {"The model file M/a.mdl is empty (0 bytes); the game does not read empty files.",
+          "The game reads both files before it checks either, so nothing was checked."}},
+        {found, Read(oldMdl), NotRead(qelcheck::ReadStatus::TooLarge), unreadable,
+         {"The texture archive M/A.TEX is larger than 33554432 bytes (32 MiB), the most the game reads of one file.",
+          "The game reads both files before it checks either, so the model was not checked."}},
+        {found, Read(mdl), NotRead(qelcheck::ReadStatus::NotAFile), unreadable,
+         {"M/A.TEX is a folder, not a texture archive.",
+          "The game reads both files before it checks either, so the model was not checked."}},
+        {found, Read(oldMdl), Read(tex), refused,
+         {"The model file fails the check \"version is not 1\". Look at the field \"version\" at byte offset 4 (0x4) "
+          "from the start of the file.",
+          "The texture archive was not checked: the game checks it only after the model passed."}},
+        {found, Read(mdl), Read(noTextures), refused,
+         {"The model file passed. Internal model name \"Wolf\", 2 meshes.",
+          "The texture archive fails the check \"texture count out of range\". Look at the field \"texture count\" at "
+          "byte offset 32 (0x20) from the start of the file."}},
+    };
+    for (const Row& row : rows) {
+        const qelcheck::PairOutcome p = qelcheck::JudgePair("M", row.names, row.mdl, row.tex, true);
+        EXPECT_EQ(qelcheck::PairStatusLine(p), row.status) << row.explain[0];
+        EXPECT_EQ(qelcheck::ExplainPair(p), row.explain) << row.explain[0];
+    }
+}
+
+TEST(CheckCore, FileStatusLinesAndExplanations) {
+    const qelkit::Image tex = Tex();
+    const qelkit::Image packed = qelkit::BuildCompressedTex(tex);
+    qelkit::Image oldMdl = Mdl();
+    qelkit::Put32(oldMdl, 4, 2);
+    const qelcheck::MdlVerdict old = qelcheck::JudgeMdlFile(Read(oldMdl), true);
+    EXPECT_EQ(qelcheck::FileStatusLine(old), "rejected");
+    EXPECT_EQ(qelcheck::ExplainFile("old.mdl", old)[0].find("The model file fails the check \"version is not 1\""), 0u);
+    const qelcheck::MdlVerdict empty = qelcheck::JudgeMdlFile(NotRead(qelcheck::ReadStatus::Empty), true);
+    EXPECT_EQ(qelcheck::FileStatusLine(empty), "rejected: empty file");
+    EXPECT_EQ(qelcheck::ExplainFile("e.mdl", empty),
+              std::vector<std::string>{"The model file e.mdl is empty (0 bytes); the game does not read empty files."});
+    const qelcheck::TexVerdict form = qelcheck::JudgeTexFile(Read(packed), true);
+    EXPECT_EQ(qelcheck::FileStatusLine(form), "acceptable: compressed archive");
+    EXPECT_EQ(qelcheck::FileStatusLine(qelcheck::JudgeTexFile(NotRead(qelcheck::ReadStatus::Failed), true)),
+              "error: cannot be read");
+    EXPECT_EQ(qelcheck::KindOf("x.TEX"), qelcheck::FileKind::Tex);
+    EXPECT_EQ(qelcheck::KindOf("x.Mdl"), qelcheck::FileKind::Mdl);
+    EXPECT_EQ(qelcheck::KindOf("notes.txt"), qelcheck::FileKind::Other);
+    EXPECT_EQ(qelcheck::NotAModelNote("notes.txt"), "quenmarl-check: notes.txt: not a folder and not named .mdl or .tex\n");
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The web page against the native checker on one 32 MiB model file, in the same run:
+//   - whole runs: a real drag of the file onto the page in headless Chromium, from the drop to the
+//     page's verdict (read in the worker, copy into the module, judge, show), against
+//     `quenmarl-check --json --why FILE` as a process (start, read, judge, print);
+//   - judging alone: the module's call for a file given by itself, in the page, against the same
+//     core calls natively (web-judge-bench).
+// Runs alternate between the two sides; each figure is a ratio of medians. Prints the figures as
+// lines "@row\tfigure\tvalue\tgoal\tmet" and "@note\ttext" for scripts/bench.sh.
+//
+//   node bench.mjs --site DIR --check QUENMARL_CHECK --judge WEB_JUDGE_BENCH --file MODEL
+//                  [--chromium PATH] [--runs N]
+import {spawnSync} from 'node:child_process';
+import {statSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {basename, dirname, resolve} from 'node:path';
+import {parseArgs} from 'node:util';
+import {serve} from '../../web/serve.mjs';
+
+// puppeteer-core is installed with the web page's test, in web/node_modules.
+const puppeteer = createRequire(new URL('../../web/package.json', import.meta.url))('puppeteer-core');
+
+const {values: opt} = parseArgs({options: {
+  site: {type: 'string'}, check: {type: 'string'}, judge: {type: 'string'}, file: {type: 'string'},
+  chromium: {type: 'string', default: '/usr/bin/chromium'}, runs: {type: 'string', default: '15'},
+}});
+for (const k of ['site', 'check', 'judge', 'file']) {
+  if (!opt[k]) throw new Error(`--${k} is required`);
+  opt[k] = resolve(opt[k]);
+}
+const runs = Number(opt.runs);
+const size = statSync(opt.file).size;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (v) => `${v.toFixed(2)} ms`;
+
+// Run beside the file and given its name, the checker prints the same path as the page.
+function nativeRun() {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync(opt.check, ['--json', '--why', basename(opt.file)], {cwd: dirname(opt.file), encoding: 'utf8'});
+  const t1 = process.hrtime.bigint();
+  if (r.status !== 0 && r.status !== 1) throw new Error(`quenmarl-check failed: ${r.stderr}`);
+  return {ms: Number(t1 - t0) / 1e6, out: r.stdout};
+}
+
+const {server, url} = await serve(opt.site);
+const browser = await puppeteer.launch({executablePath: opt.chromium, headless: true,
+                                        args: ['--no-sandbox', '--disable-gpu']});
+try {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state === 'idle', {timeout: 0});
+  const cdp = await page.createCDPSession();
+  // The drop's time and the verdict's, taken in the page itself.
+  await page.evaluate(() => {
+    document.addEventListener('drop', () => { window.benchDrop = performance.now(); }, true);
+    new MutationObserver(() => {
+      if (document.body.dataset.state === 'done') window.benchDone = performance.now();
+    }).observe(document.body, {attributes: true, attributeFilter: ['data-state']});
+  });
+
+  async function pageRun() {
+    await page.evaluate(() => { window.benchDone = null; document.body.dataset.state = 'armed'; });
+    const data = {items: [], files: [opt.file], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, x: 300, y: 300, data});
+    }
+    await page.waitForFunction(() => window.benchDone !== null, {timeout: 0});
+    return page.evaluate(() => ({ms: window.benchDone - window.benchDrop, out: window.quenmarlCheck.jsonLines()}));
+  }
+
+  const native = [];
+  const inPage = [];
+  const want = nativeRun().out;
+  let sameOutput = (await pageRun()).out === want;
+  for (let i = 0; i < runs; i += 1) {
+    const order = i % 2 === 0 ? ['native', 'page'] : ['page', 'native'];
+    for (const side of order) {
+      const r = side === 'native' ? nativeRun() : await pageRun();
+      (side === 'native' ? native : inPage).push(r.ms);
+      sameOutput &&= r.out === want;
+    }
+  }
+
+  // Judging alone: the module's own call on bytes already in its memory, in a page of the site.
+  const input = await page.evaluateHandle(() => {
+    const i = document.createElement('input');
+    i.type = 'file';
+    i.id = 'bench-file';
+    document.body.append(i);
+    return i;
+  });
+  await input.uploadFile(opt.file);
+  const wasmTimes = await page.evaluate(async (reps) => {
+    const file = document.getElementById('bench-file').files[0];
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+    const x = instance.exports;
+    x._initialize();
+    const name = new TextEncoder().encode(file.name);
+    const namePtr = x.qc_alloc(name.length);
+    new Uint8Array(x.memory.buffer).set(name, namePtr);
+    const ptr = x.qc_alloc(bytes.length);
+    new Uint8Array(x.memory.buffer).set(bytes, ptr);
+    const times = [];
+    for (let i = 0; i < reps; i += 1) {
+      const t0 = performance.now();
+      x.qc_file(0, namePtr, name.length, 0, ptr, bytes.length);
+      times.push(performance.now() - t0);
+    }
+    return times;
+  }, Math.max(runs, 21));
+  const judgeNative = spawnSync(opt.judge, [opt.file, String(Math.max(runs, 21))], {encoding: 'utf8'});
+  if (judgeNative.status !== 0) throw new Error(`web-judge-bench failed: ${judgeNative.stderr}`);
+  const nativeJudge = Number(judgeNative.stdout.trim());
+
+  const whole = median(inPage) / median(native);
+  const judged = median(wasmTimes) / nativeJudge;
+  const mib = (size / 1048576).toFixed(0);
+  console.log(['@row', `web page, ${mib} MiB model dropped: drop to verdict / native quenmarl-check run`,
+               `${whole.toFixed(2)} (${ms(median(inPage))} / ${ms(median(native))})`, '<= 3',
+               whole <= 3 && sameOutput ? 'met' : 'NOT MET'].join('\t'));
+  console.log(['@row', `web page, ${mib} MiB model: judging in WebAssembly / native judging`,
+               `${judged.toFixed(2)} (${ms(median(wasmTimes))} / ${ms(nativeJudge)})`, '<= 3',
+               judged <= 3 ? 'met' : 'NOT MET'].join('\t'));
+  console.log(['@note', `web page: ${runs} alternating runs of each side on a ${size}-byte model; the page's ` +
+               `JSON lines ${sameOutput ? 'equalled' : 'DIFFERED FROM'} the checker's in every run; ` +
+               `${Math.max(runs, 21)} judging calls per side`].join('\t'));
+} finally {
+  await browser.close();
+  server.close();
+}

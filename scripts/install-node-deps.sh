@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the web page test's npm packages into web/node_modules, exactly as web/package-lock.json
+# pins them, when they are missing or the lockfile changed since. Puppeteer drives the system's
+# Chromium, so it is told not to download a browser of its own.
+set -eu
+web=$(cd "$(dirname "$0")/../web" && pwd)
+stamp="$web/node_modules/.package-lock.json"
+if [ -f "$stamp" ] && [ -d "$web/node_modules/puppeteer-core" ] && [ ! "$web/package-lock.json" -nt "$stamp" ]; then
+  exit 0
+fi
+echo "installing the npm packages of web/package-lock.json"
+cd "$web"
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null

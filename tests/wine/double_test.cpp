@@ -1,0 +1,164 @@
+// The double's own strictness: what it must catch so that a plug-in fault fails a test. Each
+// case breaks one rule on purpose and checks the exact fault, then clears it.
+
+#include "fixture.h"
+#include "imports.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+class DoubleTest : public qtest::PluginTest {
+protected:
+    // The faults seen so far, cleared so that TearDown does not fail the test for them.
+    std::vector<std::string> TakeFaults() {
+        std::vector<std::string> out;
+        out.swap(w().faults);
+        return out;
+    }
+};
+
+// Stand-ins for a plug-in's code, entered as the host enters the plug-in.
+void Clean() {}
+void ResetsX87() { asm volatile("fninit"); }
+void LeavesDirectionFlagSet() { asm volatile("std"); }
+void LeavesAnX87Register() { asm volatile("fld1"); }
+void ClearsFlushToZero() {
+    const std::uint32_t standard = 0x1F80;
+    asm volatile("ldmxcsr %0" ::"m"(standard));
+}
+void SetsInexactOnly() {
+    volatile float a = 1.0f, b = 3.0f;
+    volatile float c = a / b;  // sets the sticky precision flag, which is status, not state
+    (void)c;
+}
+void WritesThroughNull() { *static_cast<volatile int*>(nullptr) = 1; }
+void CallsAHostFunctionThenCrashes() {
+    reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);  // HostSetLoadContext
+    *reinterpret_cast<volatile std::uint8_t*>(0x5455AE) = 0;   // host code is execute-read
+}
+void CallsTheHostWithTheDirectionFlagSet() {
+    asm volatile("std");
+    reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);
+    asm volatile("cld");
+}
+
+TEST_F(DoubleTest, CpuStateTheHostSetIsCheckedOnReturn) {
+    struct Case {
+        const char* what;
+        void (*fn)();
+        const char* fault;  // null: nothing to report
+    };
+    const Case cases[] = {
+        {"clean", &Clean, nullptr},
+        {"x87 control word reset", &ResetsX87, "x87 control word 0x37f, the host set 0x7f"},
+        {"direction flag left set", &LeavesDirectionFlagSet, "returned with the direction flag set"},
+        {"x87 register left in use", &LeavesAnX87Register, "x87 register stack not empty on return"},
+        {"flush-to-zero cleared", &ClearsFlushToZero, "MXCSR 0x1f80, the host set 0x9f80"},
+        {"inexact arithmetic", &SetsInexactOnly, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbl::EnterPlugin("test entry", reinterpret_cast<void*>(c.fn));
+        const auto faults = TakeFaults();
+        if (c.fault)
+            EXPECT_THAT(faults, ElementsAre(HasSubstr(std::string("test entry: ") + c.fault)));
+        else
+            EXPECT_THAT(faults, testing::IsEmpty());
+    }
+}
+
+TEST_F(DoubleTest, HostCallsAreCheckedForTheStateToo) {
+    dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&CallsTheHostWithTheDirectionFlagSet));
+    EXPECT_THAT(TakeFaults(), ElementsAre("HostSetLoadContext: called with the direction flag set"));
+}
+
+TEST_F(DoubleTest, ACrashFailsOnlyItsTestWithTheAddressAndTheLastHostCall) {
+    dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&WritesThroughNull));
+    auto faults = TakeFaults();
+    ASSERT_THAT(faults, SizeIs(1));
+    EXPECT_THAT(faults[0], HasSubstr("crash: exception 0xc0000005 at "));
+    EXPECT_THAT(faults[0], HasSubstr("writing 0"));
+    EXPECT_THAT(faults[0], HasSubstr("last host call: none"));
+
+    dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&CallsAHostFunctionThenCrashes));
+    faults = TakeFaults();
+    ASSERT_THAT(faults, SizeIs(1));
+    EXPECT_THAT(faults[0], HasSubstr("writing 0x5455ae (host image)"));
+    EXPECT_THAT(faults[0], HasSubstr("last host call: HostSetLoadContext"));
+    // The double goes on: the plug-in still installs and runs frames.
+    InstallOrFail();
+    dbl::RunFrame();
+    EXPECT_EQ(w().CountOf("HostFrameFunction"), 1u);
+}
+
+TEST_F(DoubleTest, EveryFrameMustCallTheHostFrameFunctionOnceAndFirst) {
+    // A call site that returns at once: the host's frame work never runs.
+    const std::uint8_t ret = 0xC3;
+    dbl::WriteHost(0x5455AE, &ret, 1);
+    dbl::RunFrame();
+    EXPECT_THAT(TakeFaults(), ElementsAre("frame 1: HostFrameFunction called 0 times"));
+    dbl::WriteFingerprint();
+    dbl::RunFrame();
+    EXPECT_THAT(TakeFaults(), testing::IsEmpty());
+}
+
+TEST_F(DoubleTest, HostImageIsProtectedAsALoadedImage) {
+    EXPECT_EQ(dbl::HostProtection(0x400000), static_cast<DWORD>(PAGE_READONLY));
+    EXPECT_EQ(dbl::HostProtection(0x5455AE), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(dbl::HostProtection(0x4E1150), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(dbl::HostProtection(0x63BC93), static_cast<DWORD>(PAGE_READONLY));
+    // Data pages are writable; the system reports an image page not yet written as write-copy.
+    for (std::uintptr_t data : {0x789490u, 0x6E5968u, 0x757608u})
+        EXPECT_THAT(dbl::HostProtection(data), testing::AnyOf(static_cast<DWORD>(PAGE_READWRITE),
+                                                              static_cast<DWORD>(PAGE_WRITECOPY)))
+            << std::hex << data;
+}
+
+// The conversion rules of Windows for the system's ANSI code page, which Wine does not enforce.
+TEST_F(DoubleTest, WideCharToMultiByteFollowsTheRulesOfTheCodePageInForce) {
+    using Fn = int(WINAPI*)(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL);
+    const auto convert = reinterpret_cast<Fn>(dbl::ReplacementFor("WideCharToMultiByte"));
+    ASSERT_NE(convert, nullptr);
+    char out[32];
+    BOOL used = FALSE;
+    struct Case {
+        UINT acp;
+        DWORD flags;
+        bool withUsedDefault;
+        const wchar_t* text;
+        int result;  // 0: fails with `error`
+        DWORD error;
+        bool usedDefault;
+    };
+    const Case cases[] = {
+        {1252, WC_NO_BEST_FIT_CHARS, true, L"abc", 4, 0, false},
+        {1252, WC_NO_BEST_FIT_CHARS, true, L"\u00e9", 2, 0, false},
+        {1252, WC_NO_BEST_FIT_CHARS, true, L"\u4e2d", 2, 0, true},
+        {1252, WC_ERR_INVALID_CHARS, false, L"abc", 0, ERROR_INVALID_FLAGS, false},
+        {65001, WC_NO_BEST_FIT_CHARS, true, L"abc", 0, ERROR_INVALID_FLAGS, false},
+        {65001, 0, true, L"abc", 0, ERROR_INVALID_PARAMETER, false},
+        {65001, WC_ERR_INVALID_CHARS, false, L"abc", 4, 0, false},
+        {65001, WC_ERR_INVALID_CHARS, false, L"\u4e2d", 4, 0, false},
+        {65001, WC_ERR_INVALID_CHARS, false, L"\U0001F600", 5, 0, false},
+        {65001, WC_ERR_INVALID_CHARS, false, L"a\xD800" L"b", 0, ERROR_NO_UNICODE_TRANSLATION, false},
+        {65001, WC_ERR_INVALID_CHARS, false, L"\xDC00", 0, ERROR_NO_UNICODE_TRANSLATION, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.acp) + " flags " + std::to_string(c.flags) + " " + dbl::Narrow(c.text));
+        imports().ansiCodePage = c.acp;
+        used = FALSE;
+        SetLastError(0);
+        const int n = convert(CP_ACP, c.flags, c.text, -1, out, sizeof out, nullptr, c.withUsedDefault ? &used : nullptr);
+        EXPECT_EQ(n, c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(GetLastError(), c.error);
+        } else if (c.withUsedDefault) {
+            EXPECT_EQ(used != FALSE, c.usedDefault);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The web page's WebAssembly module: the checker's core behind a small C interface for the page's
+// worker. Strings cross as UTF-8 bytes at a pointer and a length; every call leaves its results in
+// three buffers that the worker reads with qc_result_ptr/qc_result_len: 0 the lines that
+// `quenmarl-check --json --why` prints, 1 its error lines, 2 a JSON view for the page (labels,
+// status line, explanations).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core.h"
+
+namespace {
+
+using namespace qelcheck;
+
+struct Folder {
+    std::string given;
+    std::vector<DirEntry> entries;
+    std::vector<PairNames> pairs;
+};
+
+Folder gFolder;
+std::string gResult[3];
+
+std::string Arg(const char* data, std::uint32_t size) {
+    return std::string(data, size);
+}
+
+void Clear() {
+    for (std::string& r : gResult) {
+        r.clear();
+    }
+}
+
+// A JSON string for the page's view. Names arrive from the browser as UTF-8, so bytes from 0x80 up
+// stay as they are; quotes, backslashes and control bytes are escaped.
+std::string ViewString(std::string_view s) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b == 0x7F) {
+            out += "\\u00";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string ViewList(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += (i ? "," : "") + ViewString(items[i]);
+    }
+    return out + "]";
+}
+
+FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
+    FileBytes f;
+    f.read = static_cast<ReadStatus>(read);
+    f.data = data;
+    f.size = size;
+    return f;
+}
+
+const Options kJsonWhy{true, true};
+const Options kTextWhy{false, true};
+
+}  // namespace
+
+#define QC_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+QC_EXPORT(qc_alloc) void* qc_alloc(std::uint32_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+QC_EXPORT(qc_free) void qc_free(void* p) {
+    std::free(p);
+}
+
+QC_EXPORT(qc_result_ptr) const char* qc_result_ptr(int which) {
+    return gResult[which].data();
+}
+
+QC_EXPORT(qc_result_len) std::uint32_t qc_result_len(int which) {
+    return static_cast<std::uint32_t>(gResult[which].size());
+}
+
+// The reader's verdict on a file of `size` bytes (a double holds every size a browser gives):
+// the ReadStatus value, 0 when it is to be read.
+QC_EXPORT(qc_size_status) int qc_size_status(double size) {
+    return static_cast<int>(SizeStatus(size < 0 ? 0 : static_cast<std::uint64_t>(size)));
+}
+
+// 0 MDL, 1 TEX, 2 neither, by the name alone.
+QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
+    return static_cast<int>(KindOf(std::string_view(name, size)));
+}
+
+// A path dropped by itself that is neither a folder nor a model file: its error line.
+QC_EXPORT(qc_not_a_model) void qc_not_a_model(const char* name, std::uint32_t size) {
+    Clear();
+    gResult[1] = NotAModelNote(Arg(name, size));
+}
+
+QC_EXPORT(qc_folder_begin) void qc_folder_begin(const char* given, std::uint32_t size) {
+    gFolder = Folder{};
+    gFolder.given = Arg(given, size);
+}
+
+QC_EXPORT(qc_folder_entry) void qc_folder_entry(const char* name, std::uint32_t size, int isRegular) {
+    gFolder.entries.push_back(DirEntry{Arg(name, size), isRegular != 0});
+}
+
+// Sorts the entries and pairs them. Results: 1 the checker's notes for the folder (none, no MDL
+// files, more than the menu lists), 2 the menu's view of the listing: the counts line and every
+// pair's label, MDL name and partner name (null when there is none), in listing order.
+QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
+    Clear();
+    SortEntries(gFolder.entries);
+    gFolder.pairs = PlanPairs(gFolder.entries);
+    const auto mdlCount = static_cast<std::uint32_t>(gFolder.pairs.size());
+    const std::uint32_t listed = mdlCount < kMaxEntries ? mdlCount : static_cast<std::uint32_t>(kMaxEntries);
+    if (gFolder.pairs.empty()) {
+        gResult[1] = NoMdlFilesNote(gFolder.given);
+    } else if (gFolder.pairs.size() > kMaxEntries) {
+        gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
+    }
+    std::string& v = gResult[2];
+    v = "{\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
+        ",\"listed\":" + std::to_string(listed) + ",\"pairs\":[";
+    for (std::size_t i = 0; i < gFolder.pairs.size(); ++i) {
+        const PairNames& p = gFolder.pairs[i];
+        v += (i ? "," : "") + std::string("{\"label\":") + ViewString(MenuLabel(p.mdlName)) +
+             ",\"mdl\":" + ViewString(p.mdlName) + ",\"tex\":" + (p.havePartner ? ViewString(p.texName) : "null") +
+             ",\"wanted\":" + ViewString(p.wantedTex) + "}";
+    }
+    v += "]}";
+    return mdlCount;
+}
+
+// Judges pair `index` of the planned folder from its two read outcomes (ReadStatus values) and
+// bytes. Results: 0 and 1 the checker's lines, 2 the view: status line, text line, explanations.
+// Returns the pair's severity (0, 1 or 2, as the exit status).
+QC_EXPORT(qc_folder_pair) int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl,
+                                             std::uint32_t mdlSize, int texRead, const std::uint8_t* tex,
+                                             std::uint32_t texSize) {
+    Clear();
+    if (index >= gFolder.pairs.size()) {
+        return kError;
+    }
+    const PairOutcome p =
+        JudgePair(gFolder.given, gFolder.pairs[index], Bytes(mdlRead, mdl, mdlSize), Bytes(texRead, tex, texSize), true);
+    const Status status = FormatPair(p, kJsonWhy, gResult[0], gResult[1]);
+    std::string text;
+    std::string ignored;
+    FormatPair(p, kTextWhy, text, ignored);
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
+                 ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"text\":" + ViewString(text) +
+                 ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
+    return status;
+}
+
+// Judges a file given by itself: `kind` 0 MDL, 1 TEX; `given` is its name as shown.
+QC_EXPORT(qc_file) int qc_file(int kind, const char* given, std::uint32_t givenSize, int read,
+                               const std::uint8_t* data, std::uint32_t size) {
+    Clear();
+    const std::string name = Arg(given, givenSize);
+    const FileBytes file = Bytes(read, data, size);
+    Status status;
+    std::string text;
+    std::string ignored;
+    std::string statusLine;
+    std::vector<std::string> explain;
+    bool ok;
+    if (kind == 0) {
+        const MdlVerdict v = JudgeMdlFile(file, true);
+        status = FormatMdlFile(name, v, kJsonWhy, gResult[0], gResult[1]);
+        FormatMdlFile(name, v, kTextWhy, text, ignored);
+        statusLine = FileStatusLine(v);
+        explain = ExplainFile(name, v);
+        ok = v.ok;
+    } else {
+        const TexVerdict v = JudgeTexFile(file, true);
+        status = FormatTexFile(name, v, kJsonWhy, gResult[0], gResult[1]);
+        FormatTexFile(name, v, kTextWhy, text, ignored);
+        statusLine = FileStatusLine(v);
+        explain = ExplainFile(name, v);
+        ok = v.result != 0;
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"label\":" + ViewString(MenuLabel(name)) +
+                 ",\"status\":" + ViewString(statusLine) + ",\"text\":" + ViewString(text) +
+                 ",\"explain\":" + ViewList(explain) + "}";
+    return status;
+}
+
+// The read outcomes the worker decides itself, as ReadStatus values.
+QC_EXPORT(qc_read_missing) int qc_read_missing() {
+    return static_cast<int>(ReadStatus::Missing);
+}
+
+QC_EXPORT(qc_read_not_a_file) int qc_read_not_a_file() {
+    return static_cast<int>(ReadStatus::NotAFile);
+}
+
+QC_EXPORT(qc_read_failed) int qc_read_failed() {
+    return static_cast<int>(ReadStatus::Failed);
+}
+
+// 1 when a file dropped by itself is a game executable, for the game-build check.
+QC_EXPORT(qc_is_game) int qc_is_game(const char* name, std::uint32_t size) {
+    return IsExecutableName(std::string_view(name, size)) ? 1 : 0;
+}
+
+// The game-build check's read verdict on an executable of `size` bytes: 0 to read it.
+QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
+    return static_cast<int>(GameSizeStatus(size < 0 ? 0 : static_cast<std::uint64_t>(size)));
+}
+
+// The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
+// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view.
+QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
+                               std::uint32_t size) {
+    Clear();
+    const std::string name = Arg(given, givenSize);
+    if (static_cast<ReadStatus>(read) != ReadStatus::Ok) {
+        gResult[1] = GameReadNote(name, static_cast<ReadStatus>(read));
+        gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
+        return kError;
+    }
+    const GameReport report = CheckGameImage(data, size);
+    gResult[0] = GameLine(name, report, true);
+    char sentence[kGameTextMax];
+    FormatGameReport(report, sentence, sizeof sentence);
+    const bool ok = report.failed == GameCheck::None;
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"status\":" +
+                 ViewString(ok ? "supported build" : "not the supported build") + ",\"text\":" +
+                 ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) + "}";
+    return ok ? kAcceptable : kRejected;
+}

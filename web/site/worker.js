@@ -1,0 +1,192 @@
+// Judges dropped files off the page's thread with the checker's own code, compiled to
+// WebAssembly (quenmarl-check.wasm). Nothing leaves the machine: files are read here, judged here,
+// and only the results go back to the page.
+//
+// In:  {type: 'judge', items: [...]}, each item one of
+//        {kind: 'folder', name, entries: [{name, isRegular, file}]}  (file absent for non-files)
+//        {kind: 'file', name, file}   (an .mdl, a .tex, a game executable or anything else)
+// Out: {type: 'ready'} once, then per job {type: 'progress', done, total}, {type: 'item', ...}
+//      for each item in order, and {type: 'done'}; {type: 'fatal', message} if the module fails.
+'use strict';
+
+let wasm = null;
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+function bytes() {
+  return new Uint8Array(wasm.memory.buffer);
+}
+
+// Copies a string into the module's memory as UTF-8; the caller frees the pointer.
+function putString(text) {
+  const utf8 = encoder.encode(text);
+  const ptr = wasm.qc_alloc(utf8.length);
+  bytes().set(utf8, ptr);
+  return [ptr, utf8.length];
+}
+
+function withString(text, fn) {
+  const [ptr, len] = putString(text);
+  try {
+    return fn(ptr, len);
+  } finally {
+    wasm.qc_free(ptr);
+  }
+}
+
+function result(which) {
+  const ptr = wasm.qc_result_ptr(which);
+  const len = wasm.qc_result_len(which);
+  return decoder.decode(bytes().subarray(ptr, ptr + len));
+}
+
+function results() {
+  return {out: result(0), err: result(1), view: result(2)};
+}
+
+// Reads one file with the plug-in's limits straight into the module's memory. The size decides
+// first, so an empty or oversized file is never read at all.
+async function readFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) {
+  if (!file) return {read: wasm.qc_read_missing(), ptr: 0, size: 0};
+  const bySize = sizeStatus(file.size);
+  if (bySize !== 0) return {read: bySize, ptr: 0, size: 0};
+  let buffer;
+  try {
+    buffer = await file.arrayBuffer();
+  } catch (e) {
+    return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
+  }
+  // A file that changed size since it was chosen is a failed read, not a shorter image.
+  if (buffer.byteLength !== file.size) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
+  const ptr = wasm.qc_alloc(buffer.byteLength);
+  bytes().set(new Uint8Array(buffer), ptr);
+  return {read: 0, ptr, size: buffer.byteLength};
+}
+
+function release(...reads) {
+  for (const r of reads) if (r.ptr) wasm.qc_free(r.ptr);
+}
+
+let done = 0;
+let total = 0;
+
+function step() {
+  done += 1;
+  postMessage({type: 'progress', done, total});
+}
+
+// Hands a folder's entries to the module, which lists and pairs them as the plug-in would.
+function planFolder(item) {
+  withString(item.name, (p, n) => wasm.qc_folder_begin(p, n));
+  for (const e of item.entries) {
+    withString(e.name, (p, n) => wasm.qc_folder_entry(p, n, e.isRegular ? 1 : 0));
+  }
+  wasm.qc_folder_plan();
+  const plan = results();
+  return {notes: plan.err, listing: JSON.parse(plan.view)};
+}
+
+async function judgeFolder(item) {
+  const byName = new Map();
+  for (const e of item.entries) {
+    // Two entries cannot share a name in one folder; the first wins if a browser ever gives two.
+    if (!byName.has(e.name)) byName.set(e.name, e);
+  }
+  const plan = planFolder(item);
+  const listing = plan.listing;
+  const pairs = [];
+  for (let i = 0; i < listing.pairs.length; i += 1) {
+    const names = listing.pairs[i];
+    const mdlEntry = byName.get(names.mdl);
+    const mdl = await readFile(mdlEntry && mdlEntry.file);
+    let tex = {read: wasm.qc_read_missing(), ptr: 0, size: 0};
+    if (names.tex !== null) {
+      const texEntry = byName.get(names.tex);
+      tex = texEntry && !texEntry.isRegular ? {read: wasm.qc_read_not_a_file(), ptr: 0, size: 0}
+                                             : await readFile(texEntry && texEntry.file);
+    }
+    let r;
+    try {
+      const status = wasm.qc_folder_pair(i, mdl.read, mdl.ptr, mdl.size, tex.read, tex.ptr, tex.size);
+      r = results();
+      r.status = status;
+    } finally {
+      release(mdl, tex);
+    }
+    pairs.push({...names, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)});
+    step();
+  }
+  return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
+          notes: plan.notes, pairs};
+}
+
+// A game executable dropped by itself gets the game-build check, with that check's read limit.
+async function judgeGame(item) {
+  const file = await readFile(item.file, (size) => wasm.qc_game_size_status(size));
+  let r;
+  try {
+    const status = withString(item.name, (p, n) => wasm.qc_game(p, n, file.read, file.ptr, file.size));
+    r = results();
+    r.status = status;
+  } finally {
+    release(file);
+  }
+  step();
+  return {kind: 'game', name: item.name, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)};
+}
+
+async function judgeFile(item) {
+  if (withString(item.name, (p, n) => wasm.qc_is_game(p, n))) return judgeGame(item);
+  const kind = withString(item.name, (p, n) => wasm.qc_kind_of(p, n));
+  if (kind === 2) {
+    withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
+    step();
+    return {kind: 'other', name: item.name, out: '', err: result(1)};
+  }
+  const file = await readFile(item.file);
+  let r;
+  try {
+    const status = withString(item.name, (p, n) => wasm.qc_file(kind, p, n, file.read, file.ptr, file.size));
+    r = results();
+    r.status = status;
+  } finally {
+    release(file);
+  }
+  step();
+  return {kind: kind === 0 ? 'mdl' : 'tex', name: item.name, out: r.out, err: r.err, severity: r.status,
+          view: JSON.parse(r.view)};
+}
+
+let queue = Promise.resolve();
+
+async function judge(items) {
+  // One step per pair and per file alone; folders are planned first (names only) to know the total.
+  done = 0;
+  total = items.reduce((sum, item) => sum + (item.kind === 'folder' ? planFolder(item).listing.pairs.length : 1), 0);
+  postMessage({type: 'progress', done, total});
+  for (const item of items) {
+    const r = item.kind === 'folder' ? await judgeFolder(item) : await judgeFile(item);
+    postMessage({type: 'item', result: r});
+  }
+  postMessage({type: 'done'});
+}
+
+onmessage = (event) => {
+  const msg = event.data;
+  if (msg.type === 'judge') {
+    queue = queue.then(() => judge(msg.items)).catch((e) => postMessage({type: 'fatal', message: String(e)}));
+  }
+};
+
+(async () => {
+  try {
+    const response = await fetch('quenmarl-check.wasm');
+    if (!response.ok) throw new Error(`quenmarl-check.wasm: HTTP ${response.status}`);
+    const {instance} = await WebAssembly.instantiate(await response.arrayBuffer(), {});
+    wasm = instance.exports;
+    wasm._initialize();
+    postMessage({type: 'ready'});
+  } catch (e) {
+    postMessage({type: 'fatal', message: `The checker could not start: ${e}`});
+  }
+})();

@@ -1,0 +1,291 @@
+// The web page in headless Chromium, driven by puppeteer-core: kit-made files are dropped on it
+// (a real drag of files and folders from disk) and picked with its two pickers, and what it
+// offers for download must equal `quenmarl-check --json --why` on the same paths, line for line,
+// as must its error lines; the menu view must show the counts, labels, pages and status lines.
+//
+//   node browser_test.mjs --site DIR --check QUENMARL_CHECK --fixture WEB_FIXTURE --work DIR
+//                         --chromium PATH [--screenshot FILE]
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {mkdirSync} from 'node:fs';
+import {join, resolve} from 'node:path';
+import {parseArgs} from 'node:util';
+import puppeteer from 'puppeteer-core';
+import {serve} from '../serve.mjs';
+
+const {values: opt} = parseArgs({options: {
+  site: {type: 'string'}, check: {type: 'string'}, fixture: {type: 'string'}, work: {type: 'string'},
+  chromium: {type: 'string', default: '/usr/bin/chromium'}, screenshot: {type: 'string'},
+}});
+for (const k of ['site', 'check', 'fixture', 'work']) {
+  if (!opt[k]) throw new Error(`--${k} is required`);
+  opt[k] = resolve(opt[k]);
+}
+
+const UNREADABLE = 'Put matching MDL and TEX files with the same base name in ModModels.';
+const REFUSED = 'Use a single humanoid PC model with a compatible PC TEX archive.';
+
+let failures = 0;
+let passes = 0;
+async function check(name, fn) {
+  try {
+    await fn();
+    passes += 1;
+    console.log(`ok - ${name}`);
+  } catch (e) {
+    failures += 1;
+    console.log(`FAIL - ${name}\n${e.stack || e}`);
+  }
+}
+
+function cli(cwd, args) {
+  const r = spawnSync(opt.check, ['--json', '--why', ...args], {cwd, encoding: 'utf8'});
+  if (r.error) throw r.error;
+  return {status: r.status, out: r.stdout, err: r.stderr};
+}
+
+function lines(text) {
+  return text.split('\n').filter((l) => l !== '');
+}
+
+// ------------------------------------------------------------------------------------------------
+const work = resolve(opt.work);
+mkdirSync(work, {recursive: true});
+const fixture = join(work, 'files');
+const made = spawnSync(opt.fixture, [fixture], {stdio: 'inherit'});
+assert.equal(made.status, 0, 'the fixture writer failed');
+const folder = join(fixture, 'ModModels');
+const loose = join(fixture, 'loose');
+
+const {server, url} = await serve(opt.site);
+const browser = await puppeteer.launch({
+  executablePath: opt.chromium,
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--window-size=1280,1600'],
+  defaultViewport: {width: 1280, height: 1600},
+});
+const pageErrors = [];
+const page = await browser.newPage();
+page.on('pageerror', (e) => pageErrors.push(String(e)));
+page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+const cdp = await page.createCDPSession();
+
+// The download button's file: the click is caught where the page hands the link to the browser.
+async function download() {
+  return page.evaluate(async () => {
+    const button = document.getElementById('download');
+    if (button.disabled) return null;
+    let href = null;
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () { href = this.href; };
+    try { button.click(); } finally { HTMLAnchorElement.prototype.click = click; }
+    return href === null ? null : (await fetch(href)).text();
+  });
+}
+
+async function arm() {
+  await page.evaluate(() => { document.body.dataset.state = 'armed'; });
+}
+
+async function finished() {
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), {timeout: 0});
+  return page.evaluate(() => ({
+    state: document.body.dataset.state,
+    message: document.getElementById('message').textContent,
+    out: window.quenmarlCheck.jsonLines(),
+    err: window.quenmarlCheck.errorLines(),
+  }));
+}
+
+// A real drag from the file manager: the browser gets the paths as files and folders.
+async function dropPaths(paths) {
+  await arm();
+  const data = {items: [], files: paths, dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await cdp.send('Input.dispatchDragEvent', {type, x: 300, y: 300, data});
+  }
+  return finished();
+}
+
+async function pick(selector, paths) {
+  await arm();
+  const input = await page.$(selector);
+  await input.uploadFile(...paths);
+  return finished();
+}
+
+async function menuLines() {
+  return page.$$eval('.folder .menu .line', (ls) => ls.map((l) => ({
+    text: l.textContent, top: l.style.top, selected: l.classList.contains('selected'),
+    entry: l.classList.contains('entry'), colour: getComputedStyle(l).color,
+  })));
+}
+
+function assertSameAsCli(got, want) {
+  assert.deepEqual(lines(got.out), lines(want.out));
+  assert.equal(got.out, want.out);
+  assert.equal(got.err, want.err);
+}
+
+try {
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state === 'idle', {timeout: 0});
+
+  const folderCli = cli(fixture, ['ModModels']);
+
+  await check('the folder covers every outcome (as the command line judges it)', () => {
+    const byPath = new Map(lines(folderCli.out).map((l) => [JSON.parse(l).path, JSON.parse(l)]));
+    const expect = [
+      ['Wolf.mdl', {pairOk: true}], ['Ranger.MDL', {pairOk: true}], ['Giant.mdl', {pairOk: true}],
+      ['Lonely.mdl', {message: UNREADABLE, partner: null}], ['Hollow.mdl', {message: UNREADABLE, partnerRead: 'empty'}],
+      ['Blank.mdl', {message: UNREADABLE, read: 'empty'}], ['Heavy.mdl', {message: UNREADABLE, partnerRead: 'too large'}],
+      ['Shelf.mdl', {message: UNREADABLE, partnerRead: 'not a file'}],
+      ['Magic.mdl', {message: REFUSED, field: 'magic'}], ['Version.mdl', {message: REFUSED, field: 'version'}],
+      ['Stub.mdl', {message: REFUSED, field: 'file'}], ['Cracked.mdl', {message: REFUSED, field: 'root frame offset'}],
+      ['Flat.mdl', {message: REFUSED, field: 'mesh list first entry'}], ['Stride.mdl', {message: REFUSED, field: 'vertex stride'}],
+      ['Paint.tex', {result: 0, field: 'DDS payload'}], ['Empty.tex', {result: 0, field: 'texture count'}],
+      ['Packed.tex', {result: 0, field: 'zlib FLG'}], ['RANGER.TEX', {result: 2}], ['Wolf.tex', {result: 1}],
+    ];
+    for (const [name, want] of expect) {
+      const got = byPath.get(`ModModels/${name}`);
+      assert.ok(got, `no line for ${name}`);
+      for (const [k, v] of Object.entries(want)) {
+        assert.deepEqual(k === 'field' ? got.why && got.why.field : got[k], v, `${name}: ${k}`);
+      }
+    }
+    assert.equal(folderCli.status, 1);
+  });
+
+  let folderRun;
+  await check('a dropped folder gives the command line\'s JSON lines and error lines', async () => {
+    folderRun = await dropPaths([folder]);
+    assert.equal(folderRun.state, 'done', folderRun.message);
+    assertSameAsCli(folderRun, folderCli);
+    assert.equal(await download(), folderCli.out, 'the download differs from what the page holds');
+  });
+
+  await check('the menu: counts line, labels of the first page, status line of the first entry', async () => {
+    const ls = await menuLines();
+    const texts = ls.map((l) => l.text);
+    assert.deepEqual(texts.slice(0, 5), ['QUENMARL', 'Arrows move | ENTER select | F6 close', 'Behavior: Static',
+                                         'Rescan ModModels', 'ModModels: 20 MDL / 19 TEX (20 listed)']);
+    const entries = ls.filter((l) => l.entry);
+    assert.deepEqual(entries.map((l) => l.text), ['Blank.mdl', 'Caf?.mdl', 'Cracked.mdl', 'Empty.mdl', 'Flat.mdl',
+      'Giant.mdl', 'Heavy.mdl', 'Hollow.mdl', 'Lonely.mdl', 'Long' + 'g'.repeat(91)]);
+    const tops = [0.33, 0.373, 0.416, 0.459, 0.502, 0.545, 0.588, 0.631, 0.674, 0.717];
+    entries.forEach((l, t) => assert.ok(Math.abs(parseFloat(l.top) - 100 * tops[t]) < 1e-6, `${l.text}: ${l.top}`));
+    assert.deepEqual(entries.map((l) => l.selected), [true, false, false, false, false, false, false, false, false, false]);
+    // The menu's colours: the selected row in the highlight colour, every other line in the normal one.
+    for (const l of ls) assert.equal(l.colour, l.selected ? 'rgb(160, 255, 130)' : 'rgb(240, 255, 240)', l.text);
+    assert.equal(await page.$eval('.folder .menu', (m) => getComputedStyle(m).backgroundColor), 'rgb(16, 20, 24)');
+    const status = ls[ls.length - 1];
+    assert.deepEqual([status.text, parseFloat(status.top)], [UNREADABLE, 81]);
+    const progress = await page.$eval('#progress', (p) => [p.value, p.max]);
+    assert.deepEqual(progress, [20, 20]);
+  });
+
+  await check('the menu: arrows page through ten entries at a time', async () => {
+    await page.focus('.folder .menu');
+    for (let i = 0; i < 10; i += 1) await page.keyboard.press('ArrowDown');
+    let entries = (await menuLines()).filter((l) => l.entry);
+    assert.deepEqual(entries.map((l) => l.text), ['Magic.mdl', 'Packed.mdl', 'Paint.mdl', 'Ranger.MDL', 'Shelf.mdl',
+      'Stride.mdl', 'Stub.mdl', 'Version.mdl', 'Wolf.mdl', 'Wolf?2.mdl']);
+    assert.equal(entries[0].selected, true);
+    let ls = await menuLines();
+    assert.equal(ls[ls.length - 1].text, REFUSED);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    ls = await menuLines();
+    assert.equal(ls[ls.length - 1].text, 'acceptable: model "Ranger", 2 meshes; compressed archive');
+    // Down past the last entry wraps to the behaviour row, which shows the first page again.
+    for (let i = 0; i < 7; i += 1) await page.keyboard.press('ArrowDown');
+    ls = await menuLines();
+    assert.equal(ls.find((l) => l.text.startsWith('Behavior')).selected, true);
+    assert.equal(ls.filter((l) => l.entry)[0].text, 'Blank.mdl');
+    assert.equal(ls[ls.length - 1].text, 'Select an MDL and press ENTER to spawn.');
+    await page.keyboard.press('ArrowUp');
+    entries = (await menuLines()).filter((l) => l.entry);
+    assert.equal(entries[entries.length - 1].text, 'Wolf?2.mdl');
+    assert.equal(entries[entries.length - 1].selected, true);
+  });
+
+  await check('each pair\'s reason in words: rule, field and byte offset', async () => {
+    await page.click('.pager button');  // back to the first page
+    const rows = await page.$$eval('.folder table.entries tr', (trs) => trs.map((tr) => tr.textContent));
+    const cracked = rows.find((r) => r.startsWith('Cracked.mdl'));
+    assert.match(cracked, /no frame named Bip01_Pelvis/);
+    assert.match(cracked, /"root frame offset" at byte offset 64 \(0x40\)/);
+    assert.match(rows.find((r) => r.startsWith('Giant.mdl')),
+                 /acceptable: model "Wolf_{35}", 64 meshes; plain archive/);
+    assert.match(rows.find((r) => r.startsWith('Heavy.mdl')), /larger than 33554432 bytes/);
+    assert.match(rows.find((r) => r.startsWith('Lonely.mdl')), /\(no Lonely\.tex\)/);
+    if (opt.screenshot) await page.screenshot({path: opt.screenshot, clip: {x: 0, y: 0, width: 1280, height: 1060}});
+  });
+
+  await check('the folder picker reads the folder the same way', async () => {
+    const run = await pick('#pick-folder', [folder]);
+    assertSameAsCli(run, folderCli);
+  });
+
+  const looseNames = ['good.mdl', 'old.MDL', 'plain.tex', 'packed.TEX', 'paint.tex', 'notes.txt', 'zero.mdl', 'huge.tex'];
+  const looseCli = cli(loose, looseNames);
+
+  await check('dropped files are judged alone, as on the command line', async () => {
+    const run = await dropPaths(looseNames.map((n) => join(loose, n)));
+    assertSameAsCli(run, looseCli);
+    assert.equal(lines(looseCli.out).length, 7);
+    const rows = await page.$$eval('.files table.entries tr', (trs) => trs.map((tr) => tr.textContent));
+    assert.match(rows.find((r) => r.startsWith('old.MDL')), /version is not 1.*byte offset 4 \(0x4\)/);
+    assert.match(rows.find((r) => r.startsWith('packed.TEX')), /acceptable: compressed archive/);
+  });
+
+  await check('the file picker judges the same files the same way', async () => {
+    const run = await pick('#pick-files', looseNames.map((n) => join(loose, n)));
+    assertSameAsCli(run, looseCli);
+  });
+
+  await check('a drop of nothing says so', async () => {
+    await arm();
+    await page.evaluate(() => {
+      document.dispatchEvent(new DragEvent('drop', {dataTransfer: new DataTransfer(), bubbles: true, cancelable: true}));
+    });
+    const run = await finished();
+    assert.equal(run.out, '');
+    assert.match(run.message, /^Nothing to check was dropped/);
+    assert.equal(await download(), null, 'the download should be disabled');
+  });
+
+  for (const [name, wantText] of [
+    ['notes.txt', /not a folder and not named \.mdl or \.tex/],
+    ['zero.mdl', /rejected: empty file/],
+    ['huge.tex', /rejected: larger than 33554432 bytes/],
+  ]) {
+    await check(`a drop of ${name} alone`, async () => {
+      const run = await dropPaths([join(loose, name)]);
+      const want = cli(loose, [name]);
+      assertSameAsCli(run, want);
+      const row = await page.$eval('.files table.entries tr:nth-of-type(2)', (tr) => tr.textContent);
+      assert.match(row, wantText);
+    });
+  }
+
+  for (const [name, wantText] of [['Game.exe', /supported build/], ['Other.EXE', /not the supported build: build stamp/]]) {
+    await check(`a drop of the game executable ${name}: the game-build check`, async () => {
+      const run = await dropPaths([join(loose, name)]);
+      const r = spawnSync(opt.check, ['--json', '--game', name], {cwd: loose, encoding: 'utf8'});
+      assertSameAsCli(run, {out: r.stdout, err: r.stderr});
+      assert.equal(lines(r.stdout).length, 1);
+      const row = await page.$eval('.files table.entries tr:nth-of-type(2)', (tr) => tr.textContent);
+      assert.match(row, wantText);
+    });
+  }
+
+  await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
+} finally {
+  await browser.close();
+  server.close();
+}
+
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
