@@ -197,7 +197,9 @@ bool gCaptureCounts = false;
 char gCountsLine[128];
 
 void DBL_THISCALL CountingFrameFunction(void* frame) {
-    if (gRecordHost) dbl::impl::FrameFunction(frame);
+    if (gRecordHost) return dbl::impl::FrameFunction(frame);
+    // The double checks after every frame that the host's frame function ran once.
+    ++dbl::W().frameFunctionCalls;
 }
 void CountingColour(int a, int b, int c, int d) {
     if (gRecordHost) dbl::impl::SetTextColour(a, b, c, d);
