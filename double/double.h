@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace dbl {
@@ -29,6 +30,8 @@ struct Call {
     std::string fn;
     std::vector<Arg> args;
     std::uint32_t frame = 0;  // the frame during which it happened (0 before the first)
+    bool returns = false;     // the function answers a value (false for the void ones)
+    Arg result;               // what it answered, when `returns`
 };
 
 // ---- Imports of the plug-in that the double controls ----------------------------------
@@ -96,7 +99,16 @@ struct Imports {
     std::int32_t openHandles = 0;         // file handles opened by the plug-in and not closed
     std::int32_t openFinds = 0;           // searches started and not closed
     std::uint32_t foreignCloses = 0;      // CloseHandle on a handle the plug-in did not open here
+    // A folder that stands in for another: a path at or under `from` (compared without regard
+    // to case, as Windows compares paths) is opened and searched under `to` instead, by the
+    // plug-in's file and search imports and by the engine. Empty `from`: no alias.
+    struct {
+        std::wstring from, to;
+    } folderAlias;
 };
+
+// The path that the file and search functions really use for `path` (see folderAlias).
+std::wstring ResolveAlias(const std::wstring& path);
 
 // ---- The world ------------------------------------------------------------------------
 struct World {
@@ -112,9 +124,23 @@ struct World {
     bool inFrame = false;
     std::string lastImport;  // the plug-in's last import call, for crash reports
 
-    void Record(const char* fn, std::vector<Arg> args) {
+    // Appends a call and returns its index, for Returned().
+    std::size_t Record(const char* fn, std::vector<Arg> args) {
         ++frameEvents;
-        calls.push_back({fn, std::move(args), frame});
+        calls.push_back({fn, std::move(args), frame, false, {}});
+        return calls.size() - 1;
+    }
+    // Notes what call `index` answered and hands the value back, for `return Returned(k, v);`.
+    template <typename T>
+    T Returned(std::size_t index, T value) {
+        Arg a;
+        if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>)
+            a = Arg::OfPtr(value);
+        else
+            a = Arg::OfInt(static_cast<std::int64_t>(value));
+        calls[index].returns = true;
+        calls[index].result = a;
+        return value;
     }
     void NoteImport(const char* fn) {
         ++frameEvents;
@@ -156,6 +182,9 @@ std::vector<std::string> PluginImports();
 std::vector<std::string> PluginExports();
 // The plug-in's path from the command line (--plugin=PATH) or QUENMARL_ASI.
 std::wstring PluginPathFromArgs(int argc, char** argv);
+// A Unix path as Wine's Z: drive sees it ("/home/a" -> "Z:\\home\\a"); a relative path gets
+// backslashes; a Windows path stays as it is.
+std::wstring ToWindowsPath(const std::wstring& path);
 std::wstring ToWindowsPath(const std::string& path);
 
 // ---- Frames ---------------------------------------------------------------------------

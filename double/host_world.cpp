@@ -38,14 +38,16 @@ bool InPluginImage(const void* p) {
     return a >= base && a + 16 <= base + nt->OptionalHeader.SizeOfImage;
 }
 
-// The whole file, its ANSI path read in the system's ANSI code page, as the engine opens it.
+// The whole file, its ANSI path read in the system's ANSI code page, as the engine opens it
+// (through the folder alias when one is set).
 bool ReadWholeFile(const std::string& path, std::string& out) {
     const UINT cp = W().imports.ansiCodePage;
     const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
     if (n <= 0) return false;
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
-    HANDLE f = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    wide.resize(wide.size() - 1);
+    HANDLE f = CreateFileW(ResolveAlias(wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < 0x4000000;
@@ -101,22 +103,22 @@ bool FailsByName(const std::vector<std::string>& names, const std::string& path)
 
 // ---- Templates ------------------------------------------------------------------------------
 std::uint8_t* FindTemplateByName(const char* name) {
-    W().Record("HostFindTemplateByName", {S(name)});
-    if (!name) return nullptr;
+    const std::size_t call = W().Record("HostFindTemplateByName", {S(name)});
+    if (!name) return W().Returned(call, nullptr);
     for (Template& t : L().templates)
-        if (t.findableByName && t.name == name) return t.record;
-    return nullptr;
+        if (t.findableByName && t.name == name) return W().Returned(call, t.record);
+    return W().Returned(call, nullptr);
 }
 
 // ---- Model-pair engine ------------------------------------------------------------------------
 std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const char* mdlPath) {
     World& w = W();
     Level& l = L();
-    w.Record("HostLoadModelPair", {P(block), S(texPath), S(mdlPath)});
+    const std::size_t call = W().Record("HostLoadModelPair", {P(block), S(texPath), S(mdlPath)});
     auto* words = static_cast<std::uint32_t*>(block);
     if (!InPluginImage(block)) {
         w.Fault("HostLoadModelPair: the load block is not in the plug-in's static storage");
-        return 0;
+        return W().Returned(call, 0);
     }
     if (words[0] || words[1] || words[2] || words[3]) w.Fault("HostLoadModelPair: the load block is not fresh");
     if (l.LoadOf(block)) w.Fault("HostLoadModelPair: a load block used a second time");
@@ -132,7 +134,7 @@ std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const
     m.texOpened = texPath && ReadWholeFile(texPath, tex);
     m.mdlOpened = mdlPath && ReadWholeFile(mdlPath, mdl);
     if (m.mdlOpened) m.internalName = InternalName(mdl);
-    if (!m.texOpened || !m.mdlOpened || m.internalName.empty()) return 0;
+    if (!m.texOpened || !m.mdlOpened || m.internalName.empty()) return W().Returned(call, 0);
 
     // A good load: three records of the engine's and a state of 1.
     words[0] = Handle(l.Allocate(64));
@@ -150,7 +152,7 @@ std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const
         case LoadFault::NoModel:
         case LoadFault::ZeroCell: break;
     }
-    return m.result;
+    return W().Returned(call, m.result);
 }
 
 void DBL_THISCALL ModelPairAfterLoad(void* block) {
@@ -164,21 +166,22 @@ void DBL_THISCALL ModelPairAfterLoad(void* block) {
 }
 
 std::uint32_t* DBL_THISCALL ModelPairFindModel(void* block, const char* name) {
-    W().Record("HostModelPairFindModel", {P(block), S(name)});
+    const std::size_t call = W().Record("HostModelPairFindModel", {P(block), S(name)});
     Level& l = L();
     ModelLoad* m = l.LoadOf(block);
     if (!m || m->result == 0) {
         W().Fault("HostModelPairFindModel: not called on a block that a good load filled");
-        return nullptr;
+        return W().Returned(call, nullptr);
     }
     if (!m->afterLoad) W().Fault("HostModelPairFindModel: called before HostModelPairAfterLoad");
-    if (l.engine.fault == LoadFault::NoModel || !name || m->internalName != name) return nullptr;
+    if (l.engine.fault == LoadFault::NoModel || !name || m->internalName != name)
+        return W().Returned(call, nullptr);
     if (!m->cell) {
         m->cell = reinterpret_cast<std::uint32_t*>(l.Allocate(16));
         m->handle = l.engine.fault == LoadFault::ZeroCell ? 0 : Handle(l.Allocate(64));
         *m->cell = m->handle;
     }
-    return m->cell;
+    return W().Returned(call, m->cell);
 }
 
 void SetLoadContext(std::uint32_t word) {
@@ -190,7 +193,7 @@ void SetLoadContext(std::uint32_t word) {
 std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position) {
     World& w = W();
     Level& l = L();
-    w.Record("HostCreateEntity", {S(name), I(word), P(position)});
+    const std::size_t call = W().Record("HostCreateEntity", {S(name), I(word), P(position)});
     Creation& c = l.creations.emplace_back();
     c.name = Str(name);
     c.word = word;
@@ -202,7 +205,7 @@ std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position
         c.templates.push_back(t.Fields());
         if (const ModelLoad* m = l.LoadOfHandle(c.templates.back().model)) c.modelName = m->internalName;
     }
-    if (l.create.refuse) return nullptr;
+    if (l.create.refuse) return W().Returned(call, nullptr);
 
     Entity& e = l.entities.emplace_back();
     e.name = c.name;
@@ -219,7 +222,7 @@ std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position
         SetPointer(e.record, rec::EntityMotion, e.motion);
     }
     c.entity = &e;
-    return e.record;
+    return W().Returned(call, e.record);
 }
 
 void DBL_THISCALL EntityVirtualOp25(void* entity, int value) {
@@ -237,19 +240,20 @@ void DBL_THISCALL EntityVirtualOther(void* entity, int value) {
 }
 
 std::uint8_t* FindEntityByName(const char* name) {
-    W().Record("HostFindEntityByName", {S(name)});
+    const std::size_t call = W().Record("HostFindEntityByName", {S(name)});
     Level& l = L();
-    if (!name) return nullptr;
-    if (l.playerEntity && l.player.record && std::strcmp(name, kPlayerName) == 0) return l.player.record;
+    if (!name) return W().Returned(call, nullptr);
+    if (l.playerEntity && l.player.record && std::strcmp(name, kPlayerName) == 0)
+        return W().Returned(call, l.player.record);
     Entity* e = l.FindEntity(name);
-    if (!e) return nullptr;
+    if (!e) return W().Returned(call, nullptr);
     switch (e->lookup) {
-        case NameLookup::Immediate: return e->record;
-        case NameLookup::AfterRegister: return e->registered ? e->record : nullptr;
-        case NameLookup::Never: return nullptr;
-        case NameLookup::OtherEntity: return l.OtherEntity();
+        case NameLookup::Immediate: return W().Returned(call, e->record);
+        case NameLookup::AfterRegister: return W().Returned(call, e->registered ? e->record : nullptr);
+        case NameLookup::Never: return W().Returned(call, nullptr);
+        case NameLookup::OtherEntity: return W().Returned(call, l.OtherEntity());
     }
-    return nullptr;
+    return W().Returned(call, nullptr);
 }
 
 void RegisterEntity(std::uint8_t* entity) {
@@ -262,46 +266,47 @@ void RegisterEntity(std::uint8_t* entity) {
 
 // ---- AI -----------------------------------------------------------------------------------------
 std::uint32_t DBL_THISCALL AiRosterIndex(void* roster, const char* name) {
-    W().Record("HostAiRosterIndex", {P(roster), S(name)});
+    const std::size_t call = W().Record("HostAiRosterIndex", {P(roster), S(name)});
     Level& l = L();
     if (!l.roster || roster != l.roster) W().Fault("HostAiRosterIndex: not called on the roster object");
-    if (l.ai.rosterIndex >= 0) return static_cast<std::uint32_t>(l.ai.rosterIndex) & 0xFF;
-    if (l.hasLeader && name && std::strcmp(name, kLeaderName) == 0) return l.leader.index;
-    return 0xFF;
+    if (l.ai.rosterIndex >= 0) return W().Returned(call, static_cast<std::uint32_t>(l.ai.rosterIndex) & 0xFFu);
+    if (l.hasLeader && name && std::strcmp(name, kLeaderName) == 0)
+        return W().Returned(call, static_cast<std::uint32_t>(l.leader.index));
+    return W().Returned(call, 0xFFu);
 }
 
 void* DBL_THISCALL LeaderPackAt(void* leader, int index) {
-    W().Record("HostLeaderPackAt", {P(leader), I(index)});
+    const std::size_t call = W().Record("HostLeaderPackAt", {P(leader), I(index)});
     Level& l = L();
     if (!l.hasLeader || leader != l.leader.recordB) {
         W().Fault("HostLeaderPackAt: not called on the leader's record");
-        return nullptr;
+        return W().Returned(call, nullptr);
     }
     if (index < 0 || index > 31) {
         W().Fault("HostLeaderPackAt: pack index out of range: " + std::to_string(index));
-        return nullptr;
+        return W().Returned(call, nullptr);
     }
     for (Pack& p : l.packs)
-        if (p.slot == static_cast<std::uint32_t>(index) && p.leaders) return p.object;
-    return nullptr;
+        if (p.slot == static_cast<std::uint32_t>(index) && p.leaders) return W().Returned(call, p.object);
+    return W().Returned(call, nullptr);
 }
 
 std::uint32_t DBL_THISCALL PackRegistryIndex(void* registry, const char* name) {
-    W().Record("HostPackRegistryIndex", {P(registry), S(name)});
+    const std::size_t call = W().Record("HostPackRegistryIndex", {P(registry), S(name)});
     Level& l = L();
     if (reinterpret_cast<std::uintptr_t>(registry) != addr::PackRegistry)
         W().Fault("HostPackRegistryIndex: not called on the pack registry");
-    if (l.ai.registryIndex >= 0) return static_cast<std::uint32_t>(l.ai.registryIndex) & 0xFF;
+    if (l.ai.registryIndex >= 0) return W().Returned(call, static_cast<std::uint32_t>(l.ai.registryIndex) & 0xFFu);
     if (name)
-        if (Pack* p = l.FindPack(name)) return p->slot;
-    return 0xFF;
+        if (Pack* p = l.FindPack(name)) return W().Returned(call, p->slot & 0xFFu);
+    return W().Returned(call, 0xFFu);
 }
 
 void* DBL_THISCALL AiFindHunt(void* manager, const char* name) {
-    W().Record("HostAiFindHunt", {P(manager), S(name)});
+    const std::size_t call = W().Record("HostAiFindHunt", {P(manager), S(name)});
     CheckManager("HostAiFindHunt", manager);
     Hunt* h = name ? L().FindHunt(name) : nullptr;
-    return h ? h->object : nullptr;
+    return W().Returned(call, h ? h->object : nullptr);
 }
 
 void DBL_THISCALL AiCreatePack(void* manager, const char* leader, const char* pack) {
@@ -360,13 +365,13 @@ void DBL_THISCALL AiAssignHunt(void* manager, const char* leader, const char* pa
 }
 
 int DBL_THISCALL AiEntityIndex(void* manager, const char* name) {
-    W().Record("HostAiEntityIndex", {P(manager), S(name)});
+    const std::size_t call = W().Record("HostAiEntityIndex", {P(manager), S(name)});
     CheckManager("HostAiEntityIndex", manager);
     Level& l = L();
-    if (l.ai.entityIndexFails || !name) return -1;
+    if (l.ai.entityIndexFails || !name) return W().Returned(call, -1);
     for (std::size_t i = 0; i < l.entities.size(); ++i)
-        if (l.entities[i].name == name) return static_cast<int>(i) + 1;
-    return -1;
+        if (l.entities[i].name == name) return W().Returned(call, static_cast<int>(i) + 1);
+    return W().Returned(call, -1);
 }
 
 void DBL_THISCALL AiAddToPack(void* manager, const char* leader, const char* pack, const char* entity) {

@@ -142,7 +142,8 @@ HANDLE WINAPI FakeCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURIT
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = CreateFileW(path, access, share, sa, disposition, flags, templ);
+    const std::wstring real = ResolveAlias(path ? path : L"");
+    HANDLE h = CreateFileW(path ? real.c_str() : nullptr, access, share, sa, disposition, flags, templ);
     if (h != INVALID_HANDLE_VALUE) {
         FileHandles().insert(h);
         ++im.openHandles;
@@ -217,7 +218,8 @@ HANDLE WINAPI FakeFindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE h = FindFirstFileW(pattern, data);
+    const std::wstring real = ResolveAlias(pattern ? pattern : L"");
+    HANDLE h = FindFirstFileW(pattern ? real.c_str() : nullptr, data);
     if (h != INVALID_HANDLE_VALUE) {
         ++I().openFinds;
         ReportName(data);

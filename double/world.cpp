@@ -71,12 +71,31 @@ std::wstring Widen(const std::string& s) {
     return w;
 }
 
-std::wstring ToWindowsPath(const std::string& path) {
-    std::string p = path;
-    if (!p.empty() && p[0] == '/') p = "Z:" + p;
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    return Widen(p);
+std::wstring ToWindowsPath(const std::wstring& path) {
+    std::wstring p = path;
+    if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
+    for (wchar_t& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+std::wstring ToWindowsPath(const std::string& path) { return ToWindowsPath(Widen(path)); }
+
+std::wstring ResolveAlias(const std::wstring& path) {
+    const auto& alias = W().imports.folderAlias;
+    const std::size_t n = alias.from.size();
+    if (n == 0 || path.empty()) return path;
+    // Compared in full form: "ModModels\\..\\Quenmarl.log" (the log) lies beside the folder,
+    // not in it.
+    wchar_t full[32768];
+    const DWORD got = GetFullPathNameW(path.c_str(), 32768, full, nullptr);
+    if (got == 0 || got >= 32768) return path;
+    const std::wstring p(full, got);
+    if (p.size() < n || (p.size() > n && p[n] != L'\\')) return path;
+    if (CompareStringOrdinal(p.c_str(), static_cast<int>(n), alias.from.c_str(), static_cast<int>(n), TRUE) !=
+        CSTR_EQUAL)
+        return path;
+    return alias.to + p.substr(n);
 }
 
 void ResetWorld() {

@@ -123,6 +123,13 @@ void Level::RemovePack(const std::string& name) {
     }
 }
 
+void Level::DisownPack(const std::string& name) {
+    Pack* p = FindPack(name);
+    if (!p || !p->leaders) return;
+    p->leaders = false;
+    if (hasLeader && leader.recordB[rec::LeaderPackCount] > 0) --leader.recordB[rec::LeaderPackCount];
+}
+
 void Level::RemoveHunt(const std::string& name) {
     for (auto it = hunts.begin(); it != hunts.end(); ++it) {
         if (it->name != name) continue;

@@ -214,6 +214,9 @@ public:
     // Removes a pack (its slot, its registry name, the leader's ownership) or a hunt.
     void RemovePack(const std::string& name);
     void RemoveHunt(const std::string& name);
+    // The pack stays in its slot and in the registry, but is no longer the leader's:
+    // HostLeaderPackAt no longer finds it and B+344 counts it no more.
+    void DisownPack(const std::string& name);
     // Fills every free pack slot with a pack of another owner.
     void FillPackSlots();
 

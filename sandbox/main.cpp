@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +30,6 @@ using sandbox::FrameRecord;
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 24;
-constexpr int kWorldCols = 110;
 constexpr std::size_t kLogLines = 6;
 
 const char* const kHelp =
@@ -42,11 +42,14 @@ const char* const kHelp =
     "switch the behaviour, Enter chooses, Esc closes; q quits.\n"
     "\n"
     "The level has a player, a hunter template, a leader \"leader(leader)\" and an entity\n"
-    "\"player(player)\"; the host executable lies in a fresh folder whose ModModels folder is a\n"
-    "copy of the files of --models.\n"
+    "\"player(player)\"; the host executable lies in a fresh folder of its own, and the\n"
+    "plug-in's ModModels folder is the folder of --models itself, live: what changes there\n"
+    "shows at the next Rescan. Nothing is written into it.\n"
     "\n"
     "  --models DIR          the model pairs (default: the sample folder built beside the\n"
     "                        sandbox, in which the engine fails on Stubborn.mdl)\n"
+    "  --level FILE          the host's state from a JSON level file: every switch of the\n"
+    "                        host double (see docs/sandbox.md); the options below apply on top\n"
     "  --no-template         no hunter template in the level\n"
     "  --no-leader           no AI leader in the level\n"
     "  --no-player-entity    no entity named \"player(player)\"\n"
@@ -54,36 +57,37 @@ const char* const kHelp =
     "  --engine-fails NAME   the engine fails to load the pair of this MDL file (repeatable)\n"
     "  --script FILE         run the frames of FILE (- for standard input), then stop\n"
     "  --transcript FILE     write one JSON line per frame, then the log, to FILE\n"
-    "  --screenshot FILE     write the last frame's menu as an SVG image to FILE\n"
+    "  --screenshot FILE.svg write the last frame's menu as an SVG image (scripts/sandbox\n"
+    "                        also takes FILE.png and converts)\n"
     "  --show                with --script: print the screen after every line with input\n"
     "  --colour WHEN         auto (default: when the output is a terminal), always or never\n"
-    "  --serve WIDTH         the protocol of the terminal front-end (see docs/sandbox.md)\n"
+    "  --serve COLSxROWS     the protocol of the terminal front-end (see docs/sandbox.md)\n"
     "  --plugin PATH         the Quenmarl.asi to run (default: the one built with the sandbox)\n"
     "  --version             the version\n"
     "  --help                this text\n"
     "\n"
-    "Exit status: 0 when the run ended normally, 1 when the plug-in could not be run or the\n"
-    "double saw a contract violation, 2 for a usage error.\n";
+    "Exit status: 0 when the run ended normally, 1 when the plug-in could not be run, a file\n"
+    "could not be read or written, or the double saw a contract violation, 2 for a usage\n"
+    "error, a bad script or a bad level file.\n";
 
 struct Options {
-    std::wstring models;
+    // Each path as the user typed it (for messages) and as Windows opens it.
+    std::wstring models, modelsTyped;
     bool defaultModels = true;
+    std::wstring levelFile, levelTyped;
     sandbox::LevelOptions level;
+    // The shorthands apply after the level file, whatever their place on the command line.
+    bool noTemplate = false, noLeader = false, noPlayerEntity = false, health = false;
+    float healthValue = 100.0f;
+    std::vector<std::string> engineFails;
     std::wstring script, transcript, screenshot, plugin;
+    std::wstring scriptTyped, transcriptTyped, screenshotTyped, pluginTyped;
     bool show = false;
-    int serve = 0;  // the terminal's width, for the front-end
+    int serveCols = 0, serveRows = kScreenRows;  // the terminal's size, for the front-end
     enum { Auto, Always, Never } colour = Auto;
 };
 
 std::string Narrow(const std::wstring& w) { return dbl::Narrow(w); }
-
-// A Unix path as Wine's Z: drive sees it; a Windows path as it is.
-std::wstring WindowsPath(std::wstring p) {
-    if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
-    for (wchar_t& c : p)
-        if (c == L'/') c = L'\\';
-    return p;
-}
 
 std::wstring ExeDir() {
     wchar_t buf[MAX_PATH];
@@ -96,6 +100,29 @@ std::wstring ExeDir() {
 int Usage(const std::string& why) {
     std::fprintf(stderr, "quenmarl-sandbox: %s (see --help)\n", why.c_str());
     return 2;
+}
+
+bool EndsWithIgnoringCase(const std::wstring& s, const wchar_t* tail) {
+    const std::size_t n = std::wcslen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::towlower(s[s.size() - n + k]) != std::towlower(tail[k])) return false;
+    return true;
+}
+
+// "COLSxROWS" or "COLS"; false when it is neither.
+bool ParseSize(const std::wstring& v, int& cols, int& rows) {
+    wchar_t* end = nullptr;
+    const long c = std::wcstol(v.c_str(), &end, 10);
+    if (end == v.c_str() || c < 1 || c > 10000) return false;
+    cols = static_cast<int>(c);
+    if (*end == L'\0') return true;
+    if (*end != L'x') return false;
+    const wchar_t* rest = end + 1;
+    const long r = std::wcstol(rest, &end, 10);
+    if (end == rest || *end != L'\0' || r < 1 || r > 10000) return false;
+    rows = static_cast<int>(r);
+    return true;
 }
 
 // Returns 0 to go on, else the exit status.
@@ -116,34 +143,49 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
             std::exit(0);
         } else if (a == L"--models") {
             if (!value(v)) return Usage("--models needs a folder");
-            o.models = WindowsPath(v);
+            o.modelsTyped = v;
+            o.models = dbl::ToWindowsPath(v);
             o.defaultModels = false;
+        } else if (a == L"--level") {
+            if (!value(v)) return Usage("--level needs a JSON level file");
+            o.levelTyped = v;
+            o.levelFile = dbl::ToWindowsPath(v);
         } else if (a == L"--no-template") {
-            o.level.template_ = false;
+            o.noTemplate = true;
         } else if (a == L"--no-leader") {
-            o.level.leader = false;
+            o.noLeader = true;
         } else if (a == L"--no-player-entity") {
-            o.level.playerEntity = false;
+            o.noPlayerEntity = true;
         } else if (a == L"--health") {
             if (!value(v)) return Usage("--health needs a value");
             wchar_t* end = nullptr;
-            o.level.health = std::wcstof(v.c_str(), &end);
+            o.healthValue = std::wcstof(v.c_str(), &end);
+            o.health = true;
             if (v.empty() || *end != L'\0') return Usage("--health takes a number, not " + Narrow(v));
         } else if (a == L"--engine-fails") {
             if (!value(v)) return Usage("--engine-fails needs an MDL file name");
-            o.level.engineFails.push_back(Narrow(v));
+            o.engineFails.push_back(Narrow(v));
         } else if (a == L"--script") {
             if (!value(v)) return Usage("--script needs a file or -");
-            o.script = v == L"-" ? v : WindowsPath(v);
+            o.scriptTyped = v;
+            o.script = v == L"-" ? v : dbl::ToWindowsPath(v);
         } else if (a == L"--transcript") {
             if (!value(v)) return Usage("--transcript needs a file");
-            o.transcript = WindowsPath(v);
+            o.transcriptTyped = v;
+            o.transcript = dbl::ToWindowsPath(v);
         } else if (a == L"--screenshot") {
-            if (!value(v)) return Usage("--screenshot needs a file");
-            o.screenshot = WindowsPath(v);
+            if (!value(v)) return Usage("--screenshot needs a file name ending in .svg");
+            if (EndsWithIgnoringCase(v, L".png"))
+                return Usage("--screenshot " + Narrow(v) +
+                             ": this program writes SVG; name a .svg file, or run it through scripts/sandbox, "
+                             "which writes the PNG");
+            if (!EndsWithIgnoringCase(v, L".svg"))
+                return Usage("--screenshot " + Narrow(v) + ": the picture is an SVG image; name a .svg file");
+            o.screenshotTyped = v;
+            o.screenshot = dbl::ToWindowsPath(v);
         } else if (a == L"--serve") {
-            if (!value(v)) return Usage("--serve needs the terminal's width");
-            o.serve = std::max(1, static_cast<int>(std::wcstol(v.c_str(), nullptr, 10)));
+            if (!value(v) || !ParseSize(v, o.serveCols, o.serveRows))
+                return Usage("--serve needs the terminal's size, COLSxROWS");
         } else if (a == L"--show") {
             o.show = true;
         } else if (a == L"--colour" || a == L"--color") {
@@ -154,26 +196,30 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
             else return Usage("--colour takes auto, always or never");
         } else if (a == L"--plugin") {
             if (!value(v)) return Usage("--plugin needs a path");
-            o.plugin = WindowsPath(v);
+            o.pluginTyped = v;
+            o.plugin = dbl::ToWindowsPath(v);
         } else if (a.compare(0, 9, L"--plugin=") == 0) {
-            o.plugin = WindowsPath(a.substr(9));
+            o.pluginTyped = a.substr(9);
+            o.plugin = dbl::ToWindowsPath(o.pluginTyped);
         } else {
             return Usage("unknown option " + Narrow(a));
         }
     }
     if (o.show && o.script.empty()) return Usage("--show goes with --script");
-    if (o.script.empty() && o.serve == 0 && !sandbox::StdinIsConsole())
+    if (o.script.empty() && o.serveCols == 0 && !sandbox::StdinIsConsole())
         return Usage("interactive mode needs a console (or, on Linux, scripts/sandbox in a terminal); "
                      "here give --script FILE");
-    if (!o.script.empty() && o.serve > 0) return Usage("--serve and --script exclude each other");
+    if (!o.script.empty() && o.serveCols > 0) return Usage("--serve and --script exclude each other");
     const std::wstring dir = ExeDir();
     if (o.defaultModels) {
         o.models = dir + L"\\sample-models";
-        o.level.engineFails.push_back("Stubborn.mdl");
+        o.modelsTyped = L"the sample folder (" + o.models + L")";
+        o.engineFails.insert(o.engineFails.begin(), "Stubborn.mdl");
     }
     if (o.plugin.empty()) {
         o.plugin = dir + L"\\Quenmarl.asi";
         if (GetFileAttributesW(o.plugin.c_str()) == INVALID_FILE_ATTRIBUTES) o.plugin = dir + L"\\..\\plugin\\Quenmarl.asi";
+        o.pluginTyped = o.plugin;
     }
     return 0;
 }
@@ -296,47 +342,27 @@ void ShowStep(const sandbox::ScriptFrame& line, const FrameRecord& r, const sand
 
 // ---- Interactive mode, behind the terminal front-end ---------------------------------------
 
-// The screen, the world beside it (or below it on a narrow terminal) and a header, as one
-// block of terminal text that starts at the top-left corner.
-std::string ScreenText(const FrameRecord& r, const sandbox::WorldView& world, std::size_t frames, int width) {
-    const bool side = width >= kScreenCols + 2 + 40;
-    const auto screen = sandbox::RenderScreen(r.draw, kScreenCols, kScreenRows, true);
-    const int worldWidth = side ? std::min(kWorldCols, width - kScreenCols - 2) : std::min(kWorldCols, width);
-    const auto panel = sandbox::RenderWorld(world, r.status, worldWidth);
-    std::string s = "\x1b[H\x1b[0mquenmarl-sandbox  frame " + std::to_string(frames) +
-                    "  F6 menu | arrows | ENTER | ESC | q quits\x1b[K\r\n";
-    const std::size_t rows = side ? std::max(screen.size(), panel.size()) : screen.size() + panel.size();
-    for (std::size_t k = 0; k < rows; ++k) {
-        if (side) {
-            s += k < screen.size() ? screen[k] : std::string(kScreenCols, ' ');
-            s += "  ";
-            if (k < panel.size()) s += panel[k];
-        } else {
-            s += k < screen.size() ? screen[k] : panel[k - screen.size()];
-        }
-        s += "\x1b[K\r\n";
-    }
-    s += "\x1b[J";
-    return s;
-}
-
 // The protocol with the front-end (sandbox/term.cpp): each line on standard input is a script
-// line and runs one frame, "!size COLS" redraws for another width, "!quit" ends. After each
+// line and runs one frame, "!size COLS ROWS" redraws for another size, "!quit" ends. After each
 // the whole screen is written to standard output, closed by the byte 0x1E.
 template <typename OnFrame>
-int Serve(sandbox::Session& session, int width, OnFrame onFrame) {
+int Serve(sandbox::Session& session, int cols, int rows, OnFrame onFrame) {
     std::size_t frames = 0;
     FrameRecord last = session.Step({});
     onFrame(sandbox::ScriptFrame{}, last);
     ++frames;
-    Out(ScreenText(last, session.World(kLogLines), frames, width) + "\x1e");
+    auto draw = [&] {
+        Out(sandbox::RenderTerminal(last.draw, session.World(kLogLines), last.status, frames, cols, rows) + "\x1e");
+    };
+    draw();
     char buf[1024];
     while (std::fgets(buf, sizeof buf, stdin)) {
         std::string line = buf;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         if (line == "!quit") break;
         if (line.compare(0, 6, "!size ") == 0) {
-            width = std::atoi(line.c_str() + 6);
+            int c = 0, r = 0;
+            if (std::sscanf(line.c_str() + 6, "%d %d", &c, &r) == 2 && c > 0 && r > 0) cols = c, rows = r;
         } else {
             sandbox::Script s;
             std::string error;
@@ -345,7 +371,7 @@ int Serve(sandbox::Session& session, int width, OnFrame onFrame) {
             onFrame(s.frames[0], last);
             ++frames;
         }
-        Out(ScreenText(last, session.World(kLogLines), frames, width) + "\x1e");
+        draw();
     }
     return 0;
 }
@@ -355,26 +381,47 @@ int Serve(sandbox::Session& session, int width, OnFrame onFrame) {
 int wmain(int argc, wchar_t** argv) {
     Options o;
     if (const int rc = ParseOptions(argc, argv, o)) return rc;
+    const std::string modelsShown = Narrow(o.modelsTyped), pluginShown = Narrow(o.pluginTyped);
 
     sandbox::Script script;
     if (!o.script.empty()) {
         std::string text, error;
         if (!ReadAll(o.script, text)) {
-            std::fprintf(stderr, "quenmarl-sandbox: cannot read the script %s\n", Narrow(o.script).c_str());
+            std::fprintf(stderr, "quenmarl-sandbox: cannot read the script %s\n", Narrow(o.scriptTyped).c_str());
             return 1;
         }
         if (!sandbox::ParseScript(text, script, error)) {
-            std::fprintf(stderr, "quenmarl-sandbox: %s: %s\n", Narrow(o.script).c_str(), error.c_str());
+            std::fprintf(stderr, "quenmarl-sandbox: %s: %s\n", Narrow(o.scriptTyped).c_str(), error.c_str());
             return 2;
         }
     }
+    if (!o.levelFile.empty()) {
+        std::string text, error;
+        if (!ReadAll(o.levelFile, text)) {
+            std::fprintf(stderr, "quenmarl-sandbox: cannot read the level file %s\n", Narrow(o.levelTyped).c_str());
+            return 1;
+        }
+        if (!sandbox::ParseLevel(text, o.level, error)) {
+            std::fprintf(stderr, "quenmarl-sandbox: %s: %s\n", Narrow(o.levelTyped).c_str(), error.c_str());
+            return 2;
+        }
+    }
+    if (o.noTemplate) o.level.NoTemplate();
+    if (o.noLeader) o.level.leader = false;
+    if (o.noPlayerEntity) o.level.playerEntity = false;
+    if (o.health) o.level.SetHealth(o.healthValue);
+    for (const std::string& name : o.engineFails) o.level.AddEngineFail(name);
 
+    std::string error;
+    if (!sandbox::CheckPluginFile(o.plugin, error)) {
+        std::fprintf(stderr, "quenmarl-sandbox: the plug-in %s %s\n", pluginShown.c_str(), error.c_str());
+        return 1;
+    }
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring gameDir = std::wstring(temp) + L"quenmarl-sandbox-" + std::to_wstring(GetCurrentProcessId());
-    std::string error;
     if (!sandbox::MakeGameDir(o.models, gameDir, error)) {
-        std::fprintf(stderr, "quenmarl-sandbox: %s\n", error.c_str());
+        std::fprintf(stderr, "quenmarl-sandbox: --models %s: %s\n", modelsShown.c_str(), error.c_str());
         return 1;
     }
     struct Cleanup {
@@ -386,8 +433,8 @@ int wmain(int argc, wchar_t** argv) {
     } cleanup{gameDir};
 
     sandbox::Session session;
-    if (!session.Start(o.plugin, gameDir, o.level, error)) {
-        std::fprintf(stderr, "quenmarl-sandbox: %s\n", error.c_str());
+    if (!session.Start(o.plugin, gameDir, o.models, o.level, error)) {
+        std::fprintf(stderr, "quenmarl-sandbox: the plug-in %s: %s\n", pluginShown.c_str(), error.c_str());
         return 1;
     }
 
@@ -395,21 +442,23 @@ int wmain(int argc, wchar_t** argv) {
     if (!o.transcript.empty()) {
         transcript.open(fs::path(o.transcript), std::ios::binary | std::ios::trunc);
         if (!transcript) {
-            std::fprintf(stderr, "quenmarl-sandbox: cannot create %s\n", Narrow(o.transcript).c_str());
+            std::fprintf(stderr, "quenmarl-sandbox: cannot create %s\n", Narrow(o.transcriptTyped).c_str());
             return 1;
         }
     }
     std::vector<std::string> faults;
     std::vector<DrawnLine> lastDraw;
+    std::size_t framesRun = 0;
     auto onFrame = [&](const sandbox::ScriptFrame&, const FrameRecord& r) {
         if (transcript.is_open()) transcript << sandbox::FrameJson(r) << '\n';
         lastDraw = r.draw;
+        ++framesRun;
         for (auto& f : session.TakeFaults()) faults.push_back("frame " + std::to_string(r.frame) + ": " + f);
     };
 
     int rc = 0;
-    if (o.serve > 0) {
-        rc = Serve(session, o.serve, onFrame);
+    if (o.serveCols > 0) {
+        rc = Serve(session, o.serveCols, o.serveRows, onFrame);
     } else if (o.script.empty()) {
         rc = sandbox::RunConsole(session, onFrame, kLogLines);
     } else {
@@ -418,7 +467,7 @@ int wmain(int argc, wchar_t** argv) {
         std::string lastWorld;
         if (o.show) {
             for (const auto& line : session.StartOutput()) Out("InitializeASI: " + line);
-            Out("ModModels: copy of " + Narrow(o.models) + "\n");
+            Out("ModModels: " + modelsShown + "\n");
         }
         for (const auto& line : script.frames) {
             const FrameRecord r = session.Step(line);
@@ -434,16 +483,25 @@ int wmain(int argc, wchar_t** argv) {
     if (transcript.is_open()) {
         transcript << sandbox::LogJson(session.Log()) << '\n';
         if (!transcript.flush()) {
-            std::fprintf(stderr, "quenmarl-sandbox: cannot write %s\n", Narrow(o.transcript).c_str());
+            std::fprintf(stderr, "quenmarl-sandbox: cannot write %s\n", Narrow(o.transcriptTyped).c_str());
             rc = 1;
         }
     }
     if (!o.screenshot.empty() && !WriteAll(o.screenshot, sandbox::RenderSvg(lastDraw))) {
-        std::fprintf(stderr, "quenmarl-sandbox: cannot write %s\n", Narrow(o.screenshot).c_str());
+        std::fprintf(stderr, "quenmarl-sandbox: cannot write %s\n", Narrow(o.screenshotTyped).c_str());
         rc = 1;
     }
     for (const auto& f : session.TakeFaults()) faults.push_back(f);
     for (const auto& f : faults) std::fprintf(stderr, "quenmarl-sandbox: the double saw: %s\n", f.c_str());
+    // A scripted run without --show prints nothing else: say what it did and where it went.
+    if (!o.script.empty() && !o.show && rc == 0) {
+        std::string where;
+        if (!o.transcript.empty()) where += "; the transcript is in " + Narrow(o.transcriptTyped);
+        if (!o.screenshot.empty()) where += "; the last menu is in " + Narrow(o.screenshotTyped);
+        if (where.empty()) where = "; nothing was kept: add --show to see each step, --transcript FILE or --screenshot FILE.svg";
+        std::fprintf(stderr, "quenmarl-sandbox: ran %zu frames of %s%s\n", framesRun, Narrow(o.scriptTyped).c_str(),
+                     where.c_str());
+    }
     std::fflush(stdout);
     return faults.empty() ? rc : 1;
 }

@@ -22,9 +22,23 @@ struct CallArg {
     std::string s;
 };
 
+// A template's fields that a creation swaps, as they stood during the HostCreateEntity call.
+struct TemplateState {
+    std::string name;  // the name the template is known by
+    std::uint32_t word = 0, model = 0, headWord = 0;
+    bool headName = false;  // +416 points to a name
+    std::string headNameText;
+};
+
 struct CallRecord {
     std::string fn;
     std::vector<CallArg> args;
+    bool returns = false;  // false for the functions that answer nothing
+    CallArg result;
+    // HostCreateEntity: the position it was given and every template during the call.
+    bool creation = false;
+    float position[4] = {};
+    std::vector<TemplateState> templates;
 };
 
 struct FrameRecord {

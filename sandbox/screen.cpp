@@ -1,7 +1,9 @@
 #include "screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace sandbox {
 namespace {
@@ -52,6 +54,14 @@ std::string XmlText(const std::string& bytes) {
     return out;
 }
 
+// A row that holds text in another colour than the menu's normal one: the selected row.
+bool Marked(const std::vector<Cell>& row) {
+    for (const Cell& c : row)
+        if (c.ink && (c.rgb[0] != kNormalColour[0] || c.rgb[1] != kNormalColour[1] || c.rgb[2] != kNormalColour[2]))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int CellRow(float y, int rows) { return static_cast<int>(std::floor(static_cast<double>(y) * rows + 0.5)); }
@@ -79,21 +89,22 @@ std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int co
     if (!ansi) {
         for (const auto& row : grid) {
             std::string s(static_cast<std::size_t>(cols), ' ');
-            bool marked = false;
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                s[c] = row[c].ch;
-                if (row[c].ink && (row[c].rgb[0] != kNormalColour[0] || row[c].rgb[1] != kNormalColour[1] ||
-                                   row[c].rgb[2] != kNormalColour[2]))
-                    marked = true;
-            }
-            if (marked && cols > 1) s[1] = '>';
+            for (std::size_t c = 0; c < row.size(); ++c) s[c] = row[c].ch;
+            if (Marked(row) && cols > 1) s[1] = '>';
             out.push_back(std::move(s));
         }
         return out;
     }
     char bg[64];
     std::snprintf(bg, sizeof bg, "\x1b[48;2;%d;%d;%dm", kBackground[0], kBackground[1], kBackground[2]);
-    for (const auto& row : grid) {
+    for (auto& row : grid) {
+        // The selection is marked by a character as well as by its colour, for terminals without
+        // colour and for screen readers.
+        if (Marked(row) && cols > 1) {
+            row[1].ch = '>';
+            row[1].ink = true;
+            std::memcpy(row[1].rgb, kHighlightColour, sizeof row[1].rgb);
+        }
         std::string s = bg;
         const int* current = nullptr;
         for (const Cell& cell : row) {
@@ -135,6 +146,114 @@ std::vector<std::string> RenderWorld(const WorldView& world, const std::string& 
     add("Log (last lines)");
     for (const std::string& l : world.logTail) add("  " + l);
     return rows;
+}
+
+std::string CutToCells(const std::string& text, int cells) {
+    std::string out;
+    int used = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t k = i + 2;
+            while (k < text.size() && (text[k] < 0x40 || text[k] > 0x7E)) ++k;
+            out.append(text, i, k + 1 - i);
+            i = k + 1;
+            continue;
+        }
+        if (used < cells) {
+            out += text[i];
+            ++used;
+        }
+        ++i;
+    }
+    return out;
+}
+
+int VisibleCells(const std::string& text) {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t k = i + 2;
+            while (k < text.size() && (text[k] < 0x40 || text[k] > 0x7E)) ++k;
+            i = k + 1;
+            continue;
+        }
+        ++n;
+        ++i;
+    }
+    return n;
+}
+
+std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::string& status, int width) {
+    std::vector<std::string> rows;
+    auto add = [&](std::string s) {
+        for (char& c : s) c = Printable(c);
+        if (width > 0 && static_cast<int>(s.size()) > width) s.resize(static_cast<std::size_t>(width));
+        rows.push_back(std::move(s));
+    };
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    add("World: " + count(world.npcs.size(), "NPC", "NPCs") + ", " + count(world.packs.size(), "pack", "packs") + ", " +
+        count(world.hunts.size(), "hunt", "hunts") + "; player " + (world.player ? "present" : "none") +
+        ", front " + world.front);
+    if (world.npcs.empty()) {
+        add("  no NPCs yet");
+    } else {
+        const NpcView& n = world.npcs.back();
+        char buf[256];
+        std::snprintf(buf, sizeof buf, "  last: %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(),
+                      static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
+                      static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
+        add(buf);
+    }
+    add("Status: " + status);
+    add("Log: " + (world.logTail.empty() ? std::string("(empty)") : world.logTail.back()));
+    return rows;
+}
+
+std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, const WorldView& world,
+                                            const std::string& status, std::size_t frames, int cols, int rows) {
+    cols = std::max(cols, 1);
+    rows = std::max(rows, 1);
+    const auto screen = RenderScreen(draw, kMenuCols, kMenuRows, true);
+    std::vector<std::string> out;
+    out.push_back("\x1b[0mquenmarl-sandbox  frame " + std::to_string(frames) + "  F6 menu  arrows  ENTER  ESC  q quits");
+    const bool side = cols >= kMenuCols + 2 + kMinWorldCols;
+    const int worldCols = side ? std::min(kMaxWorldCols, cols - kMenuCols - 2) : cols;
+    const auto panel = RenderWorld(world, status, worldCols);
+    // The menu's rows: the first and the last four of the grid hold nothing of the menu's.
+    for (int r = 1; r < kMenuBottom; ++r) {
+        std::string s = screen[static_cast<std::size_t>(r)];
+        if (side) {
+            s += "  ";
+            const std::size_t p = static_cast<std::size_t>(r - 1);
+            if (p < panel.size()) s += panel[p];
+        }
+        out.push_back(s);
+    }
+    if (side) {
+        for (std::size_t p = kMenuBottom - 1; p < panel.size(); ++p)
+            out.push_back(std::string(kMenuCols + 2, ' ') + panel[p]);
+    } else {
+        const int below = rows - kMenuBottom;
+        const auto lines =
+            below >= static_cast<int>(panel.size()) ? panel : RenderCompactWorld(world, status, cols);
+        for (const std::string& l : lines) out.push_back(l);
+    }
+    if (static_cast<int>(out.size()) > rows) out.resize(static_cast<std::size_t>(rows));
+    while (static_cast<int>(out.size()) < rows) out.emplace_back();
+    for (std::string& s : out) s = CutToCells(s, cols) + "\x1b[0m";
+    return out;
+}
+
+std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
+                           std::size_t frames, int cols, int rows) {
+    const auto lines = RenderTerminalRows(draw, world, status, frames, cols, rows);
+    std::string s;
+    // Each row is placed by the cursor and erased before it is written, so nothing ever wraps
+    // or scrolls, and a shorter row leaves nothing of the longer one it replaces.
+    for (std::size_t r = 0; r < lines.size(); ++r) s += "\x1b[" + std::to_string(r + 1) + ";1H\x1b[2K" + lines[r];
+    return s;
 }
 
 std::string RenderSvg(const std::vector<DrawnLine>& draw) {

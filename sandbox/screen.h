@@ -27,6 +27,23 @@ int CellCol(float x, int cols);
 
 // The world panel beside the screen: plain text rows (the caller pads them).
 std::vector<std::string> RenderWorld(const WorldView& world, const std::string& status, int width);
+// The world in four rows, for the foot of an 80 x 24 terminal: the counts, the last NPC, the
+// status line and the last line of the log.
+std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::string& status, int width);
+
+// The interactive screen on a terminal of `cols` x `rows`: a header row, the menu's rows 1 to 19
+// of the 80 x 24 grid, and the world beside them when the terminal has kMenuCols + 2 +
+// kMinWorldCols columns, else below them (whole when it fits, else compact). Exactly `rows`
+// strings, none wider than `cols` cells (colour sequences take no cell).
+constexpr int kMenuCols = 80, kMenuRows = 24, kMenuBottom = 20, kMinWorldCols = 40, kMaxWorldCols = 110;
+std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, const WorldView& world,
+                                            const std::string& status, std::size_t frames, int cols, int rows);
+// The same rows as terminal output: each placed by the cursor and erased first.
+std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
+                           std::size_t frames, int cols, int rows);
+// The first `cells` printable bytes of `text`, with every colour sequence kept; the cells.
+std::string CutToCells(const std::string& text, int cells);
+int VisibleCells(const std::string& text);
 
 // A 1280 x 720 SVG of the drawn lines: each line's text at its placement, its font size its
 // vertical scale times 40 px, in its colour and alpha.

@@ -21,12 +21,6 @@ namespace {
 constexpr const char* kEntryPrefix = "[Quenmarl] ";
 constexpr const char* kInstalled = "[Quenmarl] Diagnostic F6 menu installed.\n";
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 CallArg ToCallArg(const dbl::Arg& a) {
     CallArg c;
     switch (a.kind) {
@@ -46,6 +40,10 @@ CallArg ToCallArg(const dbl::Arg& a) {
 
 void CollectCalls(std::size_t firstCall, int colour[4], std::vector<DrawnLine>& draw, std::vector<CallRecord>& calls) {
     const auto& all = dbl::W().calls;
+    const dbl::Level& level = dbl::L();
+    // The double keeps one Creation per HostCreateEntity call, in order.
+    std::size_t creation = 0;
+    for (std::size_t k = 0; k < firstCall && k < all.size(); ++k) creation += all[k].fn == "HostCreateEntity";
     for (std::size_t k = firstCall; k < all.size(); ++k) {
         const dbl::Call& c = all[k];
         if (c.fn == "HostFrameFunction") continue;
@@ -69,60 +67,98 @@ void CollectCalls(std::size_t firstCall, int colour[4], std::vector<DrawnLine>& 
         CallRecord r;
         r.fn = c.fn;
         for (const dbl::Arg& a : c.args) r.args.push_back(ToCallArg(a));
+        r.returns = c.returns;
+        if (c.returns) r.result = ToCallArg(c.result);
+        if (c.fn == "HostCreateEntity" && creation < level.creations.size()) {
+            const dbl::Creation& made = level.creations[creation++];
+            r.creation = true;
+            std::memcpy(r.position, made.position, sizeof r.position);
+            for (std::size_t t = 0; t < made.templates.size(); ++t) {
+                const dbl::TemplateFields& f = made.templates[t];
+                TemplateState state;
+                state.name = t < level.templates.size() ? level.templates[t].name : std::string();
+                state.word = f.word;
+                state.model = f.model;
+                state.headWord = f.headWord;
+                state.headName = f.headNamePointer != nullptr;
+                state.headNameText = f.headName;
+                r.templates.push_back(std::move(state));
+            }
+        }
         calls.push_back(std::move(r));
     }
 }
 
-bool MakeGameDir(const std::wstring& models, const std::wstring& gameDir, std::string& error) {
+bool CheckPluginFile(const std::wstring& path, std::string& why) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::remove_all(gameDir, ec);
-    fs::create_directories(fs::path(gameDir) / L"ModModels", ec);
-    if (ec) {
-        error = "cannot create " + dbl::Narrow(gameDir);
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        why = "does not exist";
         return false;
     }
-    if (!fs::is_directory(models, ec)) {
-        error = "no such folder: " + dbl::Narrow(models);
+    if (!fs::is_regular_file(status)) {
+        why = "is not a file";
         return false;
     }
-    for (fs::directory_iterator it(models, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        fs::copy_file(it->path(), fs::path(gameDir) / L"ModModels" / it->path().filename(), ec);
-        if (ec) {
-            error = "cannot copy " + dbl::Narrow(it->path().wstring());
-            return false;
-        }
+    std::ifstream f(fs::path(path), std::ios::binary);
+    std::string head(4096, '\0');
+    f.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(f.gcount()));
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(head[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(head[at + 1])) << 8;
+    };
+    if (head.size() < 64 || head[0] != 'M' || head[1] != 'Z') {
+        why = "is not a Windows DLL: it does not start with the header of a Windows module";
+        return false;
     }
-    if (ec) {
-        error = "cannot read the folder " + dbl::Narrow(models);
+    const std::size_t pe = u16(60) | static_cast<std::size_t>(u16(62)) << 16;
+    if (pe > head.size() - 24 || head.compare(pe, 4, std::string("PE\0\0", 4)) != 0) {
+        why = "is not a Windows DLL: it has an old DOS header but no Windows module header";
+        return false;
+    }
+    const unsigned machine = u16(pe + 4), characteristics = u16(pe + 22);
+    if (machine != 0x14C) {
+        why = machine == 0x8664 ? "is a 64-bit module; the game, and so Quenmarl.asi, is 32-bit"
+                                : "is a module for another processor than the game's 32-bit x86";
+        return false;
+    }
+    if ((characteristics & 0x2000) == 0) {
+        why = "is a Windows program, not a DLL";
         return false;
     }
     return true;
 }
 
-bool Session::Start(const std::wstring& pluginPath, const std::wstring& gameDir, const LevelOptions& level,
-                    std::string& error) {
+bool MakeGameDir(const std::wstring& models, const std::wstring& gameDir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(models, ec)) {
+        error = "not a folder";
+        return false;
+    }
+    fs::remove_all(gameDir, ec);
+    fs::create_directories(gameDir, ec);
+    if (ec) {
+        error = "cannot create the game folder " + dbl::Narrow(gameDir);
+        return false;
+    }
+    return true;
+}
+
+bool Session::Start(const std::wstring& pluginPath, const std::wstring& gameDir, const std::wstring& models,
+                    const LevelOptions& level, std::string& error) {
     dbl::ResetWorld();
     gameDir_ = gameDir;
     dbl::W().imports.exePath = gameDir + L"\\game.exe";
-
-    dbl::Level& l = dbl::L();
-    l.create.health = level.health;
-    players_.push_back(l.AddPlayer());
-    // Facing (0.6, 0.8) at (100, 200, 5): NPCs appear 1.65 units ahead, at (100.99, 201.32, 5).
-    l.SetTransform(0.6f, 0.8f, 0.0f, 100.0f, 200.0f, 5.0f);
-    if (level.playerEntity) l.AddPlayerEntity();
-    if (level.template_) l.AddTemplate();
-    if (level.leader) l.AddLeader();
-    // "Stubborn" and "stubborn.MDL" name the same model file.
-    for (const std::string& name : level.engineFails) {
-        const bool hasExtension = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".mdl";
-        l.engine.failNames.push_back(hasExtension ? name : name + ".mdl");
-    }
+    dbl::W().imports.folderAlias.from = gameDir + L"\\ModModels";
+    dbl::W().imports.folderAlias.to = models;
+    BuildLevel(level);
+    changes_ = level.changes;
 
     if (!dbl::LoadPlugin(pluginPath)) {
-        error = "cannot load the plug-in " + dbl::Narrow(pluginPath);
+        error = "could not be loaded";
         for (const auto& f : dbl::W().faults) error += "\n  " + f;
         return false;
     }
@@ -182,6 +218,7 @@ void Session::ApplyInput(const ScriptFrame& input) {
 }
 
 FrameRecord Session::Step(const ScriptFrame& input) {
+    ApplyChanges(changes_, dbl::W().frame + 1);
     ApplyInput(input);
     dbl::RunFrame();
     dbl::World& w = dbl::W();

@@ -6,34 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "level.h"
 #include "record.h"
 #include "script.h"
 #include "world_level.h"
 
 namespace sandbox {
 
-struct LevelOptions {
-    bool template_ = true;      // a hunter template "asy_bodAwhedH"
-    bool leader = true;         // a roster with "leader(leader)"
-    bool playerEntity = true;   // an entity "player(player)"
-    float health = 100.0f;      // the health of every created NPC
-    std::vector<std::string> engineFails;  // model file names the engine fails to load
-};
-
-// Makes `gameDir` afresh as the host executable's folder, its ModModels folder holding copies
-// of the files in `models`. The plug-in never enters sub-folders, so only files are copied.
+// Makes `gameDir` afresh as the host executable's folder, after checking that `models` is a
+// folder. Nothing is copied: the session lets the plug-in's ModModels folder be `models`
+// itself (the double's folder alias), so that the plug-in sees the folder live and nothing is
+// ever written into it.
 [[nodiscard]] bool MakeGameDir(const std::wstring& models, const std::wstring& gameDir, std::string& error);
+
+// True when `path` is a 32-bit Windows DLL by its headers; else false with `why` in words
+// ("is not a Windows DLL: ...").
+[[nodiscard]] bool CheckPluginFile(const std::wstring& path, std::string& why);
 
 // The status line until the plug-in's first report.
 extern const char* const kInitialStatus;
 
 class Session {
 public:
-    // Builds the level, points the host executable into `gameDir` (its ModModels folder and log
-    // lie there), loads the plug-in and calls InitializeASI. False, with `error`, when the plug-in
-    // cannot be loaded or does not install.
-    [[nodiscard]] bool Start(const std::wstring& pluginPath, const std::wstring& gameDir, const LevelOptions& level,
-                             std::string& error);
+    // Builds the level, points the host executable into `gameDir` (its log lies there), makes
+    // `models` the plug-in's ModModels folder, loads the plug-in and calls InitializeASI. False,
+    // with `error`, when the plug-in cannot be loaded or does not install.
+    [[nodiscard]] bool Start(const std::wstring& pluginPath, const std::wstring& gameDir, const std::wstring& models,
+                             const LevelOptions& level, std::string& error);
     // Applies one script line's input, runs one frame and returns what it produced.
     FrameRecord Step(const ScriptFrame& input);
     // The input half of Step: keys, front window and player, as they stand before the frame.
@@ -49,6 +48,7 @@ public:
 
 private:
     std::wstring gameDir_;
+    std::vector<Change> changes_;
     std::vector<std::string> startOutput_;
     std::set<Key> held_;          // keys down during the previous frame
     std::vector<dbl::Player> players_;  // player records made so far; the first is "back"

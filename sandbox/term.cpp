@@ -7,7 +7,8 @@
 //   quenmarl-sandbox-term LOG COMMAND ARGS...
 //
 // The command's standard error goes to the file LOG, shown after the terminal is restored.
-// Each occurrence of the argument "{width}" in ARGS is replaced by the terminal's width.
+// Each occurrence of the argument "{size}" in ARGS is replaced by the terminal's size, COLSxROWS;
+// when the terminal is resized the command gets "!size COLS ROWS" and draws the screen again.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,10 +43,18 @@ void OnWinch(int) {
     (void)!write(gWinchPipe[1], &b, 1);
 }
 
-int Width() {
+struct Size {
+    int cols = 80, rows = 24;
+};
+
+Size TerminalSize() {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-    return 80;
+    Size s;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        s.cols = ws.ws_col;
+        s.rows = ws.ws_row;
+    }
+    return s;
 }
 
 bool WriteAll(int fd, const std::string& s) {
@@ -113,9 +122,10 @@ int main(int argc, char** argv) {
         std::perror("pipe");
         return 1;
     }
-    const std::string width = std::to_string(Width());
+    const Size start = TerminalSize();
+    const std::string size = std::to_string(start.cols) + "x" + std::to_string(start.rows);
     std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i) args.push_back(std::strcmp(argv[i], "{width}") == 0 ? width : argv[i]);
+    for (int i = 2; i < argc; ++i) args.push_back(std::strcmp(argv[i], "{size}") == 0 ? size : argv[i]);
 
     const pid_t child = fork();
     if (child < 0) {
@@ -175,7 +185,10 @@ int main(int argc, char** argv) {
         if (fds[2].revents & POLLIN) {
             char b[16];
             (void)!read(gWinchPipe[0], b, sizeof b);
-            WriteAll(toChild[1], "!size " + std::to_string(Width()) + "\n");
+            const Size now = TerminalSize();
+            // The whole screen goes: the new one is drawn row by row.
+            WriteAll(STDOUT_FILENO, "\x1b[2J");
+            WriteAll(toChild[1], "!size " + std::to_string(now.cols) + " " + std::to_string(now.rows) + "\n");
         }
         const bool timedOut = n == 0;
         if (fds[0].revents & POLLIN) {

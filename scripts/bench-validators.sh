@@ -4,6 +4,13 @@
 # microsecond or more).
 #   scripts/bench-validators.sh [Google Benchmark flags...]
 set -eu
+for a in "$@"; do
+  case "$a" in
+    -h|--help) echo "usage: scripts/bench-validators.sh [--benchmark_...=VALUE...]"; echo "Builds and runs the validator benchmarks; Google Benchmark's own --benchmark_ flags pass on."; exit 0 ;;
+    --benchmark_*) ;;
+    *) echo "scripts/bench-validators.sh: unknown argument $a (see --help)" >&2; exit 2 ;;
+  esac
+done
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 cmake --preset native >/dev/null

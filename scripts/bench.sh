@@ -9,6 +9,11 @@
 # Exits 1 when a step fails, a figure could not be measured or the two runs disagree; a goal
 # that is not met is shown in the table and does not fail the run.
 set -u
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/bench.sh [--docs]"; echo "Runs the benchmarks and writes build/performance.md; --docs runs them twice, compares the met columns and copies the table to docs/performance.md."; exit 0 ;;
+  ""|--docs) [ $# -le 1 ] || { echo "scripts/bench.sh: unknown argument $2 (see --help)" >&2; exit 2; } ;;
+  *) echo "scripts/bench.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 docs=no
@@ -22,7 +27,7 @@ mkdir -p "$out"
 status=0
 
 echo "== builds: native release tree (validators) and i686 release tree (plug-in, host double)"
-if ! { cmake --preset native && cmake --build --preset native -j"$(nproc)" --target validator-bench; } >"$out/native-build.log" 2>&1; then
+if ! { cmake --preset native && cmake --build --preset native -j"$(nproc)" --target validator-bench check-bench; } >"$out/native-build.log" 2>&1; then
   tail -n 40 "$out/native-build.log"; echo "the native build failed"; status=1
 fi
 if ! { cmake --preset bench-win && cmake --build --preset bench-win -j"$(nproc)" --target Quenmarl double-bench; } >"$out/win-build.log" 2>&1; then
@@ -35,6 +40,10 @@ for run in $(seq 1 "$runs"); do
   echo "== run $run of $runs: validators natively (Google Benchmark)"
   if ! build/native/bench/validator-bench --ratios >"$dir/validators.txt" 2>"$dir/validators.err"; then
     tail -n 20 "$dir/validators.err"; echo "validator benchmarks failed"; status=1
+  fi
+  echo "== run $run of $runs: quenmarl-check, folders of 100,000 files"
+  if ! build/native/bench/check-bench --benchmark_filter=/100000/ >"$dir/check.txt" 2>"$dir/check.err"; then
+    tail -n 20 "$dir/check.err"; echo "checker benchmarks failed"; status=1
   fi
   echo "== run $run of $runs: the plug-in in the host double under Wine"
   # A prefix of its own, so that no other Wine process shares its server during the run.
@@ -91,6 +100,22 @@ def table(run):
             else:
                 value = f"{ns(v)} (its bare pass {ns(b)}: {float(ratio.rstrip('x')):.2f}x)"
             native.append((figure, value, "(information)", "-"))
+    # quenmarl-check: "BM_CheckFolderOfMdlFiles/100000/iterations:3   1064 ms ..." per folder shape.
+    shapes = {"BM_CheckFolderOfMdlFiles": "100,000 MDL files", "BM_CheckFolderOfPairs": "50,000 pairs (100,000 files)"}
+    try:
+        seen = set()
+        for l in open(f"{out}/run{run}/check.txt").read().splitlines():
+            m = re.match(r"(BM_\w+)/100000\S*\s+([\d.]+) ms", l)
+            if m and m.group(1) in shapes:
+                seen.add(m.group(1))
+                v = float(m.group(2))
+                rows.append((f"quenmarl-check, folder of {shapes[m.group(1)]}", f"{v / 1000:.2f} s", "< 2 s",
+                             "met" if v < 2000 else "NOT MET"))
+        for k, name in shapes.items():
+            if k not in seen:
+                rows.append((f"quenmarl-check, folder of {name}", "not measured", "< 2 s", "-"))
+    except OSError:
+        rows.append(("quenmarl-check, folder of 100,000 files", "not measured", "< 2 s", "-"))
     try:
         for l in open(f"{out}/run{run}/double.txt").read().splitlines():
             parts = l.split("\t")

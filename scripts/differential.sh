@@ -22,7 +22,10 @@ while [ $# -gt 0 ]; do
     --sanitize) sanitize=ON; shift ;;
     --time) timing=yes; shift ;;
     --wine) wine=yes; shift ;;
-    *) args+=("$1"); shift ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --count|--seed|--dump) [ $# -ge 2 ] || { echo "$0: $1 needs a value (see --help)" >&2; exit 2; }; args+=("$1" "$2"); shift 2 ;;
+    [0-9]*) args+=("$1"); shift ;;
+    *) echo "$0: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 if [ -z "$rev" ]; then

@@ -5,9 +5,13 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-}
 case "$target" in
+  -h|--help) echo "usage: $0 mdl|tex|mesh [-libFuzzer_flag=VALUE...]"; echo "A long fuzzing run of one validator target, its corpus kept in fuzz/corpus/."; exit 0 ;;
   mdl|tex|mesh) shift ;;
   *) echo "usage: $0 mdl|tex|mesh [libFuzzer arguments...]" >&2; exit 2 ;;
 esac
+for a in "$@"; do
+  case "$a" in -*=*|-help=1) ;; *) echo "$0: unknown argument $a: libFuzzer flags are -name=value (see --help)" >&2; exit 2 ;; esac
+done
 cd "$here"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" --target "fuzz-$target" qelfuzz-seed-corpus

@@ -3,6 +3,11 @@
 # runs every test (natively, under Wine, the fuzz smoke runs and the web page in headless
 # Chromium) and sums up.
 set -u
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing, builds the native, Windows and fuzz trees, runs every test and"; echo "ends with ctest's summaries and the line 'N passed, M failed'."; exit 0 ;;
+  "") ;;
+  *) echo "scripts/test.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/install-deps.sh || { echo "dependency install failed"; exit 2; }

@@ -117,7 +117,8 @@ QC_EXPORT(qc_folder_begin) void qc_folder_begin(const char* given, std::uint32_t
 }
 
 QC_EXPORT(qc_folder_entry) void qc_folder_entry(const char* name, std::uint32_t size, int isRegular) {
-    gFolder.entries.push_back(DirEntry{Arg(name, size), isRegular != 0});
+    // A browser hands over files and folders only.
+    gFolder.entries.push_back(DirEntry{Arg(name, size), isRegular != 0, isRegular == 0});
 }
 
 // Sorts the entries and pairs them. Results: 1 the checker's notes for the folder (none, no MDL
@@ -143,7 +144,11 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
              ",\"mdl\":" + ViewString(p.mdlName) + ",\"tex\":" + (p.havePartner ? ViewString(p.texName) : "null") +
              ",\"wanted\":" + ViewString(p.wantedTex) + "}";
     }
-    v += "]}";
+    // The checker's JSON lines for what takes part in no pair (a TEX file without its MDL file, a
+    // folder named like a model), which follow the pairs' lines.
+    std::string extras;
+    for (const Extra& e : PlanExtras(gFolder.entries, gFolder.pairs)) FormatExtra(gFolder.given, e, kJsonWhy, extras);
+    v += "],\"extras\":" + ViewString(extras) + "}";
     return mdlCount;
 }
 

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "double.h"
 #include "json.h"
+#include "level.h"
 #include "sandbox_test.h"
 #include "screen.h"
 #include "script.h"
@@ -108,14 +111,14 @@ TEST(ScriptTest, BadTokensNameTheirLine) {
 // ---- JSON ------------------------------------------------------------------------------------
 
 TEST(JsonTest, StringsEscapeEveryByteThatIsNotPrintableAscii) {
-    EXPECT_EQ(sandbox::JsonString("plain text"), "\"plain text\"");
-    EXPECT_EQ(sandbox::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(sandbox::JsonString("[Quenmarl] x\n\r\t"), "\"[Quenmarl] x\\n\\r\\t\"");
-    EXPECT_EQ(sandbox::JsonString(std::string("\x00\x01\x1f\x7f", 4)), "\"\\u0000\\u0001\\u001f\\u007f\"");
-    EXPECT_EQ(sandbox::JsonString("\xe9\xff\x80"), "\"\\u00e9\\u00ff\\u0080\"");
+    EXPECT_EQ(qeljson::String("plain text", qeljson::Bytes::Latin1), "\"plain text\"");
+    EXPECT_EQ(qeljson::String("a\"b\\c", qeljson::Bytes::Latin1), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(qeljson::String("[Quenmarl] x\n\r\t", qeljson::Bytes::Latin1), "\"[Quenmarl] x\\n\\r\\t\"");
+    EXPECT_EQ(qeljson::String(std::string("\x00\x01\x1f\x7f", 4), qeljson::Bytes::Latin1), "\"\\u0000\\u0001\\u001f\\u007f\"");
+    EXPECT_EQ(qeljson::String("\xe9\xff\x80", qeljson::Bytes::Latin1), "\"\\u00e9\\u00ff\\u0080\"");
     // Every byte value maps to one output form: all 256 give 256 distinct texts.
     std::vector<std::string> all;
-    for (int b = 0; b < 256; ++b) all.push_back(sandbox::JsonString(std::string(1, static_cast<char>(b))));
+    for (int b = 0; b < 256; ++b) all.push_back(qeljson::String(std::string(1, static_cast<char>(b)), qeljson::Bytes::Latin1));
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
 }
@@ -140,7 +143,7 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
         {INFINITY, "\"Infinity\""},
         {-INFINITY, "\"-Infinity\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(sandbox::JsonFloat(c.value), c.text);
+    for (const Case& c : cases) EXPECT_EQ(qeljson::Float(c.value), c.text);
 
     // A sweep of bit patterns across every exponent, denormals included.
     std::uint32_t bits = 0x9E3779B9u;
@@ -149,7 +152,7 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
         float f;
         std::memcpy(&f, &bits, sizeof f);
         if (!std::isfinite(f)) continue;
-        const std::string text = sandbox::JsonFloat(f);
+        const std::string text = qeljson::Float(f);
         ASSERT_TRUE(SameBits(std::strtof(text.c_str(), nullptr), f)) << text;
         ASSERT_TRUE(SameBits(static_cast<float>(std::strtod(text.c_str(), nullptr)), f)) << text;
         ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
@@ -221,7 +224,8 @@ TEST(ScreenTest, LinesLandOnTheirCellsAndEveryMenuRowIsItsOwn) {
     EXPECT_EQ(plain[8].substr(0, 12), " >  Wolf.mdl");  // the highlighted row is marked
     const auto ansi = sandbox::RenderScreen({normal, high}, 80, 24, true);
     EXPECT_THAT(ansi[1], HasSubstr("\x1b[38;2;240;255;240mQUENMARL"));
-    EXPECT_THAT(ansi[8], HasSubstr("\x1b[38;2;160;255;130mWolf.mdl"));
+    // The selection is marked without colour too: the same '>' in the coloured row.
+    EXPECT_THAT(ansi[8], HasSubstr("\x1b[38;2;160;255;130m>  Wolf.mdl"));
 
     // Text past the right edge is cut, a line below the screen is dropped, control bytes show as '?'.
     sandbox::DrawnLine longLine = normal, below = normal, odd = normal;
@@ -338,10 +342,10 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(gameDir, ec);
     }
-    void Start(const sandbox::LevelOptions& level) {
+    void Start(const sandbox::LevelOptions& level, const std::wstring& models = sandboxtest::gSamples) {
         std::string error;
-        ASSERT_TRUE(sandbox::MakeGameDir(sandboxtest::gSamples, gameDir, error)) << error;
-        ASSERT_TRUE(session.Start(sandboxtest::gPlugin, gameDir, level, error)) << error;
+        ASSERT_TRUE(sandbox::MakeGameDir(models, gameDir, error)) << error;
+        ASSERT_TRUE(session.Start(sandboxtest::gPlugin, gameDir, models, level, error)) << error;
     }
     // Runs the lines and returns their frame records.
     std::vector<FrameRecord> Run(const char* text) {
@@ -354,7 +358,7 @@ protected:
     }
     static sandbox::LevelOptions SampleLevel() {
         sandbox::LevelOptions level;
-        level.engineFails = {"Stubborn.mdl"};
+        level.AddEngineFail("Stubborn");
         return level;
     }
 
@@ -380,7 +384,7 @@ void ExpectMatchesDouble(const FrameRecord& r) {
         EXPECT_TRUE(SameBits(r.draw[k].x, draw.args[1].f));
         EXPECT_TRUE(SameBits(r.draw[k].y, draw.args[2].f));
         // The transcript's text for the y reads back to the very float that was passed.
-        EXPECT_TRUE(SameBits(std::strtof(sandbox::JsonFloat(r.draw[k].y).c_str(), nullptr), draw.args[2].f));
+        EXPECT_TRUE(SameBits(std::strtof(qeljson::Float(r.draw[k].y).c_str(), nullptr), draw.args[2].f));
     }
     ASSERT_EQ(r.calls.size(), others.size());
     for (std::size_t k = 0; k < others.size(); ++k) {
@@ -470,13 +474,13 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
         void (*set)(sandbox::LevelOptions&);
         const char* report;
     } cases[] = {
-        {"no template", [](sandbox::LevelOptions& o) { o.template_ = false; },
+        {"no template", [](sandbox::LevelOptions& o) { o.NoTemplate(); },
          "No active hunter template was found in this level."},
         {"no leader", [](sandbox::LevelOptions& o) { o.leader = false; },
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
         {"no player entity", [](sandbox::LevelOptions& o) { o.playerEntity = false; },
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
-        {"health", [](sandbox::LevelOptions& o) { o.health = 99.9f; }, "Hunter spawned with a hunt-player goal. HP 99."},
+        {"health", [](sandbox::LevelOptions& o) { o.SetHealth(99.9f); }, "Hunter spawned with a hunt-player goal. HP 99."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,6 +509,260 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
     ASSERT_EQ(frames.size(), 8u);
     const bool drawn[] = {true, true, true, false, true, false, false, true};
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(!frames[k].draw.empty(), drawn[k]) << "frame " << k + 1;
+}
+
+// The folder given is the plug-in's ModModels folder itself: changes show at the next listing,
+// and the plug-in's log goes beside the game, never into it.
+TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
+    namespace fs = std::filesystem;
+    const fs::path models = fs::path(gameDir + L"-models");
+    fs::remove_all(models);
+    fs::create_directories(models);
+    const fs::path samples(sandboxtest::gSamples);
+    fs::copy_file(samples / "Wolf.mdl", models / "Wolf.mdl");
+    fs::copy_file(samples / "Wolf.tex", models / "Wolf.tex");
+    Start(SampleLevel(), models.wstring());
+    auto frames = Run("tap:F6\n");
+    EXPECT_EQ(frames[0].draw[4].text, "ModModels: 1 MDL / 1 TEX (1 listed)");
+    fs::copy_file(samples / "Ranger.mdl", models / "Ranger.mdl");
+    fs::copy_file(samples / "Ranger.tex", models / "Ranger.tex");
+    // Up to the rescan row and Enter: the new pair is listed and selected first; Enter spawns it.
+    frames = Run("tap:UP\ntap:ENTER\ntap:ENTER\n");
+    EXPECT_EQ(frames[1].draw[4].text, "ModModels: 2 MDL / 2 TEX (2 listed)");
+    EXPECT_EQ(frames[1].draw[5].text, "Ranger.mdl");
+    EXPECT_THAT(frames[2].debug, ElementsAre("Loaded ModModels archive, internal model Ranger.", "Static NPC spawned. HP 100."));
+    fs::remove(models / "Wolf.mdl");
+    frames = Run("tap:UP\ntap:ENTER\n");
+    EXPECT_EQ(frames[1].draw[4].text, "ModModels: 1 MDL / 2 TEX (1 listed)");
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(models)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("Ranger.mdl", "Ranger.tex", "Wolf.tex"));
+    EXPECT_FALSE(fs::exists(models.parent_path() / "Quenmarl.log"));
+    EXPECT_THAT(session.Log(), HasSubstr("Static NPC spawned. HP 100."));
+    fs::remove_all(models);
+}
+
+// On a case-sensitive file system both names are there, as the plug-in meets them under Wine.
+TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
+    ASSERT_FALSE(sandboxtest::gCaseTwins.empty()) << "pass --case-twins=DIR";
+    Start(SampleLevel(), sandboxtest::gCaseTwins);
+    const auto frames = Run("tap:F6\ntap:ENTER\ntap:DOWN\ntap:ENTER\n");
+    EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
+    EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
+    EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl shares its slot.
+    EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
+}
+
+// ---- Level files ---------------------------------------------------------------------------------
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(LevelTest, BadLevelFilesNameThePlace) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"ai\": {\"rosterIndx\": 3}}", "ai.rosterIndx: unknown key"},
+        {"{\"create\": {\"refuse\": 1}}", "create.refuse: must be true or false"},
+        {"{\"engine\": {\"fault\": \"word4\"}}",
+         "engine.fault: must be one of none, zeroResult, word0, word1, word2, word3, noModel, zeroCell, not \"word4\""},
+        {"{\"templateList\": [\"nobody\"]}", "templateList[0]: names no template of \"templates\": \"nobody\""},
+        {"{\"leader\": {\"index\": 256}}", "leader.index: must lie between 0 and 255"},
+        {"{\"player\": {\"position\": [1, 2]}}", "player.position: must be an array of three numbers"},
+        {"{\"changes\": [{\"disownPacks\": true}]}", "changes[0].frame: is missing: the frame before which the change is made"},
+        {"[]", "the level: must be an object"},
+    };
+    for (const Case& c : cases) {
+        sandbox::LevelOptions level;
+        std::string error;
+        EXPECT_FALSE(sandbox::ParseLevel(c.text, level, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    sandbox::LevelOptions level;
+    std::string error;
+    EXPECT_FALSE(sandbox::ParseLevel("{\"ai\": ", level, error));
+    EXPECT_THAT(error, testing::StartsWith("not JSON: parse error at line 1"));
+    // Words may be given in hexadecimal.
+    ASSERT_TRUE(sandbox::ParseLevel("{\"templates\": [{\"word\": \"0xA11CE5\", \"headName\": null}], \"loadContext\": 7}",
+                                    level, error))
+        << error;
+    EXPECT_EQ(level.templates.at(0).word, 0xA11CE5u);
+    EXPECT_FALSE(level.templates.at(0).hasHeadName);
+    EXPECT_EQ(level.loadContext, 7u);
+}
+
+// Every documented level file, with the script of the docs, gives the report the docs name.
+class LevelRunTest : public RunTest {
+protected:
+    std::vector<FrameRecord> RunLevel(const char* file, const char* script,
+                                      const std::wstring& models = sandboxtest::gSamples) {
+        sandbox::LevelOptions level = SampleLevel();
+        std::string error;
+        EXPECT_TRUE(sandbox::ParseLevel(ReadText(std::filesystem::path(sandboxtest::gLevels) / file), level, error))
+            << file << ": " << error;
+        session = sandbox::Session{};
+        Start(level, models);
+        return Run(script);
+    }
+};
+
+constexpr const char* kStaticWolf = "tap:F6\ntap:UP\ntap:UP\ntap:UP\ntap:ENTER\n";
+constexpr const char* kHunterWolf = "tap:F6\ntap:UP\ntap:UP\ntap:RIGHT\ntap:UP\ntap:ENTER\n";
+constexpr const char* kTwoHunters = "tap:F6\ntap:UP\ntap:UP\ntap:RIGHT\ntap:UP\ntap:ENTER\ntap:ENTER\n";
+const std::string kFallback = "NPC spawned. A leader or player AI target is unavailable. HP 100.";
+
+TEST_F(LevelRunTest, EachDocumentedLevelGivesItsReport) {
+    ASSERT_FALSE(sandboxtest::gLevels.empty()) << "pass --levels=DIR";
+    struct Case {
+        const char* file;
+        const char* script;
+        std::string report;
+    } cases[] = {
+        {"no-template.json", kStaticWolf, "No active hunter template was found in this level."},
+        {"template-beyond-4096.json", kStaticWolf, "No active hunter template was found in this level."},
+        {"player-not-ready.json", kStaticWolf, "NPC limit reached or player not ready."},
+        {"engine-no-model.json", kStaticWolf, "The engine could not load this model pair."},
+        {"creation-refused.json", kStaticWolf, "The engine refused to create this NPC."},
+        {"no-motion-state.json", kStaticWolf, "NPC spawned. The engine did not initialize motion state. HP 100."},
+        {"health.json", kHunterWolf, "Hunter spawned with a hunt-player goal. HP 99."},
+        {"registration-needed.json", kHunterWolf, "Hunter spawned with a hunt-player goal. HP 100."},
+        {"no-player-entity.json", kHunterWolf, kFallback},
+        {"name-never-found.json", kHunterWolf, kFallback},
+        {"no-roster.json", kHunterWolf, kFallback},
+        {"leader-index-48.json", kHunterWolf, kFallback},
+        {"roster-entry-null.json", kHunterWolf, kFallback},
+        {"record-a-null.json", kHunterWolf, kFallback},
+        {"record-b-null.json", kHunterWolf, kFallback},
+        {"leader-busy.json", kHunterWolf, kFallback},
+        {"pack-slots-full.json", kHunterWolf, kFallback},
+        {"leader-pack-count-16.json", kHunterWolf, kFallback},
+        {"ai-count-112.json", kHunterWolf, kFallback},
+        {"pack-not-created.json", kHunterWolf, kFallback},
+        {"pack-not-leaders.json", kHunterWolf, kFallback},
+        {"hunt-not-created.json", kHunterWolf, kFallback},
+        {"entity-index-fails.json", kHunterWolf, kFallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto frames = RunLevel(c.file, c.script);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.back().status, c.report);
+        EXPECT_THAT(dbl::W().faults, testing::IsEmpty());
+    }
+    // The same list with one null node fewer reaches the template.
+    sandbox::LevelOptions level = SampleLevel();
+    std::string error;
+    ASSERT_TRUE(sandbox::ParseLevel("{\"templates\": [{\"name\": \"far\", \"findableByName\": false}], "
+                                    "\"templateList\": [{\"node\": null, \"times\": 4095}, \"far\"]}",
+                                    level, error));
+    session = sandbox::Session{};
+    Start(level);
+    EXPECT_EQ(Run(kStaticWolf).back().status, "Static NPC spawned. HP 100.");
+}
+
+TEST_F(LevelRunTest, ChangesBetweenSpawnsMakeANewPack) {
+    struct Case {
+        const char* file;
+        std::size_t packs, hunts;
+    } cases[] = {{"pack-disowned.json", 2, 2}, {"hunt-removed.json", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto frames = RunLevel(c.file, kTwoHunters);
+        ASSERT_EQ(frames.size(), 7u);
+        EXPECT_EQ(frames[5].status, "Hunter spawned with a hunt-player goal. HP 100.");
+        EXPECT_EQ(frames[6].status, "Hunter spawned with a hunt-player goal. HP 100.");
+        const sandbox::WorldView w = session.World(1);
+        EXPECT_EQ(w.packs.size(), c.packs);
+        EXPECT_EQ(w.hunts.size(), c.hunts);
+        EXPECT_EQ(w.npcs.at(1).pack, "QELCustomPack2");
+    }
+}
+
+// Reports that the folder's names reach: the cache filled by failed loads, a path too long for
+// the plug-in, a name outside the game's code page.
+TEST_F(LevelRunTest, ReportsOfTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path models = fs::path(gameDir + L"-models");
+    const fs::path samples(sandboxtest::gSamples);
+    auto fresh = [&] {
+        fs::remove_all(models);
+        fs::create_directories(models);
+    };
+    fresh();
+    for (int k = 10; k < 23; ++k) {
+        fs::copy_file(samples / "Wolf.mdl", models / ("W" + std::to_string(k) + ".mdl"));
+        fs::copy_file(samples / "Wolf.tex", models / ("W" + std::to_string(k) + ".tex"));
+    }
+    // Enter on the first twelve entries (each load fails and claims a slot), then on the 13th.
+    std::string script = "tap:F6\n";
+    for (int k = 0; k < 13; ++k) script += std::string(k ? "tap:DOWN\n" : "") + "tap:ENTER\n";
+    auto frames = RunLevel("engine-fails-all.json", script.c_str(), models.wstring());
+    EXPECT_EQ(frames[frames.size() - 3].status, "The engine could not load this model pair.");
+    EXPECT_EQ(frames.back().status, "Model cache is full. Restart the game to clear it.");
+
+    fresh();
+    fs::copy_file(samples / "Wolf.mdl", models / (std::string(220, 'L') + ".mdl"));
+    fs::copy_file(samples / "Wolf.mdl", models / L"Wolf\u2713.mdl");
+    fs::copy_file(samples / "Wolf.tex", models / L"Wolf\u2713.tex");
+    frames = RunLevel("no-template.json", "tap:F6\n", models.wstring());
+    session = sandbox::Session{};
+    Start(SampleLevel(), models.wstring());
+    frames = Run("tap:F6\ntap:ENTER\ntap:DOWN\ntap:ENTER\n");
+    EXPECT_EQ(frames[1].status, "The model path is too long.");
+    EXPECT_EQ(frames[3].status, "File path is unsupported by the game's local encoding.");
+    fs::remove_all(models);
+}
+
+// ---- The interactive screen --------------------------------------------------------------------
+
+TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
+    Start(SampleLevel());
+    const auto frames = Run("tap:F6\ntap:UP\ntap:UP\ntap:UP\ntap:ENTER\n");
+    const FrameRecord& r = frames.back();
+    const sandbox::WorldView w = session.World(6);
+    struct Size {
+        int cols, rows;
+    } sizes[] = {{80, 24}, {122, 24}, {60, 20}, {200, 50}};
+    for (const Size& z : sizes) {
+        SCOPED_TRACE(std::to_string(z.cols) + "x" + std::to_string(z.rows));
+        const auto rows = sandbox::RenderTerminalRows(r.draw, w, r.status, 5, z.cols, z.rows);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(z.rows));
+        for (const std::string& row : rows) EXPECT_LE(sandbox::VisibleCells(row), z.cols) << row;
+    }
+    // At 80 x 24 the whole menu is there, the selection marked by '>', the world at the foot.
+    const auto rows = sandbox::RenderTerminalRows(r.draw, w, r.status, 5, 80, 24);
+    auto plain = [](const std::string& s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\x1b') {
+                while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7E && s[i] != '[')) ++i;
+                continue;
+            }
+            out += s[i];
+        }
+        return out;
+    };
+    std::vector<std::string> text;
+    for (const std::string& row : rows) text.push_back(plain(row));
+    EXPECT_THAT(text[1], HasSubstr("QUENMARL"));
+    EXPECT_THAT(text[13], testing::StartsWith(" >  Wolf.mdl"));
+    EXPECT_THAT(text[19], HasSubstr("Static NPC spawned. HP 100."));
+    EXPECT_THAT(text[20], testing::StartsWith("World: 1 NPC, 0 packs, 0 hunts"));
+    EXPECT_THAT(text[23], testing::StartsWith("Log: Static NPC spawned. HP 100."));
+    // Wide enough, the world stands beside the menu.
+    const auto wide = sandbox::RenderTerminalRows(r.draw, w, r.status, 5, 130, 24);
+    EXPECT_THAT(plain(wide[1]), HasSubstr("WORLD  player: present"));
+    // The output places every row and never writes a line feed, so nothing scrolls.
+    const std::string out = sandbox::RenderTerminal(r.draw, w, r.status, 5, 80, 24);
+    EXPECT_EQ(out.find('\n'), std::string::npos);
+    EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
 }
 
 }  // namespace

@@ -3,8 +3,16 @@
 #include "game_cli.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -71,6 +79,7 @@ bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
         entry.name = NameOf(it->path());
         std::error_code typeEc;
         entry.isRegular = it->is_regular_file(typeEc) && !typeEc;
+        entry.isFolder = !entry.isRegular && it->is_directory(typeEc) && !typeEc;
         entries.push_back(std::move(entry));
     }
     if (ec) {
@@ -104,12 +113,16 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     const fs::path dir = fs::u8path(given);
     std::vector<DirEntry> entries;
     if (!Snapshot(dir, entries)) {
-        err << "quenmarl-check: " << given << ": cannot list the folder\n";
+        err << "quenmarl-check: " << TextName(given) << ": cannot list the folder\n";
         return kError;
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
+    const std::vector<Extra> extras = PlanExtras(entries, pairs);
+    std::string extraLines;
+    for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
     if (pairs.empty()) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
+        out << extraLines;
         return kAcceptable;
     }
     if (pairs.size() > kMaxEntries) {
@@ -140,6 +153,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         std::string e;
         worst = std::max(worst, Emit(FormatPair(pair, opt, o, e), o, e, out, err));
     }
+    out << extraLines;
     return worst;
 }
 
@@ -155,7 +169,12 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
         return CheckFile(given, kind == FileKind::Mdl, opt, out, err);
     }
     if (ec || !fs::exists(st)) {
-        err << "quenmarl-check: " << given << ": no such file or folder\n";
+        // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
+        std::vector<std::uint8_t> bytes;
+        const ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
+        err << "quenmarl-check: " << TextName(given) << ": "
+            << (why == ReadStatus::Missing || why == ReadStatus::Ok ? "no such file or folder" : ReadStatusText(why))
+            << "\n";
     } else {
         err << NotAModelNote(given);
     }
@@ -164,38 +183,132 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
 
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+
+ReadStatus FromWindowsError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return ReadStatus::Missing;
+        case ERROR_ACCESS_DENIED:
+            return ReadStatus::Permission;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ReadStatus::NameTooLong;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ReadStatus::Loop;
+        default:
+            return ReadStatus::Failed;
+    }
+}
+
+}  // namespace
+
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) {
-        return ec && ec != std::errc::no_such_file_or_directory ? ReadStatus::Failed : ReadStatus::Missing;
-    }
-    if (!fs::is_regular_file(st)) {
+    const std::wstring wide = path.wstring();
+    // A folder cannot be opened as a file; Windows calls that "access denied".
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return ReadStatus::NotAFile;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
+    // Opened as the plug-in opens it, then judged by the handle itself.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const ReadStatus why = FromWindowsError(GetLastError());
+        // Wine answers "not found" for a pipe or a device it will not open; the folder's
+        // listing still holds the name.
+        if (why == ReadStatus::Missing) {
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW(wide.c_str(), &found);
+            if (search != INVALID_HANDLE_VALUE) {
+                FindClose(search);
+                return ReadStatus::NotAFile;
+            }
+        }
+        return why;
+    }
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{file};
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return ReadStatus::NotAFile;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
         return ReadStatus::Failed;
     }
-    // Empty and oversized files are refused before any allocation, as the plug-in does.
-    const ReadStatus bySize = SizeStatus(size);
+    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(size.QuadPart));
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ReadStatus::Failed;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    // A file that shrank after the size query is a failed read, not a shorter image.
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
         bytes.clear();
         return ReadStatus::Failed;
     }
     return ReadStatus::Ok;
 }
+#else
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    // Opened without blocking (a pipe or a device put under the name would make a plain open
+    // wait), then judged by the descriptor itself, never by an earlier look at the name.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+            case ENOENT:
+            case ENOTDIR:
+                return ReadStatus::Missing;
+            case ELOOP:
+                return ReadStatus::Loop;
+            case ENAMETOOLONG:
+                return ReadStatus::NameTooLong;
+            case EACCES:
+            case EPERM:
+                return ReadStatus::Permission;
+            case ENXIO:
+            case ENODEV:
+                return ReadStatus::NotAFile;
+            default:
+                return ReadStatus::Failed;
+        }
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return ReadStatus::NotAFile;
+    }
+    // Empty and oversized files are refused before any allocation, as the plug-in does.
+    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(st.st_size));
+    if (bySize != ReadStatus::Ok) {
+        return bySize;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        // A file that shrank after the size query is a failed read, not a shorter image.
+        if (n <= 0) {
+            bytes.clear();
+            return ReadStatus::Failed;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ReadStatus::Ok;
+}
+#endif
 
 bool ListModModels(const fs::path& dir, std::vector<std::string>& names) {
     std::vector<DirEntry> entries;
@@ -234,14 +347,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         } else if (!optionsDone && arg == "--why") {
             opt.why = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            err << "quenmarl-check: unknown option " << arg << "\n" << kUsage;
+            err << "quenmarl-check: unknown option " << TextName(arg) << " (see --help)\n";
             return kError;
         } else {
             paths.push_back(arg);
         }
     }
     if (paths.empty()) {
-        err << "quenmarl-check: no PATH given\n" << kUsage;
+        err << "quenmarl-check: no PATH given (see --help)\n";
         return kError;
     }
     Status worst = kAcceptable;

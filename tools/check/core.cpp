@@ -1,6 +1,9 @@
 #include "core.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "json.h"
 
 namespace qelcheck {
 
@@ -13,16 +16,41 @@ char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsIoError(ReadStatus status) {
-    return status == ReadStatus::Missing || status == ReadStatus::Failed;
+// The rule, the field where the rule does not already name it, and the offset:
+// "version is not 1, at offset 4"; "mesh list empty (field mesh list first entry), at offset 48".
+std::string WhyText(const qelassets::Rejection& why) {
+    const std::string rule = why.rule != nullptr ? why.rule : "no rule given";
+    const std::string field = why.field != nullptr ? why.field : "";
+    std::string text = rule;
+    if (!field.empty() && rule.find(field) == std::string::npos) text += " (field " + field + ")";
+    return text + ", at offset " + std::to_string(why.offset);
 }
 
-std::string WhyText(const qelassets::Rejection& why) {
-    std::string text = why.rule != nullptr ? why.rule : "no rule given";
-    text += " (field ";
-    text += why.field != nullptr ? why.field : "unknown";
-    text += " at offset " + std::to_string(why.offset) + ")";
-    return text;
+// What the text output says of a refused file when the reason was not asked for.
+constexpr const char* kWhyHint = "--why tells why";
+
+// One row per read outcome: its JSON key and its words.
+struct ReadRow {
+    ReadStatus status;
+    const char* key;
+    const char* text;
+};
+constexpr ReadRow kReadRows[] = {
+    {ReadStatus::Ok, "ok", "read"},
+    {ReadStatus::Missing, "missing", "no such file"},
+    {ReadStatus::NotAFile, "not a file", "not a file"},
+    {ReadStatus::Empty, "empty", "empty file"},
+    {ReadStatus::TooLarge, "too large", "larger than 33554432 bytes"},
+    {ReadStatus::Loop, "link loop", "its name leads through a loop of symbolic links"},
+    {ReadStatus::NameTooLong, "name too long", "its name is too long for the system"},
+    {ReadStatus::Permission, "permission denied", "permission denied: it cannot be opened for reading"},
+    {ReadStatus::Failed, "unreadable", "cannot be read"},
+};
+
+const ReadRow& RowOf(ReadStatus status) {
+    for (const ReadRow& row : kReadRows)
+        if (row.status == status) return row;
+    return kReadRows[sizeof kReadRows / sizeof kReadRows[0] - 1];
 }
 
 std::string WhyJson(const qelassets::Rejection& why) {
@@ -35,7 +63,7 @@ std::string WhyJson(const qelassets::Rejection& why) {
 }
 
 std::string ModelText(const qelassets::HumanoidModel& model) {
-    return "model " + JsonString(ModelName(model)) + ", " + std::to_string(model.meshCount) +
+    return "model \"" + TextName(ModelName(model)) + "\", " + std::to_string(model.meshCount) +
            (model.meshCount == 1 ? " mesh" : " meshes");
 }
 
@@ -121,40 +149,13 @@ ReadStatus SizeStatus(std::uint64_t size) {
     return ReadStatus::Ok;
 }
 
-const char* ReadStatusText(ReadStatus status) {
-    switch (status) {
-        case ReadStatus::Ok:
-            return "read";
-        case ReadStatus::Missing:
-            return "no such file";
-        case ReadStatus::NotAFile:
-            return "not a file";
-        case ReadStatus::Empty:
-            return "empty file";
-        case ReadStatus::TooLarge:
-            return "larger than 33554432 bytes";
-        case ReadStatus::Failed:
-            return "cannot be read";
-    }
-    return "cannot be read";
-}
+const char* ReadStatusText(ReadStatus status) { return RowOf(status).text; }
 
-const char* ReadStatusKey(ReadStatus status) {
-    switch (status) {
-        case ReadStatus::Ok:
-            return "ok";
-        case ReadStatus::Missing:
-            return "missing";
-        case ReadStatus::NotAFile:
-            return "not a file";
-        case ReadStatus::Empty:
-            return "empty";
-        case ReadStatus::TooLarge:
-            return "too large";
-        case ReadStatus::Failed:
-            return "unreadable";
-    }
-    return "unreadable";
+const char* ReadStatusKey(ReadStatus status) { return RowOf(status).key; }
+
+bool IsIoError(ReadStatus status) {
+    return status != ReadStatus::Ok && status != ReadStatus::NotAFile && status != ReadStatus::Empty &&
+           status != ReadStatus::TooLarge;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -187,7 +188,7 @@ void SortEntries(std::vector<DirEntry>& entries) {
 void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names) {
     names.clear();
     for (const DirEntry& entry : entries) {
-        if (entry.isRegular && HasExtension(entry.name, ".mdl")) {
+        if (!entry.isFolder && HasExtension(entry.name, ".mdl")) {
             names.push_back(entry.name);
         }
     }
@@ -196,7 +197,7 @@ void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& na
 std::uint32_t TexCount(const std::vector<DirEntry>& entries) {
     std::uint32_t n = 0;
     for (const DirEntry& entry : entries) {
-        if (entry.isRegular && HasExtension(entry.name, ".tex")) {
+        if (!entry.isFolder && HasExtension(entry.name, ".tex")) {
             ++n;
         }
     }
@@ -229,7 +230,9 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
     if (last == '/' || last == '\\' || last == ':') {
         return folder + name;
     }
-    return folder + "\\" + name;
+    // The separator the user wrote: a folder given with slashes only gets a slash.
+    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+    return folder + (slashes ? "/" : "\\") + name;
 #else
     if (last == '/') {
         return folder + name;
@@ -238,26 +241,39 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
 #endif
 }
 
-std::string JsonString(std::string_view bytes) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string json;
-    json.reserve(bytes.size() + 2);
-    json += '"';
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '"' || b == '\\') {
-            json += '\\';
-            json += c;
-        } else if (b >= 32 && b <= 126) {
-            json += c;
-        } else {
-            json += "\\u00";
-            json += kHex[b >> 4];
-            json += kHex[b & 15];
+std::string JsonString(std::string_view bytes) { return qeljson::String(bytes, qeljson::Bytes::Utf8); }
+
+std::string TextName(std::string_view bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = qeljson::Utf8Sequence(bytes, i, cp);
+        const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        if (control) {
+            // A C1 control is escaped byte by byte, like a byte that is not UTF-8.
+            const std::size_t k = n == 0 ? 1 : n;
+            for (std::size_t j = 0; j < k; ++j) {
+                const auto b = static_cast<unsigned char>(bytes[i + j]);
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+            i += k;
+            continue;
         }
+#ifndef _WIN32
+        if (cp == '\\') {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+#endif
+        out.append(bytes.substr(i, n));
+        i += n;
     }
-    json += '"';
-    return json;
+    return out;
 }
 
 std::string ModelName(const qelassets::HumanoidModel& model) {
@@ -351,12 +367,17 @@ std::string GameReadNote(const std::string& given, ReadStatus read) {
         case ReadStatus::TooLarge:
             why = "larger than 256 MiB, the most the game check reads";
             break;
+        case ReadStatus::Loop:
+        case ReadStatus::NameTooLong:
+        case ReadStatus::Permission:
+            why = ReadStatusText(read);
+            break;
         case ReadStatus::Ok:
         case ReadStatus::Empty:
         case ReadStatus::Failed:
             break;
     }
-    return "quenmarl-check: " + given + ": " + why + "\n";
+    return "quenmarl-check: " + TextName(given) + ": " + why + "\n";
 }
 
 std::string GameLine(const std::string& given, const GameReport& report, bool json) {
@@ -367,11 +388,11 @@ std::string GameLine(const std::string& given, const GameReport& report, bool js
     }
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
-    return given + ": " + sentence + "\n";
+    return TextName(given) + ": " + sentence + "\n";
 }
 
 std::string NotAModelNote(const std::string& given) {
-    return "quenmarl-check: " + given + ": not a folder and not named .mdl or .tex\n";
+    return "quenmarl-check: " + TextName(given) + ": not a folder and not named .mdl or .tex\n";
 }
 
 MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy) {
@@ -392,40 +413,43 @@ TexVerdict JudgeTexFile(const FileBytes& file, bool wantWhy) {
     return JudgeTex(file.data, file.size, wantWhy);
 }
 
-Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Options& opt, std::string& out,
-                     std::string& err) {
+namespace {
+
+// The line of a file given by itself. A file that could not be found or read is reported once:
+// in JSON as its object, in text as an error line.
+Status FormatFile(const std::string& given, ReadStatus read, bool ok, const std::string& acceptable, bool haveWhy,
+                  const qelassets::Rejection& why, const std::string& json, const Options& opt, std::string& out,
+                  std::string& err) {
+    const std::string shown = TextName(given);
     if (opt.json) {
-        out += "{\"path\":" + JsonString(given) + MdlJsonFields(v) + "}\n";
-    } else if (v.read != ReadStatus::Ok) {
-        out += given + ": " + (IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read) + "\n";
-    } else if (v.ok) {
-        out += given + ": acceptable: " + ModelText(v.model) + "\n";
+        out += "{\"path\":" + JsonString(given) + json + "}\n";
+    } else if (IsIoError(read)) {
+        err += "quenmarl-check: " + shown + ": " + ReadStatusText(read) + "\n";
+    } else if (read != ReadStatus::Ok) {
+        out += shown + ": rejected: " + ReadStatusText(read) + "\n";
+    } else if (ok) {
+        out += shown + ": acceptable: " + acceptable + "\n";
     } else {
-        out += given + ": rejected" + (v.haveWhy ? ": " + WhyText(v.why) : std::string()) + "\n";
+        out += shown + ": rejected: " + (haveWhy ? WhyText(why) : std::string(kWhyHint)) + "\n";
     }
-    if (IsIoError(v.read)) {
-        err += "quenmarl-check: " + given + ": " + ReadStatusText(v.read) + "\n";
+    if (IsIoError(read)) {
         return kError;
     }
-    return v.ok ? kAcceptable : kRejected;
+    return ok ? kAcceptable : kRejected;
+}
+
+}  // namespace
+
+Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Options& opt, std::string& out,
+                     std::string& err) {
+    return FormatFile(given, v.read, v.ok, v.ok ? ModelText(v.model) : std::string(), v.haveWhy, v.why,
+                      MdlJsonFields(v), opt, out, err);
 }
 
 Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
                      std::string& err) {
-    if (opt.json) {
-        out += "{\"path\":" + JsonString(given) + TexJsonFields(v) + "}\n";
-    } else if (v.read != ReadStatus::Ok) {
-        out += given + ": " + (IsIoError(v.read) ? "error: " : "rejected: ") + ReadStatusText(v.read) + "\n";
-    } else if (v.result != 0) {
-        out += given + ": acceptable: " + FormText(v.result) + "\n";
-    } else {
-        out += given + ": rejected" + (v.haveWhy ? ": " + WhyText(v.why) : std::string()) + "\n";
-    }
-    if (IsIoError(v.read)) {
-        err += "quenmarl-check: " + given + ": " + ReadStatusText(v.read) + "\n";
-        return kError;
-    }
-    return v.result != 0 ? kAcceptable : kRejected;
+    return FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt,
+                      out, err);
 }
 
 Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
@@ -438,19 +462,87 @@ Status CheckTexFile(const std::string& given, const FileBytes& file, const Optio
     return FormatTexFile(given, JudgeTexFile(file, opt.why), opt, out, err);
 }
 
+namespace {
+
+std::string FoldAscii(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+}
+
+// Every regular file by case-folded name, each list in the entries' (sorted) order.
+std::unordered_map<std::string, std::vector<std::size_t>> IndexByFoldedName(const std::vector<DirEntry>& entries) {
+    std::unordered_map<std::string, std::vector<std::size_t>> index;
+    index.reserve(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldAscii(entries[k].name)].push_back(k);
+    return index;
+}
+
+// As FindInSnapshot, through the index: the exact name, else the first (smallest) case variant.
+bool FindInIndex(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
+                 const std::vector<DirEntry>& entries, const std::string& wanted, std::size_t& found) {
+    const auto it = index.find(FoldAscii(wanted));
+    if (it == index.end()) return false;
+    found = it->second.front();
+    for (const std::size_t k : it->second) {
+        if (entries[k].name == wanted) {
+            found = k;
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
-    std::vector<std::string> mdlNames;
-    MdlNames(entries, mdlNames);
+    const auto index = IndexByFoldedName(entries);
     std::vector<PairNames> pairs;
-    pairs.reserve(mdlNames.size());
-    for (std::string& name : mdlNames) {
+    for (const DirEntry& entry : entries) {
+        // The plug-in skips only folders: a pipe or a device named x.mdl is an entry too, which
+        // then cannot be read.
+        if (entry.isFolder || !HasExtension(entry.name, ".mdl")) continue;
         PairNames pair;
-        pair.wantedTex = PartnerName(name);
-        pair.havePartner = FindInSnapshot(entries, pair.wantedTex, pair.texName);
-        pair.mdlName = std::move(name);
+        pair.mdlName = entry.name;
+        pair.wantedTex = PartnerName(entry.name);
+        std::size_t k = 0;
+        pair.havePartner = FindInIndex(index, entries, pair.wantedTex, k);
+        if (pair.havePartner) pair.texName = entries[k].name;
         pairs.push_back(std::move(pair));
     }
     return pairs;
+}
+
+std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<PairNames>& pairs) {
+    std::unordered_map<std::string, bool> partners;
+    partners.reserve(pairs.size());
+    for (const PairNames& p : pairs)
+        if (p.havePartner) partners[p.texName] = true;
+    std::vector<Extra> extras;
+    for (const DirEntry& e : entries) {
+        const bool mdl = HasExtension(e.name, ".mdl"), tex = HasExtension(e.name, ".tex");
+        if ((!mdl && !tex) || partners.count(e.name)) continue;
+        if (e.isFolder) {
+            extras.push_back({e.name, Extra::Folder});
+        } else if (tex) {
+            extras.push_back({e.name, Extra::LoneTex});
+        }
+    }
+    return extras;
+}
+
+void FormatExtra(const std::string& given, const Extra& extra, const Options& opt, std::string& out) {
+    const std::string path = JoinForDisplay(given, extra.name);
+    if (opt.json) {
+        out += "{\"path\":" + JsonString(path) +
+               (extra.kind == Extra::LoneTex ? ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}\n"
+                                             : ",\"kind\":\"folder\",\"counted\":false}\n");
+        return;
+    }
+    out += TextName(path) +
+           (extra.kind == Extra::LoneTex
+                ? ": TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it\n"
+                : ": a folder, not a file: the plug-in skips it (not counted, not listed, not entered)\n");
 }
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
@@ -465,25 +557,25 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
     if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
         p.message = kUnreadablePairMessage;
         p.detail = p.mdl.read != ReadStatus::Ok ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
-                                                : "TEX file " + p.texShown + ": " + ReadStatusText(p.tex.read);
+                                                : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return p;
     }
     p.mdl = JudgeMdl(mdl.data, mdl.size, wantWhy);
     if (!p.mdl.ok) {
         p.message = kRejectedPairMessage;
-        p.detail = "MDL file rejected" + (p.mdl.haveWhy ? ": " + WhyText(p.mdl.why) : std::string());
+        p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);
         return p;
     }
     p.tex = JudgeTex(tex.data, tex.size, wantWhy);
     p.texJudged = true;
     if (p.tex.result == 0) {
         p.message = kRejectedPairMessage;
-        p.detail = "TEX file rejected" + (p.tex.haveWhy ? ": " + WhyText(p.tex.why) : std::string());
+        p.detail = "TEX file: " + (p.tex.haveWhy ? WhyText(p.tex.why) : std::string("refused; ") + kWhyHint);
     }
     return p;
 }
 
-Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, std::string& err) {
+Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, std::string& /*err*/) {
     if (opt.json) {
         out += "{\"path\":" + JsonString(p.mdlShown) + MdlJsonFields(p.mdl);
         // A readable model goes unjudged when its partner could not be read, as in the plug-in.
@@ -505,27 +597,29 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
                    "}\n";
         }
     } else if (p.message == nullptr) {
-        out += p.mdlShown + " + " + p.texShown + ": acceptable: " + ModelText(p.mdl.model) + "; " +
+        out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +
                FormText(p.tex.result) + "\n";
     } else {
-        out += p.mdlShown + (p.havePartner ? " + " + p.texShown : std::string()) + ": rejected: " + p.message + " (" +
-               p.detail + ")\n";
+        out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
+               ": rejected: " + p.message + " (" + p.detail + ")\n";
     }
 
-    if (p.mdl.read == ReadStatus::Failed || p.tex.read == ReadStatus::Failed) {
-        err += "quenmarl-check: " + (p.mdl.read == ReadStatus::Failed ? p.mdlShown : p.texShown) + ": " +
-               ReadStatusText(ReadStatus::Failed) + "\n";
+    // A file that is there but cannot be read is an error of the run; a missing partner is the
+    // pair's refusal, already in its line.
+    const bool mdlError = IsIoError(p.mdl.read) && p.mdl.read != ReadStatus::Missing;
+    const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
+    if (mdlError || texError) {
         return kError;
     }
     return p.message == nullptr ? kAcceptable : kRejected;
 }
 
 std::string NoMdlFilesNote(const std::string& given) {
-    return given + ": no MDL files\n";
+    return TextName(given) + ": no MDL files\n";
 }
 
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
-    return "quenmarl-check: " + given + ": " + std::to_string(mdlCount) +
+    return "quenmarl-check: " + TextName(given) + ": " + std::to_string(mdlCount) +
            " MDL files; the plug-in's menu lists only the first 512 that the system returns\n";
 }
 
@@ -543,6 +637,12 @@ std::string ReadSentence(const std::string& what, const std::string& shown, Read
         case ReadStatus::TooLarge:
             return "The " + what + " " + shown +
                    " is larger than 33554432 bytes (32 MiB), the most the game reads of one file.";
+        case ReadStatus::Loop:
+            return "The name " + shown + " leads through a loop of symbolic links: there is no " + what + " to read.";
+        case ReadStatus::NameTooLong:
+            return "The name " + shown + " is too long for the system to open.";
+        case ReadStatus::Permission:
+            return "The " + what + " " + shown + " may not be read (permission denied).";
         case ReadStatus::Failed:
             return "The " + what + " " + shown + " could not be read.";
         case ReadStatus::Ok:

@@ -26,12 +26,19 @@ extern const char* const kRejectedPairMessage;
 
 enum class ReadStatus {
     Ok,
-    Missing,     // no such file
-    NotAFile,    // a folder or another non-file stands under that name
-    Empty,       // zero bytes
-    TooLarge,    // above kMaxFileSize
-    Failed,      // it exists but could not be opened or read whole: an I/O error
+    Missing,      // no such file
+    NotAFile,     // a folder, a pipe, a device or another non-file stands under that name
+    Empty,        // zero bytes
+    TooLarge,     // above kMaxFileSize
+    Loop,         // the name leads through a loop of symbolic links
+    NameTooLong,  // the name, or the path, is longer than the system takes
+    Permission,   // the system refuses to open it for reading
+    Failed,       // it exists but could not be opened or read whole: an I/O error
 };
+
+// Whether a read outcome is an error of the run (exit status 2) rather than a refusal of the
+// file (exit status 1): the file could not be found or read at all.
+[[nodiscard]] bool IsIoError(ReadStatus status);
 
 // Severity of a run: the exit status is the highest one seen.
 enum Status { kAcceptable = 0, kRejected = 1, kError = 2 };
@@ -59,11 +66,12 @@ struct Options {
 // The TEX partner's name as the plug-in forms it: the last four characters replaced by ".tex".
 [[nodiscard]] std::string PartnerName(std::string_view mdlName);
 
-// One direct entry of a folder: its name as bytes (UTF-8 where the system has a choice) and
-// whether it is a regular file.
+// One direct entry of a folder: its name as bytes (UTF-8 where the system has a choice),
+// whether it is a regular file and whether it is a folder (neither: a pipe, a device, ...).
 struct DirEntry {
     std::string name;
     bool isRegular = false;
+    bool isFolder = false;
 };
 
 // Sorts a folder's entries by name bytes, the order in which the checker lists them.
@@ -83,9 +91,16 @@ void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& na
 // The path of a folder's member as the user would write it after the folder they gave.
 [[nodiscard]] std::string JoinForDisplay(const std::string& folder, const std::string& name);
 
-// JSON string literal (with its quotes) for any bytes: printable ASCII stays, `"` and `\` and every
-// other byte are escaped, bytes as \u00XX, so the result is valid JSON whatever the input holds.
+// JSON string literal (with its quotes) for a name or a text: valid UTF-8 stays as that text and
+// every other byte becomes \udc80..\udcff (qeljson::Bytes::Utf8), so the result is valid JSON
+// whatever the input holds and the bytes stay recoverable.
 [[nodiscard]] std::string JsonString(std::string_view bytes);
+
+// A name for the text output, escaped visibly so that it stays on its line and cannot drive the
+// terminal: control bytes, DEL, the C1 controls and bytes that are not valid UTF-8 become \xHH,
+// a backslash in a name becomes \\ (except on Windows, where it is the separator); valid UTF-8
+// stays as it is.
+[[nodiscard]] std::string TextName(std::string_view bytes);
 
 // The internal model name: the name field up to its NUL, at most 40 bytes.
 [[nodiscard]] std::string ModelName(const qelassets::HumanoidModel& model);
@@ -171,8 +186,24 @@ struct PairNames {
     std::string texName;  // the entry found for it, when havePartner
 };
 
-// The pairs of a folder's sorted entries, in listing order.
+// The pairs of a folder's sorted entries, in listing order. The partner search goes through an
+// index by case-folded name, so a folder of n entries takes time in proportion to n.
 [[nodiscard]] std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries);
+
+// The entries of a folder that take no part in a pair but that a model maker may mistake for
+// one: a TEX file that no MDL entry pairs with (the plug-in counts it in its TEX count and lists
+// nothing for it), and a folder named like an MDL or TEX file (the plug-in skips folders: not
+// counted, not listed, not entered). Anything else that is not a folder (a pipe, a device, a
+// link that leads nowhere) the plug-in lists and counts like a file.
+struct Extra {
+    std::string name;
+    enum Kind { LoneTex, Folder } kind = LoneTex;
+};
+[[nodiscard]] std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<PairNames>& pairs);
+// Appends the line of one extra entry of the folder `given`.
+void FormatExtra(const std::string& given, const Extra& extra, const Options& opt, std::string& out);
+
+
 
 // Everything known about one pair after the plug-in's steps.
 struct PairOutcome {

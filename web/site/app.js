@@ -186,7 +186,10 @@ function summary() {
 function jsonLines() {
   let out = '';
   for (const r of results) {
-    if (r.kind === 'folder') for (const p of r.pairs) out += p.out;
+    if (r.kind === 'folder') {
+      for (const p of r.pairs) out += p.out;
+      out += r.extras || '';
+    }
     else out += r.out;
   }
   return out;

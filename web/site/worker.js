@@ -45,9 +45,10 @@ function results() {
 }
 
 // Reads one file with the plug-in's limits straight into the module's memory. The size decides
-// first, so an empty or oversized file is never read at all.
+// first, so an empty or oversized file is never read at all. `file` is null for an entry that
+// exists but that the browser would not hand over: a failed read.
 async function readFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) {
-  if (!file) return {read: wasm.qc_read_missing(), ptr: 0, size: 0};
+  if (!file) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
   const bySize = sizeStatus(file.size);
   if (bySize !== 0) return {read: bySize, ptr: 0, size: 0};
   let buffer;
@@ -59,6 +60,8 @@ async function readFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) 
   // A file that changed size since it was chosen is a failed read, not a shorter image.
   if (buffer.byteLength !== file.size) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
   const ptr = wasm.qc_alloc(buffer.byteLength);
+  // No memory for it: the plug-in's reader fails the same way when the heap cannot supply it.
+  if (!ptr) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
   bytes().set(new Uint8Array(buffer), ptr);
   return {read: 0, ptr, size: buffer.byteLength};
 }
@@ -97,13 +100,14 @@ async function judgeFolder(item) {
   const pairs = [];
   for (let i = 0; i < listing.pairs.length; i += 1) {
     const names = listing.pairs[i];
+    // A name that does not survive the trip through UTF-8 (a lone surrogate) finds no entry: unreadable.
     const mdlEntry = byName.get(names.mdl);
-    const mdl = await readFile(mdlEntry && mdlEntry.file);
+    const mdl = await readFile(mdlEntry ? mdlEntry.file : null);
     let tex = {read: wasm.qc_read_missing(), ptr: 0, size: 0};
     if (names.tex !== null) {
       const texEntry = byName.get(names.tex);
-      tex = texEntry && !texEntry.isRegular ? {read: wasm.qc_read_not_a_file(), ptr: 0, size: 0}
-                                             : await readFile(texEntry && texEntry.file);
+      tex = !texEntry || texEntry.isRegular ? await readFile(texEntry ? texEntry.file : null)
+                                            : {read: wasm.qc_read_not_a_file(), ptr: 0, size: 0};
     }
     let r;
     try {
@@ -117,7 +121,7 @@ async function judgeFolder(item) {
     step();
   }
   return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
-          notes: plan.notes, pairs};
+          notes: plan.notes, pairs, extras: listing.extras};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.

@@ -104,6 +104,10 @@ async function dropPaths(paths) {
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await cdp.send('Input.dispatchDragEvent', {type, x: 300, y: 300, data});
   }
+  // The page takes a drop at once (its handler leaves the armed state), so a drop that never
+  // arrived fails here instead of waiting for ever.
+  const state = await page.evaluate(() => document.body.dataset.state);
+  assert.notEqual(state, 'armed', 'the drop did not reach the page');
   return finished();
 }
 
@@ -114,11 +118,12 @@ async function pick(selector, paths) {
   return finished();
 }
 
-async function menuLines() {
-  return page.$$eval('.folder .menu .line', (ls) => ls.map((l) => ({
+// The lines of the menu of the first (or the n-th) folder shown.
+async function menuLines(n = 0) {
+  return page.$$eval('.folder', (folders, n) => [...folders[n].querySelectorAll('.menu .line')].map((l) => ({
     text: l.textContent, top: l.style.top, selected: l.classList.contains('selected'),
     entry: l.classList.contains('entry'), colour: getComputedStyle(l).color,
-  })));
+  })), n);
 }
 
 function assertSameAsCli(got, want) {
@@ -226,6 +231,30 @@ try {
   await check('the folder picker reads the folder the same way', async () => {
     const run = await pick('#pick-folder', [folder]);
     assertSameAsCli(run, folderCli);
+  });
+
+  await check('two folders at once: one beyond the menu\'s 512 entries, one without MDL files', async () => {
+    const run = await dropPaths([join(fixture, 'Crowd'), join(fixture, 'Bare')]);
+    const want = cli(fixture, ['Crowd', 'Bare']);
+    assertSameAsCli(run, want);
+    assert.match(want.err, /Crowd: 513 MDL files; the plug-in's menu lists only the first 512/);
+    assert.match(want.err, /Bare: no MDL files/);
+    const ls = await menuLines();
+    assert.equal(ls[4].text, 'ModModels: 513 MDL / 0 TEX (512 listed)');
+    await page.focus('.folder .menu');
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('ArrowUp');
+    // Up from the first entry, past the rescan and behaviour rows: the last listed entry, 511,
+    // with 510 on the last page.
+    const entries = (await menuLines()).filter((l) => l.entry);
+    assert.deepEqual(entries.map((l) => [l.text, l.selected]), [['m510.mdl', false], ['m511.mdl', true]]);
+    const pager = await page.$eval('.folder .pager .page', (p) => p.textContent);
+    assert.equal(pager, 'page 52 of 52');
+    const progress = await page.$eval('#progress', (p) => [p.value, p.max]);
+    assert.deepEqual(progress, [513, 513]);
+    const bare = await menuLines(1);
+    assert.deepEqual(bare.map((l) => l.text), ['QUENMARL', 'Arrows move | ENTER select | F6 close', 'Behavior: Static',
+      'Rescan ModModels', 'ModModels: 0 MDL / 1 TEX (0 listed)', 'Select an MDL and press ENTER to spawn.']);
+    assert.equal(bare[2].selected, true);
   });
 
   const looseNames = ['good.mdl', 'old.MDL', 'plain.tex', 'packed.TEX', 'paint.tex', 'notes.txt', 'zero.mdl', 'huge.tex'];

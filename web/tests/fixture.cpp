@@ -4,6 +4,7 @@
 //                   compressed, each way a read fails, model refusals from the header, the frame
 //                   tree, the mesh list and a mesh record, archive refusals of both forms), names
 //                   that the menu's labels change, and entries the listing skips;
+//   DIR/Crowd/      513 MDL files, one more than the menu lists; DIR/Bare/ no MDL file;
 //   DIR/loose/      files to drop one by one: models and archives, a file of another kind, a
 //                   0-byte file and one above the reader's limit; the supported game build's
 //                   executable and another build's.
@@ -167,6 +168,17 @@ int main(int argc, char** argv) {
     Write(mm / "Wolf.mdl.bak", GoodMdl());
     Write(mm / "readme.txt", qelkit::Image{'h', 'i', '\n'});
     Write(mm / "Orphan.tex", tex);
+
+    // More MDL files than the menu lists, none with an archive; and a folder with no MDL file.
+    const fs::path crowd = root / "Crowd";
+    fs::create_directories(crowd);
+    for (int i = 0; i < 513; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d.mdl", i);
+        Write(crowd / name, qelkit::Image{'P', 'M', 'L', 'C'});
+    }
+    fs::create_directories(root / "Bare");
+    Write(root / "Bare" / "Orphan.tex", tex);
 
     // Loose files.
     Write(loose / "good.mdl", GoodMdl("Wolf"));

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "check.h"
+#include "json.h"
 #include "qelkit.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -159,8 +161,13 @@ private:
                     return false;
                 }
             } else if (c >= 0x80) {
-                // The tool escapes every such byte, so a raw one would be invalid UTF-8 at worst.
-                return false;
+                // Raw bytes above ASCII must be valid UTF-8 text.
+                char32_t cp = 0;
+                const std::size_t n = qeljson::Utf8Sequence(s_, i_ - 1, cp);
+                if (n == 0) {
+                    return false;
+                }
+                i_ += n - 1;
             }
         }
         return false;
@@ -221,17 +228,33 @@ private:
     std::size_t i_ = 0;
 };
 
-// Reverses the tool's escaping, to show that no byte is lost.
+// Reverses the tool's escaping as the documentation tells a reader to: UTF-8 text as it is,
+// \u00XX below 0x80 as that byte, \udcXX as the byte XX (Python's "surrogateescape").
 std::string Unescape(const std::string& literal) {
     std::string bytes;
     for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
         if (literal[i] != '\\') {
             bytes += literal[i];
         } else if (literal[i + 1] == 'u') {
-            bytes += static_cast<char>(std::stoi(literal.substr(i + 2, 4), nullptr, 16));
+            const int unit = std::stoi(literal.substr(i + 2, 4), nullptr, 16);
+            if (unit >= 0xDC80 && unit <= 0xDCFF) {
+                bytes += static_cast<char>(unit - 0xDC00);
+            } else if (unit < 0x80) {
+                bytes += static_cast<char>(unit);
+            } else {
+                // U+0080..U+009F and U+2028/U+2029 as their UTF-8 bytes.
+                if (unit < 0x800) {
+                    bytes += static_cast<char>(0xC0 | (unit >> 6));
+                } else {
+                    bytes += static_cast<char>(0xE0 | (unit >> 12));
+                    bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                }
+                bytes += static_cast<char>(0x80 | (unit & 0x3F));
+            }
             i += 5;
         } else {
-            bytes += literal[++i];
+            const char e = literal[++i];
+            bytes += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
         }
     }
     return bytes;
@@ -259,19 +282,44 @@ TEST(CheckNames, ExtensionsAndPartnerNames) {
     EXPECT_EQ(qelcheck::PartnerName("Big Wolf.mDl"), "Big Wolf.tex");
 }
 
-TEST(CheckJson, EveryByteEscapedAndRecoverable) {
-    EXPECT_EQ(qelcheck::JsonString("Wolf 2"), "\"Wolf 2\"");
-    EXPECT_EQ(qelcheck::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(qelcheck::JsonString(std::string("\x00\x1f\x7f\x80\xff", 5)), "\"\\u0000\\u001F\\u007F\\u0080\\u00FF\"");
-    EXPECT_EQ(qelcheck::JsonString("\xc3\xa9"), "\"\\u00C3\\u00A9\"");
-
+TEST(CheckJson, Utf8NamesAsTextOtherBytesRecoverable) {
+    struct Row {
+        std::string bytes;
+        std::string json;
+    };
+    const Row rows[] = {
+        {"Wolf 2", "\"Wolf 2\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("\x00\x1f\x7f\n", 4), "\"\\u0000\\u001f\\u007f\\n\""},
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},      // été as text, not mojibake
+        {"\xe6\xbc\xa2\xf0\x9f\x90\xba", "\"\xe6\xbc\xa2\xf0\x9f\x90\xba\""},
+        {"\x80\xff", "\"\\udc80\\udcff\""},            // not UTF-8: lone surrogates
+        {"\xc3", "\"\\udcc3\""},                        // a sequence cut short
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},            // an overlong form
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate
+        {"\xc2\x9b", "\"\\u009b\""},                    // a C1 control, escaped
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(qelcheck::JsonString(row.bytes), row.json) << row.bytes;
+    }
     std::string all;
     for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
     }
+    all += "\xc3\xa9\xe2\x80\xa8\xc2\x85";
     const std::string literal = qelcheck::JsonString(all);
     EXPECT_TRUE(JsonSyntax(literal).Valid()) << literal;
     EXPECT_EQ(Unescape(literal), all);
+}
+
+TEST(CheckText, NamesEscapedVisibly) {
+    EXPECT_EQ(qelcheck::TextName("Wolf.mdl"), "Wolf.mdl");
+    EXPECT_EQ(qelcheck::TextName("two\nlines.mdl"), "two\\x0alines.mdl");
+    EXPECT_EQ(qelcheck::TextName("\x1b[2J.mdl"), "\\x1b[2J.mdl");
+    EXPECT_EQ(qelcheck::TextName("\xc3\xa9t\xc3\xa9.mdl"), "\xc3\xa9t\xc3\xa9.mdl");
+    EXPECT_EQ(qelcheck::TextName("bad\xff.mdl"), "bad\\xff.mdl");
+    EXPECT_EQ(qelcheck::TextName("\xc2\x9b.mdl"), "\\xc2\\x9b.mdl");
+    EXPECT_EQ(qelcheck::TextName("back\\slash"), "back\\\\slash");
 }
 
 TEST_F(CheckTest, ReaderLimits) {
@@ -351,16 +399,19 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> want = {
         dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
-        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRefused + " (MDL file rejected)",
+        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRefused + " (MDL file: refused; --why tells why)",
         dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",
         dir + "/hollow.mdl + " + dir + "/hollow.tex: rejected: " + kUnreadable + " (TEX file " + dir +
             "/hollow.tex: empty file)",
         dir + "/lonely.mdl: rejected: " + kUnreadable + " (TEX file " + dir + "/lonely.tex: no such file)",
         dir + "/order.mdl + " + dir + "/order.tex: rejected: " + kUnreadable + " (TEX file " + dir +
             "/order.tex: empty file)",
-        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRefused + " (TEX file rejected)",
+        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRefused + " (TEX file: refused; --why tells why)",
         dir + "/shelf.mdl + " + dir + "/shelf.tex: rejected: " + kUnreadable + " (TEX file " + dir +
             "/shelf.tex: not a file)",
+        // What is no pair, listed as what it is.
+        dir + "/orphan.tex: TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it",
+        dir + "/x.mdl: a folder, not a file: the plug-in skips it (not counted, not listed, not entered)",
     };
     EXPECT_EQ(Lines(r.out), want);
 }
@@ -397,6 +448,8 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
         "{\"path\":" + q(dir + "/shelf.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false" +
             ",\"partner\":" + q(dir + "/shelf.tex") + ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" +
             q(kUnreadable) + "}",
+        "{\"path\":" + q(dir + "/orphan.tex") + ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}",
+        "{\"path\":" + q(dir + "/x.mdl") + ",\"kind\":\"folder\",\"counted\":false}",
     };
     EXPECT_EQ(lines, want);
 }
@@ -406,12 +459,13 @@ TEST_F(FolderTest, WhyNamesTheRefusedFileOfEachPair) {
     const RunResult r = RunTool({"--why", dir});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 8u) << r.out;
-    EXPECT_NE(lines[1].find("(MDL file rejected: "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("at offset "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[6].find("(TEX file rejected: "), std::string::npos) << lines[6];
+    ASSERT_EQ(lines.size(), 10u) << r.out;
+    EXPECT_NE(lines[1].find("(MDL file: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", at offset "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("--why"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[6].find("(TEX file: "), std::string::npos) << lines[6];
     const qelkit::TexImage tex = qelkit::BuildTex(qelkit::TexSpec{});
-    EXPECT_NE(lines[6].find("at offset " + std::to_string(tex.layout.payloads[0]) + ")"), std::string::npos)
+    EXPECT_NE(lines[6].find(", at offset " + std::to_string(tex.layout.payloads[0]) + ")"), std::string::npos)
         << lines[6];
 }
 
@@ -449,7 +503,8 @@ TEST_F(CheckTest, SingleFilesAndWhy) {
     EXPECT_EQ(text.status, 1);
     const std::vector<std::string> want = {
         Path("good.mdl") + ": acceptable: model \"Wolf\", 2 meshes",
-        Path("old.MDL") + ": rejected: " + version.rule + " (field version at offset 4)",
+        // The rule names its field already: it is not said twice.
+        Path("old.MDL") + ": rejected: " + version.rule + ", at offset 4",
         Path("plain.tex") + ": acceptable: plain archive",
         Path("packed.TEX") + ": acceptable: compressed archive",
         Path("empty.mdl") + ": rejected: empty file",
@@ -457,7 +512,8 @@ TEST_F(CheckTest, SingleFilesAndWhy) {
     EXPECT_EQ(Lines(text.out), want);
 
     // Without --why a rejection gives no reason; with it the JSON carries rule, field and offset.
-    EXPECT_EQ(Lines(RunTool({Path("old.MDL")}).out), std::vector<std::string>{Path("old.MDL") + ": rejected"});
+    EXPECT_EQ(Lines(RunTool({Path("old.MDL")}).out),
+              std::vector<std::string>{Path("old.MDL") + ": rejected: --why tells why"});
     const RunResult json = RunTool({"--json", "--why", Path("old.MDL"), Path("paint.tex")});
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 2u);
@@ -540,5 +596,66 @@ TEST_F(CheckTest, BinaryExitStatusThroughMain) {
     EXPECT_EQ(runExe("--bogus 2>/dev/null"), 2);
 }
 #endif
+
+#ifndef _WIN32
+// The reader judges what it opened, never blocks on it, and says why a name cannot be read.
+TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
+    std::vector<std::uint8_t> bytes;
+    // A plain open of a pipe without a writer waits forever: this call must return at once.
+    ASSERT_EQ(mkfifo((root_ / "pipe.mdl").c_str(), 0644), 0);
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "pipe.mdl", bytes), qelcheck::ReadStatus::NotAFile);
+    fs::create_symlink("loop.mdl", root_ / "loop.mdl");
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "loop.mdl", bytes), qelcheck::ReadStatus::Loop);
+    EXPECT_EQ(qelcheck::ReadWholeFile(root_ / (std::string(300, 'n') + ".mdl"), bytes),
+              qelcheck::ReadStatus::NameTooLong);
+    EXPECT_EQ(qelcheck::ReadWholeFile("/dev/null", bytes), qelcheck::ReadStatus::NotAFile);
+
+    // In a folder the pipe is an entry, as the plug-in lists it, that cannot be read; the loop
+    // says so; each is said once, on its line.
+    WriteFile(root_ / "loop.tex", GoodTex());
+    const RunResult r = RunTool({root_.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
+                                Path("loop.mdl") + " + " + Path("loop.tex") + ": rejected: " + kUnreadable +
+                                    " (MDL file: its name leads through a loop of symbolic links)",
+                                Path("pipe.mdl") + ": rejected: " + kUnreadable + " (MDL file: not a file)",
+                            }));
+    EXPECT_EQ(r.err, "");
+    const RunResult single = RunTool({Path("loop.mdl"), Path("absent.tex")});
+    EXPECT_EQ(single.out, "");
+    EXPECT_EQ(single.err, "quenmarl-check: " + Path("loop.mdl") + ": its name leads through a loop of symbolic links\n"
+                          "quenmarl-check: " + Path("absent.tex") + ": no such file\n");
+}
+#endif
+
+TEST_F(CheckTest, UsageErrorsTakeOneLine) {
+    const RunResult bad = RunTool({"--fast"});
+    EXPECT_EQ(bad.err, "quenmarl-check: unknown option --fast (see --help)\n");
+    const RunResult none = RunTool({});
+    EXPECT_EQ(none.err, "quenmarl-check: no PATH given (see --help)\n");
+    EXPECT_EQ(none.out, "");
+}
+
+// The index by case-folded name picks what a scan of the whole listing picks.
+TEST(CheckCoreIndex, PartnersAsTheWholeListingGivesThem) {
+    std::vector<qelcheck::DirEntry> entries;
+    for (const char* name : {"a.mdl", "A.TEX", "a.Tex", "b.MDL", "b.tex", "B.tex", "c.mdl", "C.TEX", "d.mdl",
+                             "e.mdl", "e.tex"}) {
+        entries.push_back({name, true});
+    }
+    entries.push_back({"e.TEX", false, true});
+    qelcheck::SortEntries(entries);
+    const auto pairs = qelcheck::PlanPairs(entries);
+    ASSERT_EQ(pairs.size(), 5u);
+    for (const auto& p : pairs) {
+        std::string scanned;
+        const bool found = qelcheck::FindInSnapshot(entries, p.wantedTex, scanned);
+        EXPECT_EQ(p.havePartner, found) << p.mdlName;
+        EXPECT_EQ(p.texName, scanned) << p.mdlName;
+    }
+    EXPECT_EQ(pairs[0].texName, "A.TEX");  // no exact a.tex: the smallest variant by bytes
+    EXPECT_EQ(pairs[1].texName, "b.tex");  // the exact name wins
+    EXPECT_FALSE(pairs[3].havePartner);
+}
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(CheckCore, MenuLabelsOneBytePerWideCharacter) {
 
 TEST(CheckCore, CountsAndListing) {
     std::vector<qelcheck::DirEntry> entries = {
-        {"wolf.tex", true}, {"Wolf.MDL", true}, {"pack.mdl", false}, {".mdl", true},  {"a.mdl.bak", true},
-        {"orphan.TEX", true}, {"x.mdl", true},   {".tex", true},      {"sub.tex", false},
+        {"wolf.tex", true}, {"Wolf.MDL", true}, {"pack.mdl", false, true}, {".mdl", true},  {"a.mdl.bak", true},
+        {"orphan.TEX", true}, {"x.mdl", true},   {".tex", true},      {"sub.tex", false, true},
     };
     qelcheck::SortEntries(entries);
     const std::vector<qelcheck::PairNames> pairs = qelcheck::PlanPairs(entries);
