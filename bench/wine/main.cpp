@@ -521,6 +521,15 @@ struct Replay {
 const Replay* gReplay = nullptr;
 const wchar_t* const kExtensions[2] = {L".mdl", L".tex"};
 
+// A closed frame's calls alone, without the open frame's branches.
+void DBL_THISCALL ReplayClosedFrame(void* frame) {
+    reinterpret_cast<void(DBL_THISCALL*)(void*)>(kHostFrameFunction)(frame);
+    DWORD pid = 0;
+    gSys.windowThread(gSys.foreground(), &pid);
+    const std::uint32_t inFront = pid == gSys.processId();
+    gSink = gSink + inFront + static_cast<std::uint16_t>(gSys.keyState(VK_F6));
+}
+
 void DBL_THISCALL ReplayFrame(void* frame) {
     reinterpret_cast<void(DBL_THISCALL*)(void*)>(kHostFrameFunction)(frame);
     DWORD pid = 0;
@@ -626,6 +635,10 @@ std::string RatioValue(const Spread& s, double plugin, double bare) {
     return Format("%s (%s / %s)", Show(s, 3).c_str(), Duration(plugin).c_str(), Duration(bare).c_str());
 }
 
+void* ReplayEntry(const Replay& r) {
+    return r.open ? reinterpret_cast<void*>(&ReplayFrame) : reinterpret_cast<void*>(&ReplayClosedFrame);
+}
+
 // A replay of the frame that `plugin` drives, checked against it: the same host calls with the
 // same arguments, the same key polls, searches, opens and debugger lines.
 bool CheckedReplay(const std::function<void()>& pluginFrame, const std::function<void()>& bareFrame, Replay& replay,
@@ -635,7 +648,7 @@ bool CheckedReplay(const std::function<void()>& pluginFrame, const std::function
     replay = ReplayOf(plugin, why);
     if (!why.empty()) return false;
     gReplay = &replay;
-    PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame));
+    PointCallSiteAt(ReplayEntry(replay));
     const Trace bare = TraceOf(bareFrame);
     SetHooked(true);
     const std::string d = Difference(plugin, bare);
@@ -672,7 +685,7 @@ void MeasureFrames() {
     const auto frames = [](int reps) { for (int i = 0; i < reps; ++i) dbl::RunFrame(); };
     std::vector<Probe> probes = {
         {"plug-in, closed", [] { SetHooked(true); EnsureClosed(); ForgetCalls(); }, frames, 0},
-        {"replay, closed", [&] { gReplay = &closedReplay; PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame)); }, frames, 0},
+        {"replay, closed", [&] { gReplay = &closedReplay; PointCallSiteAt(ReplayEntry(closedReplay)); }, frames, 0},
         {"plug-in, open", [] { SetHooked(true); EnsureOpen(); ForgetCalls(); }, frames, 0},
         {"replay, open", [&] { gReplay = &openReplay; PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame)); }, frames, 0},
         {"host's own frame", [] { SetHooked(false); }, frames, 0},
@@ -1226,7 +1239,7 @@ void MeasureFailures(const Pair& typical) {
                                   },
                                   nullptr, deep});
 
-    Note("failure report \"Select the MDL entry to spawn its character.\": not measured, as no listed entry "
+    Note("failure report \"Select the MDL entry to spawn its character.\": no figure, as no listed entry "
          "reaches it (the listing takes only names that end in .mdl)");
 
     // A failed engine load happens once per pair and process: one sample per fresh plug-in.
