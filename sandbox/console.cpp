@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kCols = 80;
 constexpr int kRows = 24;
-constexpr int kWorldMin = 30;  // the world stands beside the menu from 80 + 2 + 30 columns on
 constexpr WORD kNormal = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kMarked = FOREGROUND_GREEN | FOREGROUND_INTENSITY;
 constexpr WORD kTitle = BACKGROUND_BLUE | FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
@@ -57,34 +56,23 @@ public:
 
     void Draw(const FrameRecord& r, const WorldView& world, std::size_t frames) {
         const int width = std::max(20, Width());
-        const bool side = width >= kCols + 2 + kWorldMin;
-        const auto screen = RenderScreen(r.draw, kCols, kRows, false);
-        const auto panel = RenderWorld(world, r.status, side ? width - kCols - 2 : width);
+        const int height = std::max(1, Height());
+        // The same screen as on a terminal: it fits 80 x 24, the world beside the menu where the
+        // width allows, below it (compact when short of rows) elsewhere.
+        const auto lines = RenderTerminalRows(r.draw, world, r.status, frames, width, height, false,
+                                              "quenmarl-sandbox " QUENMARL_VERSION);
         std::vector<std::pair<std::string, WORD>> rows;
-        rows.emplace_back("quenmarl-sandbox " QUENMARL_VERSION "  frame " + std::to_string(frames) +
-                              "  F6 menu | arrows | ENTER | ESC | q quits",
-                          kTitle);
-        const std::size_t n = side ? std::max(screen.size(), panel.size()) : screen.size() + panel.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            std::string row;
-            WORD attr = kNormal;
-            if (side || k < screen.size()) {
-                row = k < screen.size() ? screen[k] : std::string(kCols, ' ');
-                // The plain screen marks a row in the highlight colour with '>' in its first cell.
-                if (!row.empty() && row[0] == '>') attr = kMarked;
-            }
-            if (side) {
-                row += "  ";
-                if (k < panel.size()) row += panel[k];
-            } else if (k >= screen.size()) {
-                row = panel[k - screen.size()];
-            }
-            rows.emplace_back(row, attr);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            WORD attr = k == 0 ? kTitle : kNormal;
+            // The plain screen marks the selected row with '>' in its second cell.
+            if (k > 0 && k < static_cast<std::size_t>(kMenuBottom) && lines[k].size() > 1 && lines[k][1] == '>')
+                attr = kMarked;
+            rows.emplace_back(lines[k], attr);
         }
         // One write of the whole block, so the console never shows half a frame.
-        const int height = std::max<int>(static_cast<int>(rows.size()), lastRows_);
-        std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) {
+        const int block = std::max<int>(static_cast<int>(rows.size()), lastRows_);
+        std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(block));
+        for (int y = 0; y < block; ++y) {
             const bool have = y < static_cast<int>(rows.size());
             const std::string& row = have ? rows[y].first : std::string();
             const WORD attr = have ? rows[y].second : kNormal;
@@ -96,8 +84,8 @@ public:
         }
         const COORD origin = Origin();
         SMALL_RECT area{origin.X, origin.Y, static_cast<SHORT>(origin.X + width - 1),
-                        static_cast<SHORT>(origin.Y + height - 1)};
-        WriteConsoleOutputA(out_, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(height)}, {0, 0},
+                        static_cast<SHORT>(origin.Y + block - 1)};
+        WriteConsoleOutputA(out_, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(block)}, {0, 0},
                             &area);
         lastRows_ = static_cast<int>(rows.size());
     }
@@ -114,6 +102,10 @@ private:
     int Width() const {
         const CONSOLE_SCREEN_BUFFER_INFO info = Info();
         return info.srWindow.Right - info.srWindow.Left + 1;
+    }
+    int Height() const {
+        const CONSOLE_SCREEN_BUFFER_INFO info = Info();
+        return info.srWindow.Bottom - info.srWindow.Top + 1;
     }
     COORD Origin() const {
         const CONSOLE_SCREEN_BUFFER_INFO info = Info();

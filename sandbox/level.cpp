@@ -196,7 +196,7 @@ void Names(const json& j, const std::string& where, bool& all, std::vector<std::
 
 void ParseTop(const json& j, LevelOptions& level) {
     OnlyKeys(j, "", {"comment", "player", "playerEntity", "templates", "templateList", "leader", "create", "engine",
-                     "ai", "loadContext", "changes"});
+                     "ai", "loadContext", "ansiCodePage", "changes"});
     if (j.contains("comment")) String(j["comment"], "comment");
     if (j.contains("player")) {
         const json& p = j["player"];
@@ -249,6 +249,11 @@ void ParseTop(const json& j, LevelOptions& level) {
     if (j.contains("engine")) ParseEngine(j["engine"], "engine", level.switches);
     if (j.contains("ai")) ParseAi(j["ai"], "ai", level.switches);
     if (j.contains("loadContext")) level.loadContext = Word(j["loadContext"], "loadContext");
+    if (j.contains("ansiCodePage")) {
+        const long long cp = Integer(j["ansiCodePage"], "ansiCodePage", 0, 65535);
+        if (cp != 1252 && cp != 65001) Fail("ansiCodePage", "must be 1252 or 65001");
+        level.ansiCodePage = static_cast<unsigned>(cp);
+    }
     if (j.contains("changes")) {
         const json& c = j["changes"];
         if (!c.is_array()) Fail("changes", "must be an array of changes");
@@ -356,6 +361,7 @@ void BuildLevel(const LevelOptions& level) {
             SetPtr(l.roster, dbl::rec::RosterEntries + 4u * leader.index, nullptr);
     }
     dbl::Write32(dbl::addr::LoadContext, level.loadContext);
+    dbl::W().imports.ansiCodePage = level.ansiCodePage;
     ApplySwitches(level.switches);
 }
 

@@ -212,12 +212,14 @@ std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::s
 }
 
 std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, const WorldView& world,
-                                            const std::string& status, std::size_t frames, int cols, int rows) {
+                                            const std::string& status, std::size_t frames, int cols, int rows,
+                                            bool ansi, const std::string& title) {
     cols = std::max(cols, 1);
     rows = std::max(rows, 1);
-    const auto screen = RenderScreen(draw, kMenuCols, kMenuRows, true);
+    const auto screen = RenderScreen(draw, kMenuCols, kMenuRows, ansi);
     std::vector<std::string> out;
-    out.push_back("\x1b[0mquenmarl-sandbox  frame " + std::to_string(frames) + "  F6 menu  arrows  ENTER  ESC  q quits");
+    out.push_back(std::string(ansi ? "\x1b[0m" : "") + title + "  frame " + std::to_string(frames) +
+                  "  F6 menu  arrows  ENTER  ESC  q quits");
     const bool side = cols >= kMenuCols + 2 + kMinWorldCols;
     const int worldCols = side ? std::min(kMaxWorldCols, cols - kMenuCols - 2) : cols;
     const auto panel = RenderWorld(world, status, worldCols);
@@ -242,7 +244,7 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
     }
     if (static_cast<int>(out.size()) > rows) out.resize(static_cast<std::size_t>(rows));
     while (static_cast<int>(out.size()) < rows) out.emplace_back();
-    for (std::string& s : out) s = CutToCells(s, cols) + "\x1b[0m";
+    for (std::string& s : out) s = CutToCells(s, cols) + (ansi ? "\x1b[0m" : "");
     return out;
 }
 

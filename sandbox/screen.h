@@ -34,10 +34,12 @@ std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::s
 // The interactive screen on a terminal of `cols` x `rows`: a header row, the menu's rows 1 to 19
 // of the 80 x 24 grid, and the world beside them when the terminal has kMenuCols + 2 +
 // kMinWorldCols columns, else below them (whole when it fits, else compact). Exactly `rows`
-// strings, none wider than `cols` cells (colour sequences take no cell).
+// strings, none wider than `cols` cells (colour sequences take no cell). Without `ansi`, plain
+// text (the selected row marked by '>' alone). `title` starts the header row.
 constexpr int kMenuCols = 80, kMenuRows = 24, kMenuBottom = 20, kMinWorldCols = 40, kMaxWorldCols = 110;
 std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, const WorldView& world,
-                                            const std::string& status, std::size_t frames, int cols, int rows);
+                                            const std::string& status, std::size_t frames, int cols, int rows,
+                                            bool ansi = true, const std::string& title = "quenmarl-sandbox");
 // The same rows as terminal output: each placed by the cursor and erased first.
 std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
                            std::size_t frames, int cols, int rows);

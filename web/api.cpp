@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core.h"
+#include "json.h"
 
 namespace {
 
@@ -34,26 +35,9 @@ void Clear() {
     }
 }
 
-// A JSON string for the page's view. Names arrive from the browser as UTF-8, so bytes from 0x80 up
-// stay as they are; quotes, backslashes and control bytes are escaped.
-std::string ViewString(std::string_view s) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20 || b == 0x7F) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// A JSON string for the page's view: the checker's own escaper. Names arrive from the browser as
+// UTF-8 and stay that text; quotes, backslashes and control characters are escaped.
+std::string ViewString(std::string_view s) { return qeljson::String(s, qeljson::Bytes::Utf8); }
 
 std::string ViewList(const std::vector<std::string>& items) {
     std::string out = "[";

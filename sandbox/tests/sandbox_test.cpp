@@ -717,6 +717,9 @@ TEST_F(LevelRunTest, ReportsOfTheFolder) {
     frames = Run("tap:F6\ntap:ENTER\ntap:DOWN\ntap:ENTER\n");
     EXPECT_EQ(frames[1].status, "The model path is too long.");
     EXPECT_EQ(frames[3].status, "File path is unsupported by the game's local encoding.");
+    // Under the UTF-8 code page the same name reaches the engine.
+    frames = RunLevel("utf8-code-page.json", "tap:F6\ntap:DOWN\ntap:ENTER\n", models.wstring());
+    EXPECT_EQ(frames[2].status, "Static NPC spawned. HP 100.");
     fs::remove_all(models);
 }
 
@@ -763,6 +766,36 @@ TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
     const std::string out = sandbox::RenderTerminal(r.draw, w, r.status, 5, 80, 24);
     EXPECT_EQ(out.find('\n'), std::string::npos);
     EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
+}
+
+TEST(PluginFileTest, ANonDllIsRefusedInWords) {
+    namespace fs = std::filesystem;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path dir = fs::path(temp) / L"quenmarl-plugin-file-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "notes.txt") << "not a module at all\n";
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    struct Case {
+        std::wstring path;
+        bool ok;
+        const char* why;
+    } cases[] = {
+        {sandboxtest::gPlugin, true, ""},
+        {(dir / "absent.asi").wstring(), false, "does not exist"},
+        {dir.wstring(), false, "is not a file"},
+        {(dir / "notes.txt").wstring(), false,
+         "is not a Windows DLL: it does not start with the header of a Windows module"},
+        {self, false, "is a Windows program, not a DLL"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(sandbox::CheckPluginFile(c.path, why), c.ok) << dbl::Narrow(c.path);
+        EXPECT_EQ(why, c.why);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

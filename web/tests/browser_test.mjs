@@ -285,6 +285,18 @@ try {
     assert.equal(await download(), null, 'the download should be disabled');
   });
 
+  await check('a drop of text, not files, says so', async () => {
+    await arm();
+    const data = {items: [{mimeType: 'text/plain', data: 'Wolf.mdl'}], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, x: 300, y: 300, data});
+    }
+    const run = await finished();
+    assert.equal(run.out, '');
+    assert.match(run.message, /^Nothing to check was dropped/);
+    assert.equal(await page.$$eval('#results > *', (xs) => xs.length), 0);
+  });
+
   for (const [name, wantText] of [
     ['notes.txt', /not a folder and not named \.mdl or \.tex/],
     ['zero.mdl', /rejected: empty file/],
