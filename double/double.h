@@ -122,7 +122,7 @@ struct World {
     std::uint32_t frameEvents = 0;
     std::uint32_t frameFunctionCalls = 0;
     bool inFrame = false;
-    std::string lastImport;  // the plug-in's last import call, for crash reports
+    const char* lastImport = nullptr;  // the plug-in's last import call, for crash reports
 
     // Appends a call and returns its index, for Returned().
     std::size_t Record(const char* fn, std::vector<Arg> args) {
@@ -157,7 +157,8 @@ World& W();
 void* FrameObject();
 
 // ---- Start-up, fingerprint and the plug-in --------------------------------------------
-// Idempotent: maps the host image range writable and executable, writes the stubs.
+// Idempotent: writes the stubs and the fingerprint into the host image range, moves the PE
+// header to HostPeHeaderOffset, installs the crash handler and protects the image as loaded.
 void Boot();
 // Puts the build's fingerprint back: marker, time stamp, image size, call site bytes.
 void WriteFingerprint();

@@ -334,7 +334,7 @@ LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info) {
     }
     what += "; frame " + std::to_string(w.frame) + "; last host call: " +
             (w.calls.empty() ? std::string("none") : w.calls.back().fn + " (frame " + std::to_string(w.calls.back().frame) + ")");
-    if (!w.lastImport.empty()) what += "; last import: " + w.lastImport;
+    if (w.lastImport) what += std::string("; last import: ") + w.lastImport;
     w.Fault(what);
     gCrashed = true;
     dbl_in_plugin = 0;

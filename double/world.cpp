@@ -108,7 +108,7 @@ void ResetWorld() {
     w.frameEvents = 0;
     w.frameFunctionCalls = 0;
     w.inFrame = false;
-    w.lastImport.clear();
+    w.lastImport = nullptr;
     ProtectHostImage();
     // Host data items start empty, as in a level that has not loaded anything yet.
     Write32(0x789490, 0);  // player

@@ -37,10 +37,48 @@ void WriteMeshSeeds(const fs::path& dir, const std::string& stem, const qelkit::
     }
 }
 
-void WriteMdl(const fs::path& root, const std::string& stem, const qelkit::MdlSpec& spec) {
+void WriteMdl(const fs::path& root, const std::string& stem, const qelkit::MdlSpec& spec, bool meshSeeds = true) {
     const qelkit::MdlImage mdl = qelkit::BuildMdl(spec);
     Write(root / "mdl" / (stem + ".mdl"), mdl.bytes);
-    WriteMeshSeeds(root / "mesh", stem, mdl);
+    if (meshSeeds) WriteMeshSeeds(root / "mesh", stem, mdl);
+}
+
+// Models at and one past each limit of the walks, which random mutation of small seeds does not
+// reach: 256 and 257 frames, a frame stack that fills, 64 and 65 meshes; and the two rejections of
+// the mesh list as a whole. Their meshes are the default ones, already among the mesh seeds.
+void WriteLimitSeeds(const fs::path& root) {
+    for (const std::uint32_t count : {256u, 257u}) {
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(count, qelkit::TreeShape::Binary, count - 1, "F");
+        spec.meshes = {qelkit::MeshSpec{}};
+        WriteMdl(root, "frames-" + std::to_string(count), spec, false);
+    }
+    for (const std::uint32_t spine : {128u, 257u}) {
+        // 128: 256 frames with up to 129 pending; 257: the stack is full while a child waits.
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeComb(spine);
+        spec.meshes = {qelkit::MeshSpec{}};
+        WriteMdl(root, "comb-" + std::to_string(spine), spec, false);
+    }
+    {
+        // Rejected at the end of the mesh list walk: no skinned mesh; and at its start: no mesh.
+        qelkit::MdlSpec spec;
+        spec.meshes = {qelkit::MeshSpec{qelkit::kFormat24}, qelkit::MeshSpec{qelkit::kFormat40}};
+        WriteMdl(root, "unskinned", spec, false);
+        spec.meshes.clear();
+        WriteMdl(root, "no-meshes", spec, false);
+    }
+    for (const std::uint32_t count : {64u, 65u}) {
+        qelkit::MdlSpec spec;
+        spec.frames = qelkit::MakeFrames(2, qelkit::TreeShape::Chain, 1, "M");
+        spec.meshes.assign(count, qelkit::MeshSpec{});
+        for (qelkit::MeshSpec& mesh : spec.meshes) {
+            mesh.nameCount = 1;
+            mesh.nameLength = 1;
+            mesh.skinEntries = 1;
+        }
+        WriteMdl(root, "meshes-" + std::to_string(count), spec, false);
+    }
 }
 
 }  // namespace
@@ -108,6 +146,8 @@ int main(int argc, char** argv) {
         spec.relocationEntries = 400;
         WriteMdl(root, "typical-shape", spec);
     }
+
+    WriteLimitSeeds(root);
 
     const qelkit::TexImage two = qelkit::BuildTex(qelkit::TexSpec{});
     Write(root / "tex" / "default.tex", two.bytes);

@@ -203,6 +203,19 @@ std::vector<FrameSpec> MakeFrames(std::uint32_t count, TreeShape shape, std::uin
     return frames;
 }
 
+std::vector<FrameSpec> MakeComb(std::uint32_t spine) {
+    std::vector<FrameSpec> frames;
+    frames.push_back({"Bip01_Pelvis", -1});
+    frames.push_back({"Leaf0", -1});
+    for (std::uint32_t i = 1; i < spine; ++i) {
+        // Spine frame i sits at index 2 * i; the root stands in for spine frame 0.
+        const int parent = static_cast<int>(2 * (i - 1));
+        frames.push_back({"Spine" + std::to_string(i), parent});
+        frames.push_back({"Leaf" + std::to_string(i), parent});
+    }
+    return frames;
+}
+
 MdlImage BuildMdl(const MdlSpec& spec) {
     MdlImage result;
     MdlLayout& lay = result.layout;

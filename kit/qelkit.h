@@ -59,6 +59,11 @@ enum class TreeShape {
 [[nodiscard]] std::vector<FrameSpec> MakeFrames(std::uint32_t count, TreeShape shape, std::uint32_t pelvisIndex,
                                                 const std::string& rootName = "Wolf");
 
+// A comb of 2 x `spine` frames: the root ("Bip01_Pelvis") and each spine frame have a first
+// child (the next spine frame) and a next sibling (a leaf), so every spine frame visited leaves
+// one more leaf pending on the frame walk's stack.
+[[nodiscard]] std::vector<FrameSpec> MakeComb(std::uint32_t spine);
+
 struct MeshSpec {
     std::uint32_t format = kFormatSkinned52;
     // The stride field; 0 writes the stride that the format fixes.

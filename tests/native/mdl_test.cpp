@@ -468,21 +468,6 @@ TEST(Mdl, FrameCountLimit) {
     }
 }
 
-// A comb: the root and each spine frame have a first child (the next spine frame) and a next
-// sibling (a leaf), so every visit of a spine frame leaves one more leaf pending on the walk's stack.
-std::vector<qelkit::FrameSpec> Comb(std::uint32_t spine) {
-    std::vector<qelkit::FrameSpec> frames;
-    frames.push_back({"Bip01_Pelvis", -1});
-    frames.push_back({"Leaf0", -1});
-    for (std::uint32_t i = 1; i < spine; ++i) {
-        // Spine frame i sits at index 2 * i; the root stands in for spine frame 0.
-        const int parent = static_cast<int>(2 * (i - 1));
-        frames.push_back({"Spine" + std::to_string(i), parent});
-        frames.push_back({"Leaf" + std::to_string(i), parent});
-    }
-    return frames;
-}
-
 TEST(Mdl, PendingStackLimit) {
     struct Row {
         std::uint32_t spine;
@@ -497,7 +482,7 @@ TEST(Mdl, PendingStackLimit) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.spine);
         MdlSpec spec;
-        spec.frames = Comb(row.spine);
+        spec.frames = qelkit::MakeComb(row.spine);
         const qeltest::MdlVerdict verdict = RunMdl(qelkit::BuildMdl(spec).bytes);
         if (row.rule == nullptr) {
             EXPECT_TRUE(verdict.accepted) << qeltest::Describe(verdict.why);
