@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the validator benchmarks in the native (optimised) tree, runs them and prints, for each
-# validator, its time over its baseline's against the goal of 1.5x.
+# Builds the validator benchmarks in the native (optimised) tree, runs them and prints each
+# validator's time per file beside its baseline's (and their ratio where the baseline takes a
+# microsecond or more).
 #   scripts/bench-validators.sh [Google Benchmark flags...]
 set -eu
 for a in "$@"; do

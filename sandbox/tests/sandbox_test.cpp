@@ -197,6 +197,37 @@ TEST(JsonTest, FrameLineHoldsEveryField) {
               "\"status\": \"Static NPC spawned. HP 99.\", \"calls\": [{\"fn\": \"HostCreateEntity\", \"args\": "
               "[\"QELCustomNPC1(hunter)\", null, -1, 1.65, {\"ptr\": \"0x006e5f78\"}]}]}");
     EXPECT_EQ(sandbox::LogJson("a\r\nb\r\n"), "{\"log\": \"a\\r\\nb\\r\\n\"}");
+
+    // A call's answer, and for a creation its position and the templates during the call.
+    sandbox::CallRecord made;
+    made.fn = "HostCreateEntity";
+    made.returns = true;
+    made.result.kind = sandbox::CallArg::Ptr;
+    made.result.i = 0x10f4528;
+    made.creation = true;
+    const float position[4] = {100.99f, 201.32f, 5.0f, 1.0f};
+    std::memcpy(made.position, position, sizeof position);
+    sandbox::TemplateState t;
+    t.name = "asy_bodAwhedH";
+    t.word = 7;
+    t.model = 9;
+    t.headWord = 0;
+    made.templates.push_back(t);
+    t.name = "no_hed";
+    t.headName = true;
+    t.headNameText = "NO_HED";
+    t.headWord = 5;
+    made.templates.push_back(t);
+    sandbox::CallRecord after;
+    after.fn = "HostSetLoadContext";  // answers nothing: no "ret"
+    sandbox::FrameRecord calls;
+    calls.calls = {made, after};
+    EXPECT_THAT(sandbox::FrameJson(calls),
+                HasSubstr("\"calls\": [{\"fn\": \"HostCreateEntity\", \"args\": [], \"ret\": {\"ptr\": \"0x010f4528\"}, "
+                          "\"position\": [100.99, 201.32, 5.0, 1.0], \"templates\": [{\"name\": \"asy_bodAwhedH\", "
+                          "\"word\": 7, \"model\": 9, \"headName\": null, \"headWord\": 0}, {\"name\": \"no_hed\", "
+                          "\"word\": 7, \"model\": 9, \"headName\": \"NO_HED\", \"headWord\": 5}]}, "
+                          "{\"fn\": \"HostSetLoadContext\", \"args\": []}]"));
 }
 
 // ---- Screen ----------------------------------------------------------------------------------
@@ -453,6 +484,37 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
         ExpectMatchesDouble(r);
     }
     EXPECT_EQ(session.Log(), log);
+
+    // Each call carries what the host answered; each creation the swapped template and the
+    // position, as the double saw them during the call.
+    std::size_t creations = 0;
+    for (const FrameRecord& r : frames) {
+        for (const sandbox::CallRecord& c : r.calls) {
+            if (c.fn == "HostLoadModelPair" || c.fn == "HostFindTemplateByName") {
+                EXPECT_TRUE(c.returns) << c.fn;
+            }
+            if (c.fn == "HostAiAddToPack" || c.fn == "HostSetLoadContext") {
+                EXPECT_FALSE(c.returns) << c.fn;
+            }
+            if (c.fn == "HostLoadModelPair") {
+                EXPECT_EQ(c.result.i, c.args.at(2).s.find("Stubborn") != std::string::npos ? 0 : 1) << c.args.at(2).s;
+            }
+            if (c.fn != "HostCreateEntity") continue;
+            const dbl::Creation& made = dbl::L().creations.at(creations++);
+            ASSERT_TRUE(c.creation);
+            EXPECT_EQ(c.result.kind, sandbox::CallArg::Ptr);
+            EXPECT_EQ(c.result.i, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(made.entity->record)));
+            for (int k = 0; k < 4; ++k) EXPECT_TRUE(SameBits(c.position[k], made.position[k]));
+            EXPECT_TRUE(SameBits(c.position[0], 100.0f + 1.65f * 0.6f));
+            ASSERT_EQ(c.templates.size(), 1u);
+            EXPECT_EQ(c.templates[0].name, "asy_bodAwhedH");
+            EXPECT_EQ(c.templates[0].model, made.templates[0].model);
+            EXPECT_NE(c.templates[0].model, dbl::TemplateSpec{}.model);  // the custom model, swapped in
+            EXPECT_FALSE(c.templates[0].headName);
+            EXPECT_EQ(c.templates[0].headWord, 0u);
+        }
+    }
+    EXPECT_EQ(creations, 3u);
 
     const sandbox::WorldView w = session.World(3);
     ASSERT_EQ(w.npcs.size(), 3u);
