@@ -7,12 +7,28 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace dbl {
+
+// The supported build as the double knows it: its fingerprint, the frame call site and the
+// host data items at their fixed addresses (the host functions' addresses are in the stub
+// table, stubs.cpp). The plug-in states the same facts in host/host.h, on its own;
+// tests/wine/layout_test.cpp holds the two statements equal.
+namespace addr {
+constexpr std::uintptr_t ImageBase = 0x400000;
+constexpr std::uintptr_t TitleMarker = 0x63BC93;
+constexpr char TitleMarkerText[4] = {'Q', 'o', 'r', 'v'};
+constexpr std::uint32_t TimeDateStamp = 0x4992F67C, SizeOfImage = 0x3D9000;
+constexpr std::uintptr_t FrameCallSite = 0x5455AE;
+constexpr std::uint32_t FrameCallDisplacement = 0xFFF9BB9D;  // call 0x4E1150, the host's frame function
+constexpr std::uintptr_t Player = 0x789490, TemplateList = 0x757608, LoadContext = 0x7897B0, AiRoster = 0x6E5FF0,
+                         PackRegistry = 0x6E5968, PackSlots = 0x6E5C78, AiManager = 0x6E5F78, AiCount = 0x6E61B4;
+constexpr std::uint32_t PackSlotCount = 32;
+constexpr unsigned EntityVirtualOp = 25;  // the slot of the entity's table that the spawn calls
+}  // namespace addr
 
 // ---- Recorded host calls -------------------------------------------------------------
 struct Arg {
@@ -62,7 +78,7 @@ struct Imports {
     Front front = Front::Host;
     Keyboard keys;
     // Module and memory.
-    HMODULE moduleHandle = reinterpret_cast<HMODULE>(0x400000);
+    HMODULE moduleHandle = reinterpret_cast<HMODULE>(addr::ImageBase);
     std::wstring exePath;                 // what GetModuleFileNameW(NULL) reports
     bool readProcessMemoryFails = false;
     bool virtualProtectRefused = false;   // refuses PAGE_EXECUTE_READWRITE
@@ -116,7 +132,6 @@ struct World {
     std::vector<std::string> faults; // calling-convention and contract violations seen by the double
     std::uint32_t frame = 0;         // frames driven so far
     Imports imports;
-    std::vector<std::function<void()>> onReset;  // world parts reset themselves here
     // Within the frame being run: calls of host functions and imports so far, and of
     // HostFrameFunction. The host's frame function must come first and exactly once.
     std::uint32_t frameEvents = 0;
@@ -175,6 +190,8 @@ void UnloadPlugin();
 HMODULE PluginModule();
 std::uintptr_t PluginPreferredBase();
 void CallInitializeASI();
+// Calls InitializeASI; true when that call sent the install line to the debugger output.
+bool InstallPlugin();
 // Points the module's import slot of `function` (imported by name) at `replacement` and
 // returns what the slot held, or null when the module does not import it.
 void* RedirectImport(HMODULE module, const char* function, void* replacement);
@@ -212,8 +229,8 @@ void Write32(std::uintptr_t address, std::uint32_t value);  // through WriteHost
 // Bytes of the whole host image range (0x401000..0x7D9000) for before/after comparisons;
 // a page that is not readable reads as 0xEE bytes.
 std::vector<std::uint8_t> SnapshotHostRange();
-constexpr std::uintptr_t HostRangeBegin = 0x401000;
-constexpr std::uintptr_t HostRangeEnd = 0x7D9000;
+constexpr std::uintptr_t HostRangeBegin = addr::ImageBase + 0x1000;  // after the headers' page
+constexpr std::uintptr_t HostRangeEnd = addr::ImageBase + addr::SizeOfImage;
 // The host image's sections, protected as a loaded image is: header and read-only data
 // read-only, code execute-read, data read-write.
 constexpr std::uintptr_t HostCodeBegin = 0x401000, HostCodeEnd = 0x600000;

@@ -314,7 +314,7 @@ void DBL_THISCALL AiCreatePack(void* manager, const char* leader, const char* pa
     CheckManager("HostAiCreatePack", manager);
     Level& l = L();
     if (l.ai.packCreateFails || !l.hasLeader || Str(leader) != kLeaderName || !pack || l.FindPack(pack)) return;
-    for (std::uint32_t k = 0; k < 32; ++k) {
+    for (std::uint32_t k = 0; k < addr::PackSlotCount; ++k) {
         if (Read32(addr::PackSlots + 4 * k) != 0) continue;
         Pack& p = l.packs.emplace_back();
         p.name = pack;

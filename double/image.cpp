@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,7 +186,9 @@ void SetStubImpl(std::uint32_t index, void* impl, std::uint32_t popBytes) {
     dbl_pop_table[index] = popBytes;
 }
 
-std::uintptr_t PeHeader() { return 0x400000 + Read32(0x40003C); }
+std::uintptr_t PeHeader() {
+    return addr::ImageBase + Read32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+}
 
 DWORD HostProtection(std::uintptr_t address) {
     MEMORY_BASIC_INFORMATION info{};
@@ -203,7 +206,7 @@ void SetHostProtection(std::uintptr_t address, std::size_t size, DWORD protect) 
 }
 
 void ProtectHostImage() {
-    SetHostProtection(0x400000, 0x1000, PAGE_READONLY);
+    SetHostProtection(addr::ImageBase, HostRangeBegin - addr::ImageBase, PAGE_READONLY);
     SetHostProtection(HostCodeBegin, HostCodeEnd - HostCodeBegin, PAGE_EXECUTE_READ);
     SetHostProtection(HostCodeEnd, HostReadOnlyEnd - HostCodeEnd, PAGE_READONLY);
     SetHostProtection(HostReadOnlyEnd, HostRangeEnd - HostReadOnlyEnd, PAGE_READWRITE);
@@ -233,11 +236,13 @@ void WriteHost(std::uintptr_t address, const void* bytes, std::size_t size) {
 void Write8(std::uintptr_t address, std::uint8_t value) { WriteHost(address, &value, 1); }
 
 void WriteFingerprint() {
-    WriteHost(0x63BC93, "Qorv", 4);
-    Write32(PeHeader() + 8, 0x4992F67C);
-    Write32(PeHeader() + 0x50, 0x3D9000);
-    static const unsigned char site[] = {0xE8, 0x9D, 0xBB, 0xF9, 0xFF, 0xC3};  // call 0x4E1150; ret
-    WriteHost(0x5455AE, site, sizeof site);
+    WriteHost(addr::TitleMarker, addr::TitleMarkerText, sizeof addr::TitleMarkerText);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp), addr::TimeDateStamp);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage), addr::SizeOfImage);
+    // The host's frame call, then a return, so that the call site can be run as a function.
+    unsigned char site[6] = {0xE8, 0, 0, 0, 0, 0xC3};
+    std::memcpy(site + 1, &addr::FrameCallDisplacement, 4);
+    WriteHost(addr::FrameCallSite, site, sizeof site);
 }
 
 namespace {
@@ -245,8 +250,8 @@ namespace {
 // Moves the executable's PE header (with its section table) from where this linker put it to
 // HostPeHeaderOffset and points e_lfanew there, so a reader that assumes an offset misses it.
 void MovePeHeader() {
-    auto* base = reinterpret_cast<std::uint8_t*>(0x400000);
-    const std::uint32_t from = Read32(0x40003C);
+    auto* base = reinterpret_cast<std::uint8_t*>(addr::ImageBase);
+    const std::uint32_t from = Read32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
     if (from == HostPeHeaderOffset) return;
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + from);
     const std::size_t length = 4 + sizeof(IMAGE_FILE_HEADER) + nt->FileHeader.SizeOfOptionalHeader +
@@ -256,7 +261,7 @@ void MovePeHeader() {
         std::abort();
     }
     std::memmove(base + HostPeHeaderOffset, base + from, length);
-    Write32(0x40003C, HostPeHeaderOffset);
+    Write32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew), HostPeHeaderOffset);
     // What lay at the old place is now DOS stub space.
     if (from < HostPeHeaderOffset) std::memset(base + from, 0, HostPeHeaderOffset - from);
 }
@@ -275,7 +280,7 @@ void Boot() {
     }
     DWORD old = 0;
     if (!VirtualProtect(gHostImageBlock, sizeof gHostImageBlock, PAGE_EXECUTE_READWRITE, &old) ||
-        !VirtualProtect(reinterpret_cast<void*>(0x400000), 0x1000, PAGE_READWRITE, &old)) {
+        !VirtualProtect(reinterpret_cast<void*>(addr::ImageBase), HostRangeBegin - addr::ImageBase, PAGE_READWRITE, &old)) {
         std::fprintf(stderr, "host double: cannot make the host range writable\n");
         std::abort();
     }
@@ -314,7 +319,7 @@ std::string Place(std::uintptr_t a) {
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
         if (a >= base && a < base + nt->OptionalHeader.SizeOfImage) return Hex(a) + " (Quenmarl.asi+" + Hex(a - base) + ")";
     }
-    if (a >= 0x400000 && a < HostRangeEnd) return Hex(a) + " (host image)";
+    if (a >= addr::ImageBase && a < HostRangeEnd) return Hex(a) + " (host image)";
     return Hex(a);
 }
 
@@ -377,7 +382,7 @@ void RunFrame() {
     w.frameEvents = 0;
     w.frameFunctionCalls = 0;
     w.inFrame = true;
-    EnterPlugin("frame call site", reinterpret_cast<void*>(0x5455AE), FrameObject());
+    EnterPlugin("frame call site", reinterpret_cast<void*>(addr::FrameCallSite), FrameObject());
     w.inFrame = false;
     if (w.frameFunctionCalls != 1)
         w.Fault("frame " + std::to_string(w.frame) + ": HostFrameFunction called " +

@@ -13,5 +13,10 @@ struct Replacement {
 const Replacement* Replacements(std::size_t& count);
 // The double's replacement of `name`, or null.
 void* ReplacementFor(const char* name);
+// The same, typed like the system function it stands for.
+template <typename Fn>
+Fn ReplacementFor(const char* name) {
+    return reinterpret_cast<Fn>(ReplacementFor(name));
+}
 
 }  // namespace dbl

@@ -7,6 +7,7 @@
 
 #include "double.h"
 #include "imports.h"
+#include "plugin/facts.h"
 
 namespace dbl {
 namespace {
@@ -102,7 +103,7 @@ void CallInitializeASI() {
         W().Fault("the plug-in exports no InitializeASI");
         return;
     }
-    constexpr std::uintptr_t site = 0x5455AE;
+    constexpr std::uintptr_t site = addr::FrameCallSite;
     const DWORD protection = HostProtection(site);
     const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
     const std::uint32_t displacement = readable ? Read32(site + 1) : 0;
@@ -121,6 +122,15 @@ void CallInitializeASI() {
         }
         if (!flushed) w.Fault("InitializeASI: the call site was patched without a flush of its 5 bytes");
     }
+}
+
+bool InstallPlugin() {
+    const std::size_t before = W().imports.debug.size();
+    CallInitializeASI();
+    const auto& debug = W().imports.debug;
+    for (std::size_t i = before; i < debug.size(); ++i)
+        if (debug[i] == InstalledMessage) return true;
+    return false;
 }
 
 std::vector<std::string> PluginImports() {

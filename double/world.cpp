@@ -110,15 +110,7 @@ void ResetWorld() {
     w.inFrame = false;
     w.lastImport = nullptr;
     ProtectHostImage();
-    // Host data items start empty, as in a level that has not loaded anything yet.
-    Write32(0x789490, 0);  // player
-    Write32(0x757608, 0);  // template list head
-    Write32(0x7897B0, 0);  // load context
-    Write32(0x6E5FF0, 0);  // AI roster pointer
-    std::memset(reinterpret_cast<void*>(0x6E5C78), 0, 32 * 4);  // pack slots
-    At<std::uint8_t>(0x6E61B4) = 0;  // AI count
-    L().Reset();  // the level: no templates, player, entities or AI; the load context set
-    for (auto& part : w.onReset) part();
+    L().Reset();  // the level and the host data items: no templates, player, entities or AI
     WriteFingerprint();
 }
 

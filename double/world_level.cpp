@@ -74,19 +74,19 @@ Player& Level::AddPlayer() {
     player.cell = Allocate(16);
     player.transform = Allocate(rec::TransformSize);
     SetPointer(player.record, rec::PlayerTransformCell, player.cell);
-    SetPointer(player.cell, 0, player.transform);
+    SetPointer(player.cell, rec::CellTransform, player.transform);
     SetTransform(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     Write32(addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player.record)));
     return player;
 }
 
 void Level::SetTransform(float fx, float fy, float fz, float px, float py, float pz) {
-    SetFloat(player.transform, rec::TransformRow96, fx);
-    SetFloat(player.transform, rec::TransformRow96 + 4, fy);
-    SetFloat(player.transform, rec::TransformRow96 + 8, fz);
-    SetFloat(player.transform, rec::TransformRow112, px);
-    SetFloat(player.transform, rec::TransformRow112 + 4, py);
-    SetFloat(player.transform, rec::TransformRow112 + 8, pz);
+    SetFloat(player.transform, rec::TransformFacingX, fx);
+    SetFloat(player.transform, rec::TransformFacingY, fy);
+    SetFloat(player.transform, rec::TransformFacingZ, fz);
+    SetFloat(player.transform, rec::TransformPositionX, px);
+    SetFloat(player.transform, rec::TransformPositionY, py);
+    SetFloat(player.transform, rec::TransformPositionZ, pz);
 }
 
 void Level::AddPlayerEntity() { playerEntity = true; }
@@ -139,7 +139,7 @@ void Level::RemoveHunt(const std::string& name) {
 }
 
 void Level::FillPackSlots() {
-    for (std::uint32_t k = 0; k < 32; ++k)
+    for (std::uint32_t k = 0; k < addr::PackSlotCount; ++k)
         if (Read32(addr::PackSlots + 4 * k) == 0)
             Write32(addr::PackSlots + 4 * k, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
 }
@@ -194,7 +194,7 @@ std::uint8_t* Level::EntityTable() {
         table_ = Allocate(4 * rec::EntityTableSlots);
         void* other = StubEntry(StubIndex("EntityVirtualOther"));
         for (std::uint32_t i = 0; i < rec::EntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
-        SetPointer(table_, 4 * 25, StubEntry(StubIndex("EntityVirtualOp25")));
+        SetPointer(table_, 4 * addr::EntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
     }
     return table_;
 }
@@ -238,7 +238,7 @@ void Level::Reset() {
     Write32(addr::TemplateList, 0);
     Write32(addr::LoadContext, InitialLoadContext);
     Write32(addr::AiRoster, 0);
-    std::memset(reinterpret_cast<void*>(addr::PackSlots), 0, 32 * 4);
+    std::memset(reinterpret_cast<void*>(addr::PackSlots), 0, 4 * addr::PackSlotCount);
     At<std::uint8_t>(addr::AiCount) = 0;
 }
 

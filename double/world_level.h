@@ -15,21 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "double.h"
+
 namespace dbl {
 
-// Byte offsets of the host records that the plug-in reads or writes.
+// Byte offsets of the host records that the plug-in reads or writes, and the sizes of the
+// records the double builds. The plug-in states the same offsets in host/records.h, on its
+// own; tests/wine/layout_test.cpp holds the two statements equal.
 namespace rec {
 // Template record.
 constexpr std::uint32_t TemplateType = 4, TemplateWord = 12, TemplateModel = 32, TemplateHeadName = 416,
                         TemplateHeadWord = 420, TemplateSize = 512;
 // Template list node: record pointer, an unused word, next node.
 constexpr std::uint32_t NodeRecord = 0, NodeNext = 8, NodeSize = 12;
-// Player record: +184 points to a cell that points to the transform record.
-constexpr std::uint32_t PlayerTransformCell = 184, PlayerSize = 256;
-constexpr std::uint32_t TransformRow96 = 96, TransformRow112 = 112, TransformSize = 128;
+// Player record: +184 points to a cell whose first word points to the transform record.
+constexpr std::uint32_t PlayerTransformCell = 184, CellTransform = 0, PlayerSize = 256;
+// Transform record: the facing row at +96 and the position row at +112, floats x, y, z.
+constexpr std::uint32_t TransformFacingX = 96, TransformFacingY = 100, TransformFacingZ = 104;
+constexpr std::uint32_t TransformPositionX = 112, TransformPositionY = 116, TransformPositionZ = 120;
+constexpr std::uint32_t TransformSize = 128;
 // Entity record and its motion-state record.
 constexpr std::uint32_t EntityTable = 0, EntityMotion = 120, EntityHealth = 124, EntityMotionField = 1168,
-                        EntitySize = 1280;
+                        EntityMotionFieldSize = 8, EntitySize = 1280;
 constexpr std::uint32_t MotionWord = 44, MotionSize = 64;
 constexpr std::uint32_t EntityTableSlots = 32;
 // AI: roster object, roster entry X, record A, leader record B.
@@ -40,12 +47,6 @@ constexpr std::uint32_t EntryRecordA = 28, EntrySize = 64;
 constexpr std::uint32_t RecordALeader = 28, RecordAWord = 208, RecordASize = 256;
 constexpr std::uint32_t LeaderPackCount = 344, LeaderSize = 384;
 }  // namespace rec
-
-// Host data items at their fixed addresses.
-namespace addr {
-constexpr std::uintptr_t Player = 0x789490, TemplateList = 0x757608, LoadContext = 0x7897B0, AiRoster = 0x6E5FF0,
-                         PackRegistry = 0x6E5968, PackSlots = 0x6E5C78, AiManager = 0x6E5F78, AiCount = 0x6E61B4;
-}
 
 // The value of HostLoadContext in a fresh level; the engine changes it while it loads.
 constexpr std::uint32_t InitialLoadContext = 0x1C0DE5A7;

@@ -4,16 +4,19 @@
 
 #include <cstdint>
 
+#include "records.h"
+
 #define QUENMARL_THISCALL __attribute__((thiscall))
 
 namespace hostaddr {
 // Build fingerprint and the frame call site.
 constexpr std::uintptr_t ImageBase = 0x400000;
 constexpr std::uintptr_t TitleMarker = 0x63BC93;
+constexpr char TitleMarkerText[4] = {'Q', 'o', 'r', 'v'};  // the four bytes at TitleMarker
 constexpr std::uint32_t TimeDateStamp = 0x4992F67C;
 constexpr std::uint32_t SizeOfImage = 0x3D9000;
 constexpr std::uintptr_t FrameCallSite = 0x5455AE;
-constexpr std::uint32_t FrameCallDisplacement = 0xFFF9BB9D;
+constexpr std::uint32_t FrameCallDisplacement = 0xFFF9BB9D;  // the call at the site reaches FrameFunction
 
 // Functions.
 constexpr std::uintptr_t FrameFunction = 0x4E1150;
@@ -46,14 +49,13 @@ constexpr std::uintptr_t LoadContext = 0x7897B0;
 constexpr std::uintptr_t AiRoster = 0x6E5FF0;
 constexpr std::uintptr_t PackRegistry = 0x6E5968;
 constexpr std::uintptr_t PackSlots = 0x6E5C78;
+constexpr std::uint32_t PackSlotCount = 32;  // words at PackSlots; a zero word is a free slot
 constexpr std::uintptr_t AiManager = 0x6E5F78;
 constexpr std::uintptr_t AiCount = 0x6E61B4;
 
 // Index of the entity's virtual operation that the spawn calls with 0.
 constexpr unsigned EntityVirtualOp = 25;
 }  // namespace hostaddr
-
-#if defined(_WIN32) && !defined(QUENMARL_HOST_DOUBLE)
 
 template <typename Fn>
 inline Fn HostFn(std::uintptr_t address) {
@@ -108,7 +110,7 @@ inline std::uint8_t* HostCreateEntity(const char* name, std::uint32_t word, floa
 // The entity's virtual operation 25, a member function with one int.
 inline void HostEntityVirtualOp25(std::uint8_t* entity, int value) {
     using Fn = void(QUENMARL_THISCALL*)(void*, int);
-    Fn* table = *reinterpret_cast<Fn**>(entity);
+    Fn* table = reinterpret_cast<Fn*>(HostPointer(entity, hostrec::EntityTable));
     table[hostaddr::EntityVirtualOp](entity, value);
 }
 inline std::uint8_t* HostFindEntityByName(const char* name) {
@@ -159,4 +161,3 @@ inline void HostAiAddToPack(const char* leader, const char* pack, const char* en
         HostAiManager(), leader, pack, entity);
 }
 
-#endif

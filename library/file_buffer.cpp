@@ -1,7 +1,11 @@
 // FileBuffer: one open, one size query, one allocation, one read.
 
-// Bounds the memory that one file can take.
-constexpr LONGLONG MaxFileBufferSize = 0x2000000;  // 32 MiB
+#include <windows.h>
+
+#include <cstdint>
+
+#include "../plugin/facts.h"
+#include "file_buffer.h"
 
 bool FileBuffer::Read(const wchar_t* path) {
     // Sharing read only: nobody may write the file while we read it.

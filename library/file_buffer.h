@@ -1,5 +1,7 @@
 // FileBuffer: one whole file in process-heap memory, owned until destruction.
-// Included into the plug-in's one translation unit after <windows.h> and <cstdint>.
+#pragma once
+
+#include <cstdint>
 
 class FileBuffer {
 public:

@@ -1,6 +1,14 @@
 // Scan: one pass over the ModModels folder for one extension. Counts every matching file
 // and, with `list`, makes it an entry while fewer than MaxEntries exist.
 
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+
+#include "../plugin/state.h"
+#include "listing.h"
+
 static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
     wchar_t pattern[260];
     if (FAILED(StringCchPrintfW(pattern, 260, L"%ls\\*%ls", gModModelsDir, extension))) return;

@@ -1,6 +1,16 @@
 // The open menu, drawn whole in every frame from the current state: five fixed lines, one
 // page of up to ten entries and the status line.
 
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+
+#include "../host/host.h"
+#include "../library/listing.h"
+#include "menu.h"
+#include "report.h"
+
 constexpr std::uint32_t EntriesPerPage = 10;
 
 // One line: its colour, then its text; only y differs between lines.

@@ -1,6 +1,15 @@
 // The per-frame work: the host's own frame first, then the keys, the menu state and the
 // drawing of the open menu.
 
+#include <windows.h>
+
+#include <cstdint>
+
+#include "../host/host.h"
+#include "../library/listing.h"
+#include "../spawn/spawn.h"
+#include "menu.h"
+
 // True when vk is down now or was pressed since the last query, and was not already down at
 // its previous poll: a held key counts once, a tap between two polls still counts.
 static bool KeyPressed(int vk) {
@@ -67,7 +76,6 @@ static void QUENMARL_THISCALL OnFrame(void* frame) {
             } else if (enter && gSelectedRow == 1) {
                 Rescan();
             } else if (enter) {
-                // Spawning: Enter on an entry row spawns entry gSelectedRow - 2 for player p.
                 SpawnAsset(gSelectedRow - 2, p);
             }
         }

@@ -1,6 +1,14 @@
 // Report: the one way an outcome is told. The message becomes the status line, goes to the
 // debugger output and is appended to Quenmarl.log beside the executable.
 
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+
+#include "../plugin/state.h"
+#include "report.h"
+
 static void Report(const char* message) {
     // Screen and debugger first, so the user sees every report even when logging fails.
     std::uint32_t n = 0;

@@ -1,6 +1,20 @@
 // The entry point: checks the host build, derives the ModModels path and redirects the
 // host's per-frame call to OnFrame.
 
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../host/host.h"
+#include "../menu/menu.h"
+#include "facts.h"
+#include "hook.h"
+#include "state.h"
+
+// The host frame function once the hook is installed, zero before.
+static std::uintptr_t gOriginalFrameFn;
+
 namespace {
 
 typedef std::uint32_t __attribute__((aligned(1))) UnalignedWord;
@@ -63,19 +77,20 @@ extern "C" void InitializeASI() {
     if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(hostaddr::TitleMarker), marker,
                            sizeof marker, nullptr))
         return;
-    if (marker[0] != 'Q' || marker[1] != 'o' || marker[2] != 'r' || marker[3] != 'v') return;
+    for (int i = 0; i < 4; ++i)
+        if (marker[i] != hostaddr::TitleMarkerText[i]) return;
 
-    const std::uintptr_t peHeader = hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + 0x3C);
-    if (ReadWord(peHeader + 8) != hostaddr::TimeDateStamp) return;
-    if (ReadWord(peHeader + 0x50) != hostaddr::SizeOfImage) return;
+    const std::uintptr_t peHeader = hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp)) != hostaddr::TimeDateStamp) return;
+    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage)) != hostaddr::SizeOfImage) return;
 
     if (!DeriveModModelsDir()) return;
 
     if (*reinterpret_cast<const volatile std::uint8_t*>(hostaddr::FrameCallSite) != 0xE8 ||
         ReadWord(hostaddr::FrameCallSite + 1) != hostaddr::FrameCallDisplacement) {
-        OutputDebugStringA("[Quenmarl] Unsupported frame hook.\n");
+        OutputDebugStringA(UnsupportedHookMessage);
         return;
     }
     if (!RedirectFrameCall()) return;
-    OutputDebugStringA("[Quenmarl] Diagnostic F6 menu installed.\n");
+    OutputDebugStringA(InstalledMessage);
 }

@@ -1,5 +1,5 @@
 // Arithmetic of a 5-byte relative call (opcode E8, then a signed 32-bit displacement
-// counted from the next instruction). Pure, so it is tested natively.
+// counted from the next instruction). Pure functions, so a test checks them directly.
 #pragma once
 
 #include <cstdint>

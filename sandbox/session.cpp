@@ -8,18 +8,18 @@
 #include "double.h"
 #include "impls.h"
 #include "stubs.h"
+#include "plugin/facts.h"
 #include "world_level.h"
 
 namespace sandbox {
 
-const char* const kInitialStatus = "Select an MDL and press ENTER to spawn.";
+const char* const kInitialStatus = InitialStatusLine;
 
 namespace {
 
 // The entry's two messages carry this prefix; every other line of the debugger output is a
 // report, which is the status line exactly as stored.
 constexpr const char* kEntryPrefix = "[Quenmarl] ";
-constexpr const char* kInstalled = "[Quenmarl] Diagnostic F6 menu installed.\n";
 
 CallArg ToCallArg(const dbl::Arg& a) {
     CallArg c;
@@ -162,12 +162,10 @@ bool Session::Start(const std::wstring& pluginPath, const std::wstring& gameDir,
         for (const auto& f : dbl::W().faults) error += "\n  " + f;
         return false;
     }
-    dbl::CallInitializeASI();
+    const bool installed = dbl::InstallPlugin();
     startOutput_ = dbl::W().imports.debug;
     debugSeen_ = startOutput_.size();
     callsSeen_ = dbl::W().calls.size();
-    bool installed = false;
-    for (const std::string& line : startOutput_) installed = installed || line == kInstalled;
     if (!installed) {
         error = "the plug-in did not install its menu";
         for (const std::string& line : startOutput_) error += "\n  debugger output: " + line;

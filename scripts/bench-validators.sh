@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the validator benchmarks in the native (optimised) tree, runs them and prints, for each
-# validator, its time over its baseline's against the goal of 1.5x.
+# Builds the validator benchmarks in the native (optimised) tree, runs them and prints each
+# validator's time per file beside its baseline's (and their ratio where the baseline takes a
+# microsecond or more).
 #   scripts/bench-validators.sh [Google Benchmark flags...]
 set -eu
 for a in "$@"; do
@@ -12,6 +13,6 @@ for a in "$@"; do
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-cmake --preset native >/dev/null
-cmake --build --preset native -j"$(nproc)" --target validator-bench
+. scripts/lib/build.sh
+build_preset native validator-bench >&2 || exit 1
 exec "$here/build/native/bench/validator-bench" --ratios "$@"

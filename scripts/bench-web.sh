@@ -6,8 +6,8 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/install-node-deps.sh
-cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)" >/dev/null
+. scripts/lib/build.sh
+build_preset web || exit 1
 files=build/web/bench-files
 build/web/web/web-fixture "$files"
 exec node bench/web/bench.mjs --site build/web/site --check build/web/tools/check/quenmarl-check \

@@ -10,10 +10,8 @@ esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/install-deps.sh
-mkdir -p build
-cmake --preset win >build/win-configure.log 2>&1 || { cat build/win-configure.log; exit 1; }
-cmake --build --preset win -j"$(nproc)" --target quenmarl-sandbox >build/win-build.log 2>&1 ||
-  { tail -n 60 build/win-build.log; exit 1; }
+. scripts/lib/build.sh
+build_preset win quenmarl-sandbox || exit 1
 QUENMARL_SKIP_BUILD=1 scripts/sandbox --script sandbox/demo.script --show \
   --transcript build/demo-transcript.jsonl --screenshot build/demo-menu.svg
 echo

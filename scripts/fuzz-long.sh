@@ -13,8 +13,8 @@ for a in "$@"; do
   case "$a" in -*=*|-help=1) ;; *) echo "$0: unknown argument $a: libFuzzer flags are -name=value (see --help)" >&2; exit 2 ;; esac
 done
 cd "$here"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" --target "fuzz-$target" qelfuzz-seed-corpus
+. scripts/lib/build.sh
+build_preset fuzz "fuzz-$target" qelfuzz-seed-corpus || exit 1
 corpus="$here/fuzz/corpus/$target"
 artifacts="$here/fuzz/corpus/artifacts-$target"
 mkdir -p "$corpus" "$artifacts"

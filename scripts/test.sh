@@ -13,36 +13,36 @@ cd "$here"
 scripts/install-deps.sh || { echo "dependency install failed"; exit 2; }
 jobs=$(nproc)
 
+. scripts/lib/build.sh
+
 status=0
 passed=0
 failed=0
 summary=()
+# Builds one tree and runs its tests; the counts come from ctest's JUnit report, the verdict
+# from its exit status.
 run_tree() {
   local preset=$1
   echo "== $preset: configure and build"
-  if ! cmake --preset "$preset" >"build/$preset-configure.log" 2>&1; then
-    cat "build/$preset-configure.log"; echo "$preset: configure failed"; status=1; failed=$((failed + 1)); return
-  fi
-  if ! cmake --build --preset "$preset" -j"$jobs" >"build/$preset-build.log" 2>&1; then
-    tail -n 60 "build/$preset-build.log"; echo "$preset: build failed"; status=1; failed=$((failed + 1)); return
+  if ! build_preset "$preset"; then
+    status=1; failed=$((failed + 1)); summary+=("$preset: not built"); return
   fi
   echo "== $preset: tests"
-  local out
-  out=$(ctest --preset "$preset" -j"$jobs" 2>&1)
+  local report="$here/build/$preset-tests.xml"
+  rm -f "$report"
+  ctest --preset "$preset" -j"$jobs" --output-junit "$report"
   local rc=$?
-  echo "$out"
   [ $rc -eq 0 ] || status=1
-  local line
-  line=$(echo "$out" | grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -n 1)
-  if [ -n "$line" ]; then
-    local total bad
-    total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
-    bad=$(echo "$line" | sed -E 's/.*, ([0-9]+) tests? failed.*/\1/')
-    passed=$((passed + total - bad)); failed=$((failed + bad))
-    summary+=("$preset: $((total - bad)) of $total")
+  local counts
+  if [ -f "$report" ] && counts=$(python3 scripts/lib/junit-counts.py "$report"); then
+    local good=${counts% *} bad=${counts#* }
+    passed=$((passed + good)); failed=$((failed + bad))
+    summary+=("$preset: $good of $((good + bad))")
+    # A run that failed without a failed test (ctest itself, or no test at all) still counts.
+    if [ $rc -ne 0 ] && [ "$bad" -eq 0 ]; then failed=$((failed + 1)); fi
   else
     failed=$((failed + 1)); status=1
-    summary+=("$preset: no test summary")
+    summary+=("$preset: no test report")
   fi
 }
 

@@ -2,6 +2,16 @@
 // HostCreateEntity call, the new entity is named, counted and either left static or wired
 // as a hunter, and the spawn ends with one report that carries the NPC's health.
 
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+
+#include "../host/host.h"
+#include "../menu/menu.h"
+#include "../menu/report.h"
+#include "spawn.h"
+
 // The float nearest to 1.65 (0x3FD33333): how far in front of the player the NPC stands.
 constexpr float SpawnDistance = 1.65f;
 
@@ -20,11 +30,11 @@ static bool KeepsHead(const char* headName) {
 static void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
     // In front of the player at the player's height, each operation in single precision.
     float position[4];
-    const float dx = SpawnDistance * HostFloat(transform, 96);
-    const float dy = SpawnDistance * HostFloat(transform, 100);
-    position[0] = HostFloat(transform, 112) + dx;
-    position[1] = HostFloat(transform, 116) + dy;
-    position[2] = HostFloat(transform, 120);
+    const float dx = SpawnDistance * HostFloat(transform, hostrec::TransformFacingX);
+    const float dy = SpawnDistance * HostFloat(transform, hostrec::TransformFacingY);
+    position[0] = HostFloat(transform, hostrec::TransformPositionX) + dx;
+    position[1] = HostFloat(transform, hostrec::TransformPositionY) + dy;
+    position[2] = HostFloat(transform, hostrec::TransformPositionZ);
     position[3] = 1.0f;
 
     // Every attempt spends a serial, also one that the engine refuses.
@@ -34,19 +44,19 @@ static void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::u
     StringCchPrintfA(entityName, sizeof entityName, "QELCustomNPC%u(hunter)", serial);
 
     // Swap the model in (and the head out) for the create call only.
-    const std::uint32_t word = HostWord(templ, 12);
-    const std::uint32_t heldModel = HostWord(templ, 32);
-    const std::uint32_t heldHeadWord = HostWord(templ, 420);
-    std::uint8_t* const heldHeadName = HostPointer(templ, 416);
+    const std::uint32_t word = HostWord(templ, hostrec::TemplateWord);
+    const std::uint32_t heldModel = HostWord(templ, hostrec::TemplateModel);
+    const std::uint32_t heldHeadWord = HostWord(templ, hostrec::TemplateHeadWord);
+    std::uint8_t* const heldHeadName = HostPointer(templ, hostrec::TemplateHeadName);
     if (!KeepsHead(reinterpret_cast<const char*>(heldHeadName))) {
-        SetHostWord(templ, 420, 0);
-        SetHostPointer(templ, 416, nullptr);
+        SetHostWord(templ, hostrec::TemplateHeadWord, 0);
+        SetHostPointer(templ, hostrec::TemplateHeadName, nullptr);
     }
-    SetHostWord(templ, 32, model);
+    SetHostWord(templ, hostrec::TemplateModel, model);
     std::uint8_t* const entity = HostCreateEntity(entityName, word, position);
-    SetHostWord(templ, 32, heldModel);
-    SetHostWord(templ, 420, heldHeadWord);
-    SetHostPointer(templ, 416, heldHeadName);
+    SetHostWord(templ, hostrec::TemplateModel, heldModel);
+    SetHostWord(templ, hostrec::TemplateHeadWord, heldHeadWord);
+    SetHostPointer(templ, hostrec::TemplateHeadName, heldHeadName);
 
     if (entity == nullptr) {
         Report("The engine refused to create this NPC.");
@@ -66,16 +76,16 @@ static void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::u
         }
     }
     if (motionStep) {
-        std::uint8_t* const motion = HostPointer(entity, 120);
+        std::uint8_t* const motion = HostPointer(entity, hostrec::EntityMotion);
         if (motion != nullptr) {
-            std::memset(entity + 1168, 0, 8);
-            SetHostWord(motion, 44, 1);
+            ClearHostBytes(entity, hostrec::EntityMotionField, hostrec::EntityMotionFieldSize);
+            SetHostWord(motion, hostrec::MotionWord, 1);
         } else {
             message = "NPC spawned. The engine did not initialize motion state.";
         }
     }
 
     char line[160];
-    StringCchPrintfA(line, sizeof line, "%s HP %d.", message, TruncateHealth(HostFloat(entity, 124)));
+    StringCchPrintfA(line, sizeof line, "%s HP %d.", message, TruncateHealth(HostFloat(entity, hostrec::EntityHealth)));
     Report(line);
 }

@@ -2,8 +2,14 @@
 // hunt aimed at the player. Packs and hunts are named after the spawn that made them, and
 // later hunters of the level join that pack while the host still knows it and its hunt.
 
-constexpr std::uint32_t RosterEntries = 48;
-constexpr std::uint32_t PackSlotCount = 32;
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+
+#include "../host/host.h"
+#include "spawn.h"
+
 constexpr std::uint8_t MaxLeaderPacksForNew = 15;
 constexpr std::uint8_t MaxAiCountForNew = 111;
 
@@ -24,20 +30,20 @@ static bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32
     auto* roster = static_cast<std::uint8_t*>(HostAiRoster());
     if (roster == nullptr) return false;
     const std::uint8_t index = HostAiRosterIndex(roster, leader);
-    if (index >= RosterEntries) return false;
-    std::uint8_t* const entry = HostPointer(roster, 12 + 4u * index);
+    if (index >= hostrec::RosterEntryCount) return false;
+    std::uint8_t* const entry = HostPointer(roster, hostrec::RosterEntries + 4u * index);
     if (entry == nullptr) return false;
-    std::uint8_t* const recordA = HostPointer(entry, 28);
+    std::uint8_t* const recordA = HostPointer(entry, hostrec::EntryRecordA);
     if (recordA == nullptr) return false;
-    std::uint8_t* const leaderRecord = HostPointer(recordA, 28);
+    std::uint8_t* const leaderRecord = HostPointer(recordA, hostrec::RecordALeader);
     if (leaderRecord == nullptr) return false;
-    if (HostWord(recordA, 208) != 0) return false;
+    if (HostWord(recordA, hostrec::RecordAWord) != 0) return false;
 
     // Reuse the current pack and hunt while the host still knows both as the leader's.
     bool reuse = gPackName[0] != '\0';
     if (reuse) {
         const std::uint8_t pack = HostPackRegistryIndex(gPackName);
-        reuse = pack < PackSlotCount && HostLeaderPackAt(leaderRecord, pack) != nullptr &&
+        reuse = pack < hostaddr::PackSlotCount && HostLeaderPackAt(leaderRecord, pack) != nullptr &&
                 HostAiFindHunt(gHuntName) != nullptr;
     }
 
@@ -45,14 +51,14 @@ static bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32
         // The host's limits apply only when a new pack is made.
         const std::uint32_t* slots = HostPackSlots();
         bool freeSlot = false;
-        for (std::uint32_t i = 0; i < PackSlotCount; ++i) {
+        for (std::uint32_t i = 0; i < hostaddr::PackSlotCount; ++i) {
             if (slots[i] == 0) {
                 freeSlot = true;
                 break;
             }
         }
         if (!freeSlot) return false;
-        if (leaderRecord[344] > MaxLeaderPacksForNew) return false;
+        if (HostByte(leaderRecord, hostrec::LeaderPackCount) > MaxLeaderPacksForNew) return false;
         if (HostAiCount() > MaxAiCountForNew) return false;
 
         // The names are set before the pack is confirmed: a later hunter tests them for reuse.
@@ -60,7 +66,7 @@ static bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32
         StringCchPrintfA(gHuntName, sizeof gHuntName, "QELCustomHunt%u", serial);
         HostAiCreatePack(leader, gPackName);
         const std::uint8_t pack = HostPackRegistryIndex(gPackName);
-        if (pack >= PackSlotCount) return false;
+        if (pack >= hostaddr::PackSlotCount) return false;
         if (HostLeaderPackAt(leaderRecord, pack) == nullptr) return false;
         HostAiLeaderSetPlayer(leader, player);
         HostAiLeaderSetPack(leader, gPackName, 0);

@@ -2,7 +2,20 @@
 // template, the player and the per-level limit are tested first; the model comes from the
 // cache or from a pair that the plug-in reads and validates before the engine loads it.
 
+#include <windows.h>
+#include <strsafe.h>
+
+#include <cstdint>
+#include <cstring>
+
 #include "../assets/qelassets.h"
+#include "../host/host.h"
+#include "../library/file_buffer.h"
+#include "../library/listing.h"
+#include "../menu/report.h"
+#include "../plugin/facts.h"
+#include "../plugin/state.h"
+#include "spawn.h"
 
 constexpr std::uint32_t MaxSpawnsPerLevel = 12;
 constexpr std::uint32_t MaxTemplateNodes = 4096;
@@ -12,14 +25,16 @@ constexpr std::int32_t UsableTemplateType = 31;
 // usable record among the first 4096 nodes of the template list. Null when there is none.
 static std::uint8_t* FindHunterTemplate() {
     std::uint8_t* const named = HostFindTemplateByName("asy_bodAwhedH");
-    if (named != nullptr && HostInt(named, 4) == UsableTemplateType && HostWord(named, 32) != 0) return named;
+    if (named != nullptr && HostInt(named, hostrec::TemplateType) == UsableTemplateType &&
+        HostWord(named, hostrec::TemplateModel) != 0)
+        return named;
     const std::uint8_t* node = HostTemplateList();
     for (std::uint32_t examined = 0; node != nullptr && examined < MaxTemplateNodes; ++examined) {
-        std::uint8_t* const record = HostPointer(node, 0);
-        if (record != nullptr && HostInt(record, 4) == UsableTemplateType && HostWord(record, 12) != 0 &&
-            HostWord(record, 32) != 0)
+        std::uint8_t* const record = HostPointer(node, hostrec::NodeRecord);
+        if (record != nullptr && HostInt(record, hostrec::TemplateType) == UsableTemplateType &&
+            HostWord(record, hostrec::TemplateWord) != 0 && HostWord(record, hostrec::TemplateModel) != 0)
             return record;
-        node = HostPointer(node, 8);
+        node = HostPointer(node, hostrec::NodeNext);
     }
     return nullptr;
 }
@@ -45,21 +60,15 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
         Report("The model path is too long.");
         return 0;
     }
+    // The formatting succeeded, so the path and its terminator fit in the TEX path's buffer too.
     std::uint32_t length = 0;
-    while (mdlPath[length] != L'\0') {
-        texPath[length] = mdlPath[length];
-        if (++length == 260) {
-            Report("The model path is too long.");
-            return 0;
-        }
-    }
+    for (; length < 259 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];
     texPath[length] = L'\0';
     // Only the extension changes; the base name keeps its case (Wolf.MDL pairs with Wolf.tex).
-    const int m = lstrlenW(texPath);
-    texPath[m - 4] = L'.';
-    texPath[m - 3] = L't';
-    texPath[m - 2] = L'e';
-    texPath[m - 1] = L'x';
+    texPath[length - 4] = L'.';
+    texPath[length - 3] = L't';
+    texPath[length - 2] = L'e';
+    texPath[length - 1] = L'x';
 
     char mdlAnsi[260];
     char texAnsi[260];
@@ -72,14 +81,14 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     FileBuffer mdl;
     FileBuffer tex;
     if (!mdl.Read(mdlPath) || !tex.Read(texPath)) {
-        Report("Put matching MDL and TEX files with the same base name in ModModels.");
+        Report(UnreadablePairMessage);
         return 0;
     }
     qelassets::HumanoidModel model;
     std::memset(&model, 0, sizeof model);
     if (!qelassets::ValidateHumanoidMdl(mdl.data, mdl.size, model) ||
         qelassets::ValidateTextureArchive(tex.data, tex.size) == 0) {
-        Report("Use a single humanoid PC model with a compatible PC TEX archive.");
+        Report(RejectedPairMessage);
         return 0;
     }
 
@@ -125,8 +134,8 @@ static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
         return;
     }
 
-    const std::uint8_t* const transformCell = HostPointer(player, 184);
-    const std::uint8_t* const transform = transformCell != nullptr ? HostPointer(transformCell, 0) : nullptr;
+    const std::uint8_t* const transformCell = HostPointer(player, hostrec::PlayerTransformCell);
+    const std::uint8_t* const transform = transformCell != nullptr ? HostPointer(transformCell, hostrec::CellTransform) : nullptr;
     if (transform == nullptr || gSpawnedInLevel >= MaxSpawnsPerLevel) {
         Report("NPC limit reached or player not ready.");
         return;

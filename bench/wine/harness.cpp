@@ -55,6 +55,28 @@ std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batc
     return out;
 }
 
+std::vector<std::vector<double>> Alternate(std::vector<Probe>& probes, int batches, int reps,
+                                           const std::function<void()>& between) {
+    const std::size_t n = probes.size();
+    std::vector<std::vector<double>> out(n, std::vector<double>(static_cast<std::size_t>(batches)));
+    for (int b = 0; b < batches; ++b) {
+        for (Probe& p : probes)
+            if (p.prepare) p.prepare();
+        std::vector<double> sum(n, 0.0);
+        for (int r = 0; r < reps; ++r) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = (k + static_cast<std::size_t>(r + b)) % n;
+                const double t0 = Now();
+                probes[i].run(1);
+                sum[i] += Now() - t0;
+            }
+            if (between) between();
+        }
+        for (std::size_t i = 0; i < n; ++i) out[i][static_cast<std::size_t>(b)] = sum[i] / reps;
+    }
+    return out;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -66,6 +88,36 @@ double MedianOf(int batches, const std::function<double(int)>& f) {
     std::vector<double> v;
     for (int b = 0; b < batches; ++b) v.push_back(f(b));
     return Median(v);
+}
+
+namespace {
+
+// The value at fraction q of the sorted values, interpolated between neighbours.
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto lo = static_cast<std::size_t>(at);
+    const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
+}
+
+}  // namespace
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {Median(values), Quantile(values, 0.25), Quantile(values, 0.75)};
+}
+
+Spread SpreadOf(int batches, const std::function<double(int)>& f) {
+    std::vector<double> v;
+    for (int b = 0; b < batches; ++b) v.push_back(f(b));
+    return SpreadOf(v);
+}
+
+std::string Show(const Spread& s, int digits, bool percent) {
+    const double k = percent ? 100 : 1;
+    const char* unit = percent ? "%" : "";
+    return Format("%.*f%s [%.*f-%.*f%s]", digits, s.median * k, unit, digits, s.low * k, digits, s.high * k, unit);
 }
 
 std::string Format(const char* format, ...) {

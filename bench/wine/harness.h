@@ -26,9 +26,25 @@ struct Probe {
 // slow spell of the machine falls on all of them alike.
 std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batches, double batchSeconds);
 
+// The same with the probes taking turns one repetition at a time, `reps` repetitions of each per
+// batch (the order turning from repetition to repetition), for work that lasts long enough to be
+// timed alone: a slow spell of the machine then falls on every probe alike even when it is shorter
+// than a batch. `between` runs untimed after each round of the probes.
+std::vector<std::vector<double>> Alternate(std::vector<Probe>& probes, int batches, int reps,
+                                           const std::function<void()>& between = {});
+
 double Median(std::vector<double> values);
 // The median over batches of f(batch).
 double MedianOf(int batches, const std::function<double(int)>& f);
+
+// A figure over batches: the median and the quartiles that show its spread.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+Spread SpreadOf(std::vector<double> values);
+Spread SpreadOf(int batches, const std::function<double(int)>& f);
+// "1.043 [1.031-1.058]" with `digits` decimals; "0.42% [0.40-0.44%]" when `percent`.
+std::string Show(const Spread& s, int digits, bool percent = false);
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "850 ns", "12.3 us", "4.56 ms", "1.20 s".

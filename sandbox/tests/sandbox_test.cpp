@@ -19,6 +19,7 @@
 #include "double.h"
 #include "json.h"
 #include "level.h"
+#include "plugin/facts.h"
 #include "sandbox_test.h"
 #include "screen.h"
 #include "script.h"
@@ -468,8 +469,8 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(frames[8].debug, ElementsAre("Hunter spawned with a hunt-player goal. HP 100."));
     EXPECT_THAT(frames[11].debug,
                 ElementsAre("Loaded ModModels archive, internal model Ranger.", "Hunter spawned with a hunt-player goal. HP 100."));
-    EXPECT_THAT(frames[14].debug, ElementsAre("Put matching MDL and TEX files with the same base name in ModModels."));
-    EXPECT_THAT(frames[16].debug, ElementsAre("Use a single humanoid PC model with a compatible PC TEX archive."));
+    EXPECT_THAT(frames[14].debug, ElementsAre(UnreadablePairMessage));
+    EXPECT_THAT(frames[16].debug, ElementsAre(RejectedPairMessage));
     EXPECT_THAT(frames[21].debug, ElementsAre("The engine could not load this model pair."));
     EXPECT_THAT(frames[22].debug, ElementsAre("This pair failed to load. Restart the game to retry it."));
 
@@ -525,7 +526,7 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(w.packs, ElementsAre("QELCustomPack2 (leader leader(leader), hunt QELCustomHunt2): "
                                      "QELCustomNPC2(hunter), QELCustomNPC3(hunter)"));
     EXPECT_THAT(w.hunts, ElementsAre("QELCustomHunt2 -> player(player)"));
-    EXPECT_THAT(w.logTail, ElementsAre("Use a single humanoid PC model with a compatible PC TEX archive.",
+    EXPECT_THAT(w.logTail, ElementsAre(RejectedPairMessage,
                                        "The engine could not load this model pair.",
                                        "This pair failed to load. Restart the game to retry it."));
 }

@@ -1,7 +1,6 @@
 // Model file validation: each rule decides alone, starting from a valid kit image.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -266,15 +265,7 @@ TEST_P(MdlChange, DecidesAlone) {
     ExpectBlame(verdict, verdict.accepted, GetParam().field, offset);
 }
 
-std::string ChangeName(const testing::TestParamInfo<Change>& info) {
-    std::string name;
-    for (const char c : std::string(info.param.name)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, MdlChange, testing::ValuesIn(Changes()), ChangeName);
+INSTANTIATE_TEST_SUITE_P(Rules, MdlChange, testing::ValuesIn(Changes()), qeltest::CaseName<Change>);
 
 // A broken relocation entry early, late or in the middle of the table, or two broken entries, is
 // reported where the first rule broke.

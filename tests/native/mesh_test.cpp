@@ -1,7 +1,6 @@
 // Mesh record checks, called directly with the bound that the model check passes (T).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -215,15 +214,7 @@ TEST_P(MeshChange, DecidesAlone) {
     }
 }
 
-std::string ChangeName(const testing::TestParamInfo<Change>& info) {
-    std::string name;
-    for (const char c : std::string(info.param.name)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, MeshChange, testing::ValuesIn(Changes()), ChangeName);
+INSTANTIATE_TEST_SUITE_P(Rules, MeshChange, testing::ValuesIn(Changes()), qeltest::CaseName<Change>);
 
 TEST(Mesh, BaseMeshesPass) {
     const qelkit::MdlImage built = qelkit::BuildMdl(BaseSpec());

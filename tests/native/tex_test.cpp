@@ -1,7 +1,6 @@
 // Texture archive validation, plain and compressed, starting from valid kit archives.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -148,15 +147,7 @@ TEST_P(TexChange, DecidesAlone) {
     ExpectBlame(verdict, verdict.result == 1, GetParam().field, offset);
 }
 
-std::string ChangeName(const testing::TestParamInfo<Change>& info) {
-    std::string name;
-    for (const char c : std::string(info.param.name)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, TexChange, testing::ValuesIn(Changes()), ChangeName);
+INSTANTIATE_TEST_SUITE_P(Rules, TexChange, testing::ValuesIn(Changes()), qeltest::CaseName<Change>);
 
 TEST(Tex, PlainArchives) {
     const qelkit::TexImage base = qelkit::BuildTex(BaseSpec());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,16 @@
 #include "qelkit.h"
 
 namespace qeltest {
+
+// A table case's test name: its `name` with every character but letters and digits made '_'.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name)) {
+        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    }
+    return name;
+}
 
 struct MdlVerdict {
     bool accepted = false;

@@ -18,26 +18,12 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-constexpr const char* kInitialStatus = "Select an MDL and press ENTER to spawn.";
+constexpr const char* kInitialStatus = InitialStatusLine;
 
 using qtest::Bits;
 
 class DrawTest : public qtest::MenuTestBase {
 protected:
-
-    // Lists `count` models m00.mdl, m01.mdl, ... and returns their labels in listing order.
-    std::vector<std::string> ListModels(int count) {
-        std::vector<std::wstring> names;
-        for (int i = 0; i < count; ++i) {
-            wchar_t name[16];
-            swprintf(name, 16, L"m%02d.mdl", i);
-            names.emplace_back(name);
-        }
-        qtest::MakeFiles(ModModels(), names);
-        std::vector<std::string> labels;
-        for (const std::wstring& n : qtest::SearchOrder(ModModels())) labels.push_back(dbl::Narrow(n));
-        return labels;
-    }
 
     // Checks the entry lines of the last frame: entries first.. of `labels`, `highlight` the
     // listing index of the highlighted one (-1 for none).

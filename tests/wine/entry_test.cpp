@@ -77,6 +77,8 @@ struct FingerprintCase {
     std::uint8_t bit;
 };
 
+void PrintTo(const FingerprintCase& c, std::ostream* os) { *os << c.what; }
+
 class FingerprintTest : public EntryTest, public testing::WithParamInterface<FingerprintCase> {};
 
 TEST_P(FingerprintTest, OneFieldOffLeavesThePluginInertUntilRepaired) {

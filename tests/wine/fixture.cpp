@@ -36,13 +36,7 @@ void PluginTest::TearDown() {
     dbl::UnloadPlugin();
 }
 
-bool PluginTest::Install() {
-    const std::size_t before = imports().debug.size();
-    dbl::CallInitializeASI();
-    for (std::size_t i = before; i < imports().debug.size(); ++i)
-        if (imports().debug[i] == kInstalled) return true;
-    return false;
-}
+bool PluginTest::Install() { return dbl::InstallPlugin(); }
 
 void PluginTest::InstallOrFail() { ASSERT_TRUE(Install()) << testing::PrintToString(imports().debug); }
 

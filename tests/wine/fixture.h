@@ -9,14 +9,15 @@
 #include <string>
 
 #include "double.h"
+#include "plugin/facts.h"
 
 namespace qtest {
 
 void SetPluginPath(const std::wstring& path);
 const std::wstring& PluginPath();
 
-constexpr const char* kInstalled = "[Quenmarl] Diagnostic F6 menu installed.\n";
-constexpr const char* kUnsupported = "[Quenmarl] Unsupported frame hook.\n";
+constexpr const char* kInstalled = InstalledMessage;
+constexpr const char* kUnsupported = UnsupportedHookMessage;
 
 class PluginTest : public testing::Test {
 protected:

@@ -11,7 +11,7 @@ std::uint8_t* TestPlayer(int which) {
 }
 
 void SetPlayer(const void* player) {
-    dbl::Write32(0x789490, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player)));
+    dbl::Write32(dbl::addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player)));
 }
 
 void TapFrame(std::initializer_list<int> keys) {
@@ -134,6 +134,19 @@ void MenuTestBase::SetUp() {
     if (HasFatalFailure()) return;
     InstallOrFail();
     SetPlayer(TestPlayer());
+}
+
+std::vector<std::string> MenuTestBase::ListModels(int count) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i) {
+        wchar_t name[16];
+        swprintf(name, 16, L"m%02d.mdl", i);
+        names.emplace_back(name);
+    }
+    MakeFiles(ModModels(), names);
+    std::vector<std::string> labels;
+    for (const std::wstring& n : SearchOrder(ModModels())) labels.push_back(dbl::Narrow(n));
+    return labels;
 }
 
 }  // namespace qtest

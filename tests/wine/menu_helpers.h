@@ -62,6 +62,9 @@ std::uint32_t Bits(float f);
 class MenuTestBase : public PluginTest {
 protected:
     void SetUp() override;
+
+    // Lists `count` models m00.mdl, m01.mdl, ... and returns their labels in listing order.
+    std::vector<std::string> ListModels(int count);
 };
 
 }  // namespace qtest

@@ -28,16 +28,6 @@ protected:
 
     dbl::Keyboard& keys() { return imports().keys; }
 
-    // Lists `count` models a.mdl, b.mdl, ... and returns their labels in listing order.
-    std::vector<std::string> ListModels(int count) {
-        std::vector<std::wstring> names;
-        for (int i = 0; i < count; ++i) names.push_back(std::wstring(1, static_cast<wchar_t>(L'a' + i)) + L".mdl");
-        qtest::MakeFiles(ModModels(), names);
-        std::vector<std::string> labels;
-        for (const std::wstring& n : qtest::SearchOrder(ModModels())) labels.push_back(dbl::Narrow(n));
-        return labels;
-    }
-
     // The one highlighted line of the last frame, or "" when none or several are.
     std::string Selected() {
         const auto h = HighlightedTexts();

@@ -14,19 +14,13 @@
 #define STRSAFE_NO_DEPRECATE
 #include <strsafe.h>
 
-namespace {
-
 // The double's replacement for the import `name`, typed like the system function.
 template <typename Fn>
 Fn Replaced(const char* name) {
-    std::size_t count = 0;
-    const dbl::Replacement* table = dbl::Replacements(count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::strcmp(table[i].name, name) == 0) return reinterpret_cast<Fn>(table[i].fn);
-    std::abort();
+    const Fn fn = dbl::ReplacementFor<Fn>(name);
+    if (fn == nullptr) std::abort();
+    return fn;
 }
-
-}  // namespace
 
 #define CreateFileW Replaced<decltype(&::CreateFileW)>("CreateFileW")
 #define GetFileSizeEx Replaced<decltype(&::GetFileSizeEx)>("GetFileSizeEx")
@@ -40,20 +34,10 @@ Fn Replaced(const char* name) {
 #define FindNextFileW Replaced<decltype(&::FindNextFileW)>("FindNextFileW")
 #define FindClose Replaced<decltype(&::FindClose)>("FindClose")
 
-namespace pieces {
-// The state these pieces use, as the plug-in defines it.
-static wchar_t gModModelsDir[260];
-static char gStatusLine[160] = "Select an MDL and press ENTER to spawn.";
-constexpr std::uint32_t MaxEntries = 512;
-static wchar_t gEntryFiles[MaxEntries][260];
-static char gEntryLabels[MaxEntries][96];
-static std::uint32_t gEntryCount;
-
-#include "library/file_buffer.h"
+// With the state they use, from the plug-in's own headers: this test's copy of it.
 #include "library/file_buffer.cpp"
 #include "library/scan.cpp"
 #include "menu/report.cpp"
-}  // namespace pieces
 
 #undef CreateFileW
 #undef GetFileSizeEx
@@ -69,11 +53,10 @@ static std::uint32_t gEntryCount;
 
 namespace {
 
-using pieces::FileBuffer;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr std::uint32_t k32MiB = 0x2000000;
+constexpr std::uint32_t k32MiB = MaxFileBufferSize;
 
 class PiecesTest : public qtest::PluginTest {
 protected:
@@ -81,8 +64,8 @@ protected:
         PluginTest::SetUp();
         if (HasFatalFailure()) return;
         SetModModelsDir(ModModels());
-        std::strcpy(pieces::gStatusLine, "Select an MDL and press ENTER to spawn.");
-        pieces::gEntryCount = 0;
+        std::strcpy(gStatusLine, InitialStatusLine);
+        gEntryCount = 0;
     }
     void TearDown() override {
         EXPECT_EQ(imports().openHandles, 0) << "a file handle was left open";
@@ -91,7 +74,7 @@ protected:
     }
     static void SetModModelsDir(const std::wstring& path) {
         ASSERT_LT(path.size(), 260u);
-        std::wcscpy(pieces::gModModelsDir, path.c_str());
+        std::wcscpy(gModModelsDir, path.c_str());
     }
     std::wstring File(const wchar_t* name) { return dir + L"\\" + name; }
     std::wstring Log() { return dir + L"\\Quenmarl.log"; }
@@ -264,8 +247,8 @@ TEST_F(PiecesTest, ReportKeepsAtMost159BytesEverywhere) {
         std::string message;
         for (std::size_t i = 0; i < c.length; ++i) message += static_cast<char>('!' + i % 90);
         const std::string kept = message.substr(0, c.kept);
-        pieces::Report(message.c_str());
-        EXPECT_EQ(std::string(pieces::gStatusLine), kept);
+        Report(message.c_str());
+        EXPECT_EQ(std::string(gStatusLine), kept);
         ASSERT_FALSE(imports().debug.empty());
         EXPECT_EQ(imports().debug.back(), kept) << "no prefix, no line end";
         log += kept + "\r\n";
@@ -288,26 +271,26 @@ TEST_F(PiecesTest, ReportReadsNoMoreThan160BytesOfTheMessage) {
     ASSERT_TRUE(VirtualProtect(pages + 0x1000, 0x1000, PAGE_NOACCESS, &old));
     char* message = pages + 0x1000 - 160;
     std::memset(message, 'm', 160);
-    pieces::Report(message);
-    EXPECT_EQ(std::string(pieces::gStatusLine), std::string(159, 'm'));
+    Report(message);
+    EXPECT_EQ(std::string(gStatusLine), std::string(159, 'm'));
     VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 TEST_F(PiecesTest, ReportCreatesTheLogThenAppendsAfterEarlierRuns) {
-    pieces::Report("first");
+    Report("first");
     EXPECT_EQ(qtest::ReadFileBytes(Log()), "first\r\n");
     qtest::WriteFileBytes(Log(), "an earlier run\r\n");
-    pieces::Report("second");
-    pieces::Report("third");
+    Report("second");
+    Report("third");
     EXPECT_EQ(qtest::ReadFileBytes(Log()), "an earlier run\r\nsecond\r\nthird\r\n");
     EXPECT_FALSE(qtest::FileExists(ModModels())) << "the ModModels folder is never created";
 }
 
 TEST_F(PiecesTest, ReportWithAFailedFirstWriteStillEndsTheLine) {
     imports().writeFile.count = 1;
-    pieces::Report("lost");
+    Report("lost");
     EXPECT_EQ(qtest::ReadFileBytes(Log()), "\r\n");
-    EXPECT_EQ(std::string(pieces::gStatusLine), "lost");
+    EXPECT_EQ(std::string(gStatusLine), "lost");
 }
 
 // A ModModels path of 243 characters makes the log path exactly 259 long.
@@ -317,11 +300,11 @@ TEST_F(PiecesTest, ReportLogPathThatDoesNotFitIsNotOpened) {
         std::wstring folder = L"C:\\";
         while (folder.size() < length - 10) folder += L'q';
         SetModModelsDir(folder + L"\\ModModels");
-        ASSERT_EQ(std::wcslen(pieces::gModModelsDir), length);
+        ASSERT_EQ(std::wcslen(gModModelsDir), length);
         imports().createFilePaths.clear();
         imports().debug.clear();
-        pieces::Report(length == 243 ? "fits" : "too long");
-        EXPECT_EQ(std::string(pieces::gStatusLine), length == 243 ? "fits" : "too long");
+        Report(length == 243 ? "fits" : "too long");
+        EXPECT_EQ(std::string(gStatusLine), length == 243 ? "fits" : "too long");
         EXPECT_EQ(imports().debug.size(), 1u);
         if (length == 243)
             EXPECT_THAT(imports().createFilePaths, ElementsAre(folder + L"\\ModModels\\..\\Quenmarl.log"));
@@ -349,9 +332,9 @@ TEST_F(PiecesTest, ReportWithTheLogHeldElsewhereShowsButDoesNotLog) {
         HANDLE other = ::CreateFileW(Log().c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
         const std::string message = std::string("held by ") + h.what;
-        pieces::Report(message.c_str());
+        Report(message.c_str());
         ::CloseHandle(other);
-        EXPECT_EQ(std::string(pieces::gStatusLine), message);
+        EXPECT_EQ(std::string(gStatusLine), message);
         EXPECT_EQ(imports().debug.back(), message);
         if (h.logs) expected += message + "\r\n";
         EXPECT_EQ(qtest::ReadFileBytes(Log()), expected);
@@ -363,13 +346,13 @@ TEST_F(PiecesTest, ReportWithTheLogHeldElsewhereShowsButDoesNotLog) {
 TEST_F(PiecesTest, ScanKeepsWholeFileNamesAndCutsOnlyLabels) {
     const std::wstring long120 = std::wstring(116, L'x') + L".MDL";
     qtest::MakeFiles(ModModels(), {long120, L"Wolf~2.mdl", L"\u00e9t\u00e9.mdl"});
-    std::uint32_t count = 0;
-    pieces::Scan(L".mdl", count, true);
-    ASSERT_EQ(count, 3u);
-    ASSERT_EQ(pieces::gEntryCount, 3u);
+    gMdlCount = 0;
+    Scan(L".mdl", gMdlCount, true);
+    ASSERT_EQ(gMdlCount, 3u);
+    ASSERT_EQ(gEntryCount, 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
-        const std::wstring file = pieces::gEntryFiles[i];
-        const std::string label = pieces::gEntryLabels[i];
+        const std::wstring file = gEntryFiles[i];
+        const std::string label = gEntryLabels[i];
         SCOPED_TRACE(dbl::Narrow(file));
         if (file == long120) {
             EXPECT_EQ(label, std::string(95, 'x'));
@@ -382,14 +365,14 @@ TEST_F(PiecesTest, ScanKeepsWholeFileNamesAndCutsOnlyLabels) {
     }
 
     // A counting pass leaves the listing alone; a listing pass adds to it until it is full.
-    count = 0;
-    pieces::Scan(L".tex", count, false);
-    EXPECT_EQ(count, 0u);
-    pieces::gEntryCount = pieces::MaxEntries - 1;
-    count = 0;
-    pieces::Scan(L".mdl", count, true);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(pieces::gEntryCount, pieces::MaxEntries);
+    gTexCount = 0;
+    Scan(L".tex", gTexCount, false);
+    EXPECT_EQ(gTexCount, 0u);
+    gEntryCount = MaxEntries - 1;
+    gMdlCount = 0;
+    Scan(L".mdl", gMdlCount, true);
+    EXPECT_EQ(gMdlCount, 3u);
+    EXPECT_EQ(gEntryCount, MaxEntries);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ constexpr const char* kFailedBefore = "This pair failed to load. Restart the gam
 constexpr const char* kCacheFull = "Model cache is full. Restart the game to clear it.";
 constexpr const char* kTooLong = "The model path is too long.";
 constexpr const char* kEncoding = "File path is unsupported by the game's local encoding.";
-constexpr const char* kUnreadable = "Put matching MDL and TEX files with the same base name in ModModels.";
-constexpr const char* kInvalid = "Use a single humanoid PC model with a compatible PC TEX archive.";
+constexpr const char* kUnreadable = UnreadablePairMessage;
+constexpr const char* kInvalid = RejectedPairMessage;
 constexpr const char* kEngineFailed = "The engine could not load this model pair.";
 
 class SpawnLoadTest : public qtest::SpawnTest {};

@@ -7,8 +7,8 @@
 
 namespace qelcheck {
 
-const char* const kUnreadablePairMessage = "Put matching MDL and TEX files with the same base name in ModModels.";
-const char* const kRejectedPairMessage = "Use a single humanoid PC model with a compatible PC TEX archive.";
+const char* const kUnreadablePairMessage = UnreadablePairMessage;
+const char* const kRejectedPairMessage = RejectedPairMessage;
 
 namespace {
 
@@ -620,7 +620,8 @@ std::string NoMdlFilesNote(const std::string& given) {
 
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
     return "quenmarl-check: " + TextName(given) + ": " + std::to_string(mdlCount) +
-           " MDL files; the plug-in's menu lists only the first 512 that the system returns\n";
+           " MDL files; the plug-in's menu lists only the first " + std::to_string(kMaxEntries) +
+           " that the system returns\n";
 }
 
 namespace {

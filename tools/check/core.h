@@ -9,16 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "../../plugin/facts.h"
 #include "game.h"
 #include "qelassets.h"
 
 namespace qelcheck {
 
 // The plug-in's reader refuses empty files and files above this size.
-constexpr std::uint64_t kMaxFileSize = 33554432;
+constexpr std::uint64_t kMaxFileSize = MaxFileBufferSize;
+// The texts of the reader's limit spell the number out.
+static_assert(kMaxFileSize == 33554432);
 
 // The plug-in's menu holds at most this many entries.
-constexpr std::size_t kMaxEntries = 512;
+constexpr std::size_t kMaxEntries = MaxEntries;
 
 // The plug-in's own messages for a pair that cannot be read and one that is refused.
 extern const char* const kUnreadablePairMessage;

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kUnreadable = "Put matching MDL and TEX files with the same base name in ModModels.";
-const std::string kRefused = "Use a single humanoid PC model with a compatible PC TEX archive.";
+const std::string kUnreadable = UnreadablePairMessage;
+const std::string kRefused = RejectedPairMessage;
 
 struct RunResult {
     int status;
