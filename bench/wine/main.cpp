@@ -45,11 +45,6 @@ using qbench::Spread;
 using qbench::SpreadOf;
 
 constexpr std::uintptr_t kCallSite = dbl::addr::FrameCallSite;
-constexpr std::uintptr_t kHostFrameFunction = 0x4E1150;
-constexpr std::uintptr_t kHostSetTextColour = 0x53F490;
-constexpr std::uintptr_t kHostDrawText = 0x5443A0;
-constexpr std::uintptr_t kHostFindTemplateByName = 0x4E9130;
-constexpr std::uintptr_t kHostCreateEntity = 0x4E1920;
 constexpr int kEntriesPerPage = 10;
 constexpr std::uint32_t kLinesOfAFullPage = 5 + kEntriesPerPage + 1;
 constexpr int kMenuKeys[] = {VK_ESCAPE, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN};
@@ -154,6 +149,12 @@ struct SystemCalls {
     void(WINAPI* debugOutput)(LPCSTR);
 };
 SystemCalls gSys;
+
+// The host functions the baselines call, at the entries the plug-in calls them by.
+template <typename Fn>
+Fn HostEntry(const char* name) {
+    return reinterpret_cast<Fn>(dbl::StubEntry(dbl::StubIndex(name)));
+}
 
 template <typename Fn>
 void Resolve(HMODULE module, Fn& fn, const char* name, const char* dll) {
@@ -521,7 +522,8 @@ const wchar_t* const kExtensions[2] = {L".mdl", L".tex"};
 
 // A closed frame's calls alone, without the open frame's branches.
 void DBL_THISCALL ReplayClosedFrame(void* frame) {
-    reinterpret_cast<void(DBL_THISCALL*)(void*)>(kHostFrameFunction)(frame);
+    static const auto hostFrame = HostEntry<void(DBL_THISCALL*)(void*)>("HostFrameFunction");
+    hostFrame(frame);
     DWORD pid = 0;
     gSys.windowThread(gSys.foreground(), &pid);
     const std::uint32_t inFront = pid == gSys.processId();
@@ -529,7 +531,10 @@ void DBL_THISCALL ReplayClosedFrame(void* frame) {
 }
 
 void DBL_THISCALL ReplayFrame(void* frame) {
-    reinterpret_cast<void(DBL_THISCALL*)(void*)>(kHostFrameFunction)(frame);
+    static const auto hostFrame = HostEntry<void(DBL_THISCALL*)(void*)>("HostFrameFunction");
+    static const auto colour = HostEntry<void (*)(int, int, int, int)>("HostSetTextColour");
+    static const auto text = HostEntry<void (*)(const char*, float, float, float, float, int, int)>("HostDrawText");
+    hostFrame(frame);
     DWORD pid = 0;
     gSys.windowThread(gSys.foreground(), &pid);
     std::uint32_t sink = pid == gSys.processId();
@@ -542,8 +547,6 @@ void DBL_THISCALL ReplayFrame(void* frame) {
         char counts[128];
         static_cast<void>(StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)", r.counts[0],
                                            r.counts[1], r.counts[2]));
-        const auto colour = reinterpret_cast<void (*)(int, int, int, int)>(kHostSetTextColour);
-        const auto text = reinterpret_cast<void (*)(const char*, float, float, float, float, int, int)>(kHostDrawText);
         for (const DrawnLine& l : r.lines) {
             colour(l.colour[0], l.colour[1], l.colour[2], l.colour[3]);
             text(l.counts ? counts : l.text.c_str(), l.x, l.y, l.sx, l.sy, l.i0, l.i1);
@@ -949,14 +952,14 @@ struct HostCalls {
 };
 
 void BareHostCalls(const HostCalls& h) {
-    const auto find = reinterpret_cast<std::uint8_t* (*)(const char*)>(kHostFindTemplateByName);
-    const auto create = reinterpret_cast<std::uint8_t* (*)(const char*, std::uint32_t, float*)>(kHostCreateEntity);
+    static const auto find = HostEntry<std::uint8_t* (*)(const char*)>("HostFindTemplateByName");
+    static const auto create = HostEntry<std::uint8_t* (*)(const char*, std::uint32_t, float*)>("HostCreateEntity");
     gSink = gSink + static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(find("asy_bodAwhedH")));
     float position[4] = {h.position[0], h.position[1], h.position[2], h.position[3]};
     std::uint8_t* const entity = create(h.entityName.c_str(), h.word, position);
     if (entity == nullptr) return;
     void* const* table = *reinterpret_cast<void* const* const*>(entity);
-    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[25])(entity, 0);
+    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[dbl::addr::EntityVirtualOp])(entity, 0);
 }
 
 void MeasureCachedSpawn(const Pair& pair) {
