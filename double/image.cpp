@@ -280,7 +280,8 @@ void Boot() {
     }
     DWORD old = 0;
     if (!VirtualProtect(gHostImageBlock, sizeof gHostImageBlock, PAGE_EXECUTE_READWRITE, &old) ||
-        !VirtualProtect(reinterpret_cast<void*>(addr::ImageBase), HostRangeBegin - addr::ImageBase, PAGE_READWRITE, &old)) {
+        !VirtualProtect(reinterpret_cast<void*>(addr::ImageBase), HostRangeBegin - addr::ImageBase, PAGE_READWRITE,
+                        &old)) {
         std::fprintf(stderr, "host double: cannot make the host range writable\n");
         std::abort();
     }

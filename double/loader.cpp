@@ -20,6 +20,28 @@ const IMAGE_NT_HEADERS32* NtHeaders(const std::uint8_t* base) {
     return reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
 }
 
+// Calls visit(dll, name, ordinal, slot) for each import of the loaded module at `base`, in table
+// order, until it returns true: `name` is null for an import by ordinal, `slot` is the import's
+// address slot.
+template <typename Visit>
+void ForEachImport(std::uint8_t* base, Visit visit) {
+    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        const char* dll = reinterpret_cast<const char*>(base + d->Name);
+        auto* entries = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; entries->u1.AddressOfData != 0; ++entries, ++slots) {
+            const char* name = nullptr;
+            if ((entries->u1.Ordinal & IMAGE_ORDINAL_FLAG32) == 0) {
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + entries->u1.AddressOfData);
+                name = reinterpret_cast<const char*>(byName->Name);
+            }
+            if (visit(dll, name, entries->u1.Ordinal & 0xFFFF, *slots)) return;
+        }
+    }
+}
+
 // The preferred base and image size from the file's own headers.
 bool ReadFileHeaders(const std::wstring& path, std::uintptr_t& base, std::uint32_t& size) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -68,25 +90,18 @@ bool LoadPlugin(const std::wstring& path, const LoadOptions& options) {
 }
 
 void* RedirectImport(HMODULE module, const char* function, void* replacement) {
+    void* original = nullptr;
     auto* base = reinterpret_cast<std::uint8_t*>(module);
-    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return nullptr;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (names->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-            void* original = reinterpret_cast<void*>(slots->u1.Function);
-            DWORD old = 0;
-            VirtualProtect(&slots->u1.Function, 4, PAGE_READWRITE, &old);
-            slots->u1.Function = reinterpret_cast<std::uintptr_t>(replacement);
-            VirtualProtect(&slots->u1.Function, 4, old, &old);
-            return original;
-        }
-    }
-    return nullptr;
+    ForEachImport(base, [&](const char*, const char* name, DWORD, IMAGE_THUNK_DATA32& slot) {
+        if (name == nullptr || std::strcmp(name, function) != 0) return false;
+        original = reinterpret_cast<void*>(slot.u1.Function);
+        DWORD old = 0;
+        VirtualProtect(&slot.u1.Function, 4, PAGE_READWRITE, &old);
+        slot.u1.Function = reinterpret_cast<std::uintptr_t>(replacement);
+        VirtualProtect(&slot.u1.Function, 4, old, &old);
+        return true;
+    });
+    return original;
 }
 
 void UnloadPlugin() {
@@ -136,19 +151,10 @@ bool InstallPlugin() {
 std::vector<std::string> PluginImports() {
     std::vector<std::string> out;
     auto* base = reinterpret_cast<std::uint8_t*>(gModule);
-    const auto& dir = NtHeaders(base)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return out;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        const std::string dll = reinterpret_cast<const char*>(base + d->Name);
-        for (auto* t = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk); t->u1.AddressOfData; ++t) {
-            if (t->u1.Ordinal & IMAGE_ORDINAL_FLAG32) {
-                out.push_back(dll + "!#" + std::to_string(t->u1.Ordinal & 0xFFFF));
-                continue;
-            }
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + t->u1.AddressOfData);
-            out.push_back(dll + "!" + reinterpret_cast<const char*>(byName->Name));
-        }
-    }
+    ForEachImport(base, [&](const char* dll, const char* name, DWORD ordinal, IMAGE_THUNK_DATA32&) {
+        out.push_back(std::string(dll) + "!" + (name ? name : "#" + std::to_string(ordinal)));
+        return false;
+    });
     return out;
 }
 

@@ -80,7 +80,8 @@ extern "C" void InitializeASI() {
     for (int i = 0; i < 4; ++i)
         if (marker[i] != hostaddr::TitleMarkerText[i]) return;
 
-    const std::uintptr_t peHeader = hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    const std::uintptr_t peHeader =
+        hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
     if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp)) != hostaddr::TimeDateStamp) return;
     if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage)) != hostaddr::SizeOfImage) return;
 

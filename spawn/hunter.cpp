@@ -75,7 +75,6 @@ static bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32
         HostAiAssignHunt(leader, gPackName, gHuntName);
     }
 
-    // Join.
     if (HostAiEntityIndex(entityName) == -1) return false;
     HostAiAddToPack(leader, gPackName, entityName);
     return true;

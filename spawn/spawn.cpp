@@ -135,7 +135,8 @@ static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     }
 
     const std::uint8_t* const transformCell = HostPointer(player, hostrec::PlayerTransformCell);
-    const std::uint8_t* const transform = transformCell != nullptr ? HostPointer(transformCell, hostrec::CellTransform) : nullptr;
+    const std::uint8_t* const transform =
+        transformCell != nullptr ? HostPointer(transformCell, hostrec::CellTransform) : nullptr;
     if (transform == nullptr || gSpawnedInLevel >= MaxSpawnsPerLevel) {
         Report("NPC limit reached or player not ready.");
         return;
