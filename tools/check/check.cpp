@@ -135,9 +135,13 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     Status worst = kAcceptable;
     for (PairNames& names : pairs) {
 #ifdef _WIN32
-        // Windows also folds the case of letters beyond ASCII: let it open the name, as the plug-in does.
+        // Windows also folds the case of letters beyond ASCII: let it open such a name, as the
+        // plug-in does. Only such a name: ASCII case is the index's, and asking the system for
+        // every name that is not there costs a scan of the folder each under Wine.
         std::error_code ec;
-        if (!names.havePartner && fs::exists(dir / fs::u8path(names.wantedTex), ec)) {
+        const bool beyondAscii = std::any_of(names.wantedTex.begin(), names.wantedTex.end(),
+                                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (!names.havePartner && beyondAscii && fs::exists(dir / fs::u8path(names.wantedTex), ec)) {
             names.texName = names.wantedTex;
             names.havePartner = true;
         }
