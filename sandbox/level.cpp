@@ -54,7 +54,10 @@ long long Integer(const json& j, const std::string& where, long long lo, long lo
         const std::string s = j.get<std::string>();
         for (std::size_t k = 2; k < s.size(); ++k) {
             const char c = s[k];
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
             if (d < 0 || v > (hi >> 4)) Fail(where, "is not a hexadecimal number in range: " + s);
             v = v * 16 + d;
         }
@@ -89,18 +92,26 @@ int OneOf(const json& j, const std::string& where, std::initializer_list<Named> 
     Fail(where, "must be one of " + all + ", not \"" + s + "\"");
 }
 
+// Sets a switch and notes that the level file set it.
+template <typename T, typename V>
+void Set(bool& set, T& field, V value) {
+    set = true;
+    field = static_cast<T>(value);
+}
+
 void ParseCreate(const json& j, const std::string& where, Switches& s) {
     OnlyKeys(j, where, {"refuse", "motionState", "health", "names"});
-    if (j.contains("refuse")) s.setRefuse = true, s.refuse = Bool(j["refuse"], where + ".refuse");
-    if (j.contains("motionState")) s.setMotionState = true, s.motionState = Bool(j["motionState"], where + ".motionState");
-    if (j.contains("health")) s.setHealth = true, s.health = Float(j["health"], where + ".health");
+    if (j.contains("refuse")) Set(s.setRefuse, s.refuse, Bool(j["refuse"], where + ".refuse"));
+    if (j.contains("motionState")) Set(s.setMotionState, s.motionState, Bool(j["motionState"], where + ".motionState"));
+    if (j.contains("health")) Set(s.setHealth, s.health, Float(j["health"], where + ".health"));
     if (j.contains("names")) {
         s.setNames = true;
-        s.names = static_cast<dbl::NameLookup>(OneOf(j["names"], where + ".names",
-                                                     {{"immediate", static_cast<int>(dbl::NameLookup::Immediate)},
-                                                      {"afterRegister", static_cast<int>(dbl::NameLookup::AfterRegister)},
-                                                      {"never", static_cast<int>(dbl::NameLookup::Never)},
-                                                      {"otherEntity", static_cast<int>(dbl::NameLookup::OtherEntity)}}));
+        s.names =
+            static_cast<dbl::NameLookup>(OneOf(j["names"], where + ".names",
+                                               {{"immediate", static_cast<int>(dbl::NameLookup::Immediate)},
+                                                {"afterRegister", static_cast<int>(dbl::NameLookup::AfterRegister)},
+                                                {"never", static_cast<int>(dbl::NameLookup::Never)},
+                                                {"otherEntity", static_cast<int>(dbl::NameLookup::OtherEntity)}}));
     }
 }
 
@@ -130,23 +141,25 @@ void ParseEngine(const json& j, const std::string& where, Switches& s) {
 }
 
 void ParseAi(const json& j, const std::string& where, Switches& s) {
-    OnlyKeys(j, where, {"rosterIndex", "registryIndex", "packCreateFails", "packNotLeaders", "huntCreateFails",
-                        "entityIndexFails", "count", "packSlotsFull"});
+    OnlyKeys(j, where,
+             {"rosterIndex", "registryIndex", "packCreateFails", "packNotLeaders", "huntCreateFails",
+              "entityIndexFails", "count", "packSlotsFull"});
     if (j.contains("rosterIndex"))
-        s.setRosterIndex = true, s.rosterIndex = static_cast<int>(Integer(j["rosterIndex"], where + ".rosterIndex", -1, 255));
+        Set(s.setRosterIndex, s.rosterIndex,
+            static_cast<int>(Integer(j["rosterIndex"], where + ".rosterIndex", -1, 255)));
     if (j.contains("registryIndex"))
-        s.setRegistryIndex = true,
-        s.registryIndex = static_cast<int>(Integer(j["registryIndex"], where + ".registryIndex", -1, 255));
+        Set(s.setRegistryIndex, s.registryIndex,
+            static_cast<int>(Integer(j["registryIndex"], where + ".registryIndex", -1, 255)));
     if (j.contains("packCreateFails"))
-        s.setPackCreateFails = true, s.packCreateFails = Bool(j["packCreateFails"], where + ".packCreateFails");
+        Set(s.setPackCreateFails, s.packCreateFails, Bool(j["packCreateFails"], where + ".packCreateFails"));
     if (j.contains("packNotLeaders"))
-        s.setPackNotLeaders = true, s.packNotLeaders = Bool(j["packNotLeaders"], where + ".packNotLeaders");
+        Set(s.setPackNotLeaders, s.packNotLeaders, Bool(j["packNotLeaders"], where + ".packNotLeaders"));
     if (j.contains("huntCreateFails"))
-        s.setHuntCreateFails = true, s.huntCreateFails = Bool(j["huntCreateFails"], where + ".huntCreateFails");
+        Set(s.setHuntCreateFails, s.huntCreateFails, Bool(j["huntCreateFails"], where + ".huntCreateFails"));
     if (j.contains("entityIndexFails"))
-        s.setEntityIndexFails = true, s.entityIndexFails = Bool(j["entityIndexFails"], where + ".entityIndexFails");
+        Set(s.setEntityIndexFails, s.entityIndexFails, Bool(j["entityIndexFails"], where + ".entityIndexFails"));
     if (j.contains("count"))
-        s.setAiCount = true, s.aiCount = static_cast<std::uint8_t>(Integer(j["count"], where + ".count", 0, 255));
+        Set(s.setAiCount, s.aiCount, static_cast<std::uint8_t>(Integer(j["count"], where + ".count", 0, 255)));
     if (j.contains("packSlotsFull")) s.fillPackSlots = Bool(j["packSlotsFull"], where + ".packSlotsFull");
 }
 
@@ -156,7 +169,8 @@ dbl::TemplateSpec ParseTemplate(const json& j, const std::string& where) {
     if (j.contains("name")) t.name = String(j["name"], where + ".name");
     if (j.contains("findableByName")) t.findableByName = Bool(j["findableByName"], where + ".findableByName");
     if (j.contains("inList")) t.inList = Bool(j["inList"], where + ".inList");
-    if (j.contains("type")) t.type = static_cast<std::int32_t>(Integer(j["type"], where + ".type", INT32_MIN, INT32_MAX));
+    if (j.contains("type"))
+        t.type = static_cast<std::int32_t>(Integer(j["type"], where + ".type", INT32_MIN, INT32_MAX));
     if (j.contains("word")) t.word = Word(j["word"], where + ".word");
     if (j.contains("model")) t.model = Word(j["model"], where + ".model");
     if (j.contains("headName")) {
@@ -177,7 +191,8 @@ ListNode ParseNode(const json& j, const std::string& where) {
         OnlyKeys(j, where, {"node", "times"});
         if (!j.contains("node")) Fail(where + ".node", "is missing: a template's name, or null");
         n = ParseNode(j["node"], where + ".node");
-        if (j.contains("times")) n.times = static_cast<std::uint32_t>(Integer(j["times"], where + ".times", 0, 1000000));
+        if (j.contains("times"))
+            n.times = static_cast<std::uint32_t>(Integer(j["times"], where + ".times", 0, 1000000));
     } else {
         Fail(where, "must be a template's name, null, or {\"node\": ..., \"times\": N}");
     }
@@ -195,8 +210,9 @@ void Names(const json& j, const std::string& where, bool& all, std::vector<std::
 }
 
 void ParseTop(const json& j, LevelOptions& level) {
-    OnlyKeys(j, "", {"comment", "player", "playerEntity", "templates", "templateList", "leader", "create", "engine",
-                     "ai", "loadContext", "ansiCodePage", "changes"});
+    OnlyKeys(j, "",
+             {"comment", "player", "playerEntity", "templates", "templateList", "leader", "create", "engine", "ai",
+              "loadContext", "ansiCodePage", "changes"});
     if (j.contains("comment")) String(j["comment"], "comment");
     if (j.contains("player")) {
         const json& p = j["player"];
@@ -214,7 +230,8 @@ void ParseTop(const json& j, LevelOptions& level) {
         const json& t = j["templates"];
         if (!t.is_array()) Fail("templates", "must be an array of templates");
         level.templates.clear();
-        for (std::size_t k = 0; k < t.size(); ++k) level.templates.push_back(ParseTemplate(t[k], "templates[" + std::to_string(k) + "]"));
+        for (std::size_t k = 0; k < t.size(); ++k)
+            level.templates.push_back(ParseTemplate(t[k], "templates[" + std::to_string(k) + "]"));
     }
     if (j.contains("templateList")) {
         const json& l = j["templateList"];
@@ -242,7 +259,8 @@ void ParseTop(const json& j, LevelOptions& level) {
             if (l.contains("recordA")) level.recordA = Bool(l["recordA"], "leader.recordA");
             if (l.contains("recordB")) level.recordB = Bool(l["recordB"], "leader.recordB");
             if (l.contains("busy")) level.leaderBusy = Word(l["busy"], "leader.busy");
-            if (l.contains("packCount")) level.leaderPackCount = static_cast<std::uint8_t>(Integer(l["packCount"], "leader.packCount", 0, 255));
+            if (l.contains("packCount"))
+                level.leaderPackCount = static_cast<std::uint8_t>(Integer(l["packCount"], "leader.packCount", 0, 255));
         }
     }
     if (j.contains("create")) ParseCreate(j["create"], "create", level.switches);
@@ -260,15 +278,19 @@ void ParseTop(const json& j, LevelOptions& level) {
         for (std::size_t k = 0; k < c.size(); ++k) {
             const std::string where = "changes[" + std::to_string(k) + "]";
             OnlyKeys(c[k], where, {"frame", "create", "engine", "ai", "removePacks", "disownPacks", "removeHunts"});
-            if (!c[k].contains("frame")) Fail(where + ".frame", "is missing: the frame before which the change is made");
+            if (!c[k].contains("frame"))
+                Fail(where + ".frame", "is missing: the frame before which the change is made");
             Change ch;
             ch.frame = static_cast<std::uint32_t>(Integer(c[k]["frame"], where + ".frame", 1, 0xFFFFFFFFll));
             if (c[k].contains("create")) ParseCreate(c[k]["create"], where + ".create", ch.switches);
             if (c[k].contains("engine")) ParseEngine(c[k]["engine"], where + ".engine", ch.switches);
             if (c[k].contains("ai")) ParseAi(c[k]["ai"], where + ".ai", ch.switches);
-            if (c[k].contains("removePacks")) Names(c[k]["removePacks"], where + ".removePacks", ch.allRemovePacks, ch.removePacks);
-            if (c[k].contains("disownPacks")) Names(c[k]["disownPacks"], where + ".disownPacks", ch.allDisownPacks, ch.disownPacks);
-            if (c[k].contains("removeHunts")) Names(c[k]["removeHunts"], where + ".removeHunts", ch.allRemoveHunts, ch.removeHunts);
+            if (c[k].contains("removePacks"))
+                Names(c[k]["removePacks"], where + ".removePacks", ch.allRemovePacks, ch.removePacks);
+            if (c[k].contains("disownPacks"))
+                Names(c[k]["disownPacks"], where + ".disownPacks", ch.allDisownPacks, ch.disownPacks);
+            if (c[k].contains("removeHunts"))
+                Names(c[k]["removeHunts"], where + ".removeHunts", ch.allRemoveHunts, ch.removeHunts);
             level.changes.push_back(std::move(ch));
         }
     }
