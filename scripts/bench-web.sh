@@ -3,6 +3,11 @@
 # (bench/web/bench.mjs): prints "@row" and "@note" lines for scripts/bench.sh.
 #   scripts/bench-web.sh [--runs N]
 set -eu
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/bench-web.sh [--runs N]"; echo "Times the web page against the native checker on a 32 MiB model; prints rows for scripts/bench.sh."; exit 0 ;;
+  ""|--runs) [ "${1:-}" != --runs ] || [ $# -eq 2 ] || { echo "scripts/bench-web.sh: --runs needs one number (see --help)" >&2; exit 2; } ;;
+  *) echo "scripts/bench-web.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/install-node-deps.sh

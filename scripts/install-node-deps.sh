@@ -3,6 +3,11 @@
 # pins them, when they are missing or the lockfile changed since. Puppeteer drives the system's
 # Chromium, so it is told not to download a browser of its own.
 set -eu
+case "${1:-}" in
+  -h|--help) echo "usage: scripts/install-node-deps.sh"; echo "Installs the web test's npm packages into web/node_modules as web/package-lock.json pins them, when missing."; exit 0 ;;
+  "") ;;
+  *) echo "scripts/install-node-deps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+esac
 web=$(cd "$(dirname "$0")/../web" && pwd)
 stamp="$web/node_modules/.package-lock.json"
 if [ -f "$stamp" ] && [ -d "$web/node_modules/puppeteer-core" ] && [ ! "$web/package-lock.json" -nt "$stamp" ]; then
