@@ -87,10 +87,12 @@ std::wstring ResolveAlias(const std::wstring& path) {
     if (n == 0 || path.empty()) return path;
     // Compared in full form: "ModModels\\..\\Quenmarl.log" (the log) lies beside the folder,
     // not in it.
-    wchar_t full[32768];
-    const DWORD got = GetFullPathNameW(path.c_str(), 32768, full, nullptr);
-    if (got == 0 || got >= 32768) return path;
-    const std::wstring p(full, got);
+    const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (need == 0) return path;
+    std::wstring p(need, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), need, p.data(), nullptr);
+    if (got == 0 || got >= need) return path;
+    p.resize(got);
     if (p.size() < n || (p.size() > n && p[n] != L'\\')) return path;
     if (CompareStringOrdinal(p.c_str(), static_cast<int>(n), alias.from.c_str(), static_cast<int>(n), TRUE) !=
         CSTR_EQUAL)
