@@ -1,5 +1,6 @@
-// The host game's functions and data at their fixed addresses in the one supported build.
-// Plain functions are cdecl; "on X" functions are member functions (thiscall) on X.
+// The host game's functions and data at their fixed addresses in the one supported build;
+// the fields of its records are in records.h. Plain functions are cdecl; "on X" functions are
+// member functions (thiscall) on X.
 #pragma once
 
 #include <cstdint>
