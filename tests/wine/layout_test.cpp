@@ -3,6 +3,7 @@
 // side only stops the build here, so the two can never disagree silently.
 
 #include "host/host.h"
+#include "plugin/facts.h"
 #include "world_level.h"
 
 namespace {
@@ -59,5 +60,22 @@ static_assert(dbl::rec::EntryRecordA == hostrec::EntryRecordA);
 static_assert(dbl::rec::RecordALeader == hostrec::RecordALeader);
 static_assert(dbl::rec::RecordAWord == hostrec::RecordAWord);
 static_assert(dbl::rec::LeaderPackCount == hostrec::LeaderPackCount);
+
+// The plug-in's facts that players, model makers and a loader's log see, stated here on their
+// own: the tests read them from plugin/facts.h, so a change there would otherwise pass unseen.
+template <std::size_t N, std::size_t M>
+constexpr bool SameString(const char (&a)[N], const char (&b)[M]) {
+    if (N != M) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+static_assert(MaxFileBufferSize == 32u * 1024 * 1024);
+static_assert(MaxEntries == 512);
+static_assert(SameString(InitialStatusLine, "Select an MDL and press ENTER to spawn."));
+static_assert(SameString(UnreadablePairMessage, "Put matching MDL and TEX files with the same base name in ModModels."));
+static_assert(SameString(RejectedPairMessage, "Use a single humanoid PC model with a compatible PC TEX archive."));
+static_assert(SameString(InstalledMessage, "[Quenmarl] Diagnostic F6 menu installed.\n"));
+static_assert(SameString(UnsupportedHookMessage, "[Quenmarl] Unsupported frame hook.\n"));
 
 }  // namespace

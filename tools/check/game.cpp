@@ -231,7 +231,7 @@ void WriteSentence(Text& t, const GameReport& r) {
             return;
         case GameCheck::Base:
             t.Add("not the supported build: preferred image base ").Hex(r.found, 8)
-                .Add("; the supported build's is 0x00400000");
+                .Add("; the supported build's is ").Hex(kGameImageBase, 8);
             return;
         case GameCheck::Marker:
             // With the build's own header, the file itself has been changed; else it is another build.
@@ -245,26 +245,29 @@ void WriteSentence(Text& t, const GameReport& r) {
                     text[k] = (c >= 32 && c <= 126 && c != '"') ? c : '.';
                 }
                 text[4] = '\0';
-                t.Add("\"").Add(text).Add("\" (").Bytes(r.bytes, r.byteCount).Add("), not \"Qorv\"");
+                const char want[5] = {static_cast<char>(kGameMarker[0]), static_cast<char>(kGameMarker[1]),
+                                      static_cast<char>(kGameMarker[2]), static_cast<char>(kGameMarker[3]), '\0'};
+                t.Add("\"").Add(text).Add("\" (").Bytes(r.bytes, r.byteCount).Add("), not \"").Add(want).Add("\"");
             }
             if (!r.headerMatches) {
                 t.Add(" (build stamp ").Hex(r.stamp, 8).Add(", image size ").Hex(r.imageSize, 8)
-                    .Add("; the supported build has 0x4992F67C and 0x003D9000)");
+                    .Add("; the supported build has ").Hex(kGameTimeDateStamp, 8).Add(" and ")
+                    .Hex(kGameSizeOfImage, 8).Add(")");
             }
             return;
         case GameCheck::Stamp:
             t.Add("not the supported build: build stamp (TimeDateStamp) ").Hex(r.found, 8)
-                .Add("; the supported build's is 0x4992F67C");
+                .Add("; the supported build's is ").Hex(kGameTimeDateStamp, 8);
             return;
         case GameCheck::Size:
             t.Add("not the supported build: image size (SizeOfImage) ").Hex(r.found, 8)
-                .Add("; the supported build's is 0x003D9000");
+                .Add("; the supported build's is ").Hex(kGameSizeOfImage, 8);
             return;
         case GameCheck::CallSite:
             t.Add("the file differs from the supported build (a patched or packed executable): ");
             PlaceText(t, r, "frame call", kGameCallSiteVa);
             if (r.problem == GameProblem::BytesDiffer) {
-                t.Bytes(r.bytes, r.byteCount).Add(", not E8 9D BB F9 FF");
+                t.Bytes(r.bytes, r.byteCount).Add(", not ").Bytes(kGameCallSite, sizeof kGameCallSite);
             }
             return;
     }

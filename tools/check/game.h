@@ -9,16 +9,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../host/addresses.h"
+
 namespace qelcheck {
 
-// What the supported build holds, in memory at its preferred base.
-inline constexpr std::uint32_t kGameImageBase = 0x400000;
-inline constexpr std::uint32_t kGameMarkerVa = 0x63BC93;
-inline constexpr std::uint8_t kGameMarker[4] = {'Q', 'o', 'r', 'v'};
-inline constexpr std::uint32_t kGameTimeDateStamp = 0x4992F67C;
-inline constexpr std::uint32_t kGameSizeOfImage = 0x3D9000;
-inline constexpr std::uint32_t kGameCallSiteVa = 0x5455AE;
-inline constexpr std::uint8_t kGameCallSite[5] = {0xE8, 0x9D, 0xBB, 0xF9, 0xFF};
+// What the supported build holds, in memory at its preferred base: the plug-in's own statement
+// of the build, so the checker and the plug-in cannot disagree.
+inline constexpr std::uint32_t kGameImageBase = hostaddr::ImageBase;
+inline constexpr std::uint32_t kGameMarkerVa = hostaddr::TitleMarker;
+inline constexpr std::uint8_t kGameMarker[4] = {
+    static_cast<std::uint8_t>(hostaddr::TitleMarkerText[0]), static_cast<std::uint8_t>(hostaddr::TitleMarkerText[1]),
+    static_cast<std::uint8_t>(hostaddr::TitleMarkerText[2]), static_cast<std::uint8_t>(hostaddr::TitleMarkerText[3])};
+inline constexpr std::uint32_t kGameTimeDateStamp = hostaddr::TimeDateStamp;
+inline constexpr std::uint32_t kGameSizeOfImage = hostaddr::SizeOfImage;
+inline constexpr std::uint32_t kGameCallSiteVa = hostaddr::FrameCallSite;
+inline constexpr std::uint8_t kGameCallSite[5] = {
+    0xE8, static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement),
+    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 8),
+    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 16),
+    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 24)};
 
 // The checks, in the order they are made; the first that fails decides.
 enum class GameCheck : std::uint8_t {
