@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check.h"
+#include "run_tool.h"
 #include "json.h"
 #include "qelkit.h"
 
@@ -24,19 +25,6 @@ namespace {
 
 const std::string kUnreadable = UnreadablePairMessage;
 const std::string kRefused = RejectedPairMessage;
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = qelcheck::Run(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check.h"
+#include "run_tool.h"
 #include "game.h"
 #include "game_exe.h"
 
@@ -221,19 +222,6 @@ TEST(GameCheck, FormattingIsBoundedAndTerminated) {
 }
 
 // ---- The command line --------------------------------------------------------------------
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = qelcheck::Run(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class GameCommand : public ::testing::Test {
 protected:

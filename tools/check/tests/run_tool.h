@@ -1,0 +1,21 @@
+// Runs quenmarl-check's command line in the test process and keeps what it printed.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check.h"
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline RunResult RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = qelcheck::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
