@@ -137,6 +137,14 @@ std::uint32_t Get32(const Image& image, std::uint32_t offset) {
     return value;
 }
 
+void Put16(Image& image, std::uint32_t offset, std::uint16_t value) {
+    if (offset > image.size() || image.size() - offset < 2) {
+        OutOfRange(offset, image.size());
+    }
+    image[offset] = static_cast<std::uint8_t>(value);
+    image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 void Put8(Image& image, std::uint32_t offset, std::uint8_t value) {
     if (offset >= image.size()) {
         OutOfRange(offset, image.size());

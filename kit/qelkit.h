@@ -18,6 +18,7 @@ using Image = std::vector<std::uint8_t>;
 // Little-endian field access. An offset outside the image is a fault in the caller: it aborts.
 void Put32(Image& image, std::uint32_t offset, std::uint32_t value);
 [[nodiscard]] std::uint32_t Get32(const Image& image, std::uint32_t offset);
+void Put16(Image& image, std::uint32_t offset, std::uint16_t value);
 void Put8(Image& image, std::uint32_t offset, std::uint8_t value);
 // Writes the bytes of `text` at `offset` (no NUL is added).
 void PutText(Image& image, std::uint32_t offset, const std::string& text);
