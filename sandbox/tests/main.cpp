@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "double.h"
+#include "gtest_thread.h"
 #include "sandbox_test.h"
 
 namespace sandboxtest {
@@ -14,6 +15,7 @@ std::wstring gPlugin, gSamples, gCaseTwins, gLevels;
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    qtest::StartGoogleTestThread();
     sandboxtest::gPlugin = dbl::PluginPathFromArgs(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--samples=", 10) == 0) sandboxtest::gSamples = dbl::ToWindowsPath(argv[i] + 10);

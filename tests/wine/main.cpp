@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "gtest_thread.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    qtest::StartGoogleTestThread();
     qtest::SetPluginPath(dbl::PluginPathFromArgs(argc, argv));
     dbl::Boot();
     return RUN_ALL_TESTS();
