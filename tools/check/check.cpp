@@ -20,7 +20,7 @@ namespace qelcheck {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quenmarl-check [--json] [--why] PATH...\n"
+    "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
     "       quenmarl-check [--json] --game GAME-EXE\n"
     "       quenmarl-check --version\n"
     "\n"
@@ -37,6 +37,11 @@ constexpr const char* kUsage =
     "      pairs: TEX files without an MDL file (counted by the menu, not listed)\n"
     "      and folders named like models (skipped by the plug-in).\n"
     "\n"
+    "  A compressed archive, which the plug-in accepts on its header alone, is also\n"
+    "  inflated (at most its size field's value plus one byte) and its content\n"
+    "  judged as a plain archive; a failure is a warning beside the verdict (\"the\n"
+    "  game's engine may refuse this archive\"), and so are bytes after the stream.\n"
+    "\n"
     "  --game GAME-EXE  checks the game's executable file: is it the one build\n"
     "      that Quenmarl.asi supports? Prints \"supported build\" or the first check\n"
     "      that fails (format, image base, title marker, build stamp, image size,\n"
@@ -50,7 +55,7 @@ constexpr const char* kUsage =
     "           for a refused pair, \"message\". Names are UTF-8 text; a byte that\n"
     "           is not UTF-8 is \\udc80..\\udcff (see docs/quenmarl-check.md).\n"
     "  --why    for a rejected file, the first rule that failed, its field and the\n"
-    "           field's byte offset, from the same validator call as the verdict.\n"
+    "           field's byte offset, from the same validator call as the verdict.\n"    "  --strict every warning counts as a refusal (exit status 1).\n"
     "  --version  prints the version.\n"
     "  --help   this text.\n"
     "\n"
@@ -354,6 +359,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             opt.json = true;
         } else if (!optionsDone && arg == "--why") {
             opt.why = true;
+        } else if (!optionsDone && arg == "--strict") {
+            opt.strict = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             err << "quenmarl-check: unknown option " << TextName(arg) << " (see --help)\n";
             return kError;

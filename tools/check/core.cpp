@@ -95,11 +95,26 @@ std::string TexJsonFields(const TexVerdict& v) {
         json += ",\"read\":" + JsonString(ReadStatusKey(v.read));
     } else if (v.result != 0) {
         json += std::string(",\"form\":\"") + FormKey(v.result) + "\"";
+        if (v.inflateRan) json += InflateJson(v.inflate);
     } else if (v.haveWhy) {
         json += WhyJson(v.why);
     }
     return json;
 }
+
+// The warning lines of an archive whose inflated content the engine may refuse, or that has bytes
+// after its stream, each after the archive's path as shown.
+std::string WarningLines(const std::string& shown, const TexVerdict& v) {
+    if (!v.inflateRan) return {};
+    std::string lines;
+    if (InflateFailed(v.inflate)) {
+        lines += shown + ": warning: " + InflateFailureText(v.inflate) + "; " + kEngineMayRefuse + "\n";
+    }
+    if (v.inflate.trailing > 0) lines += shown + ": warning: " + InflateTrailingText(v.inflate) + "\n";
+    return lines;
+}
+
+int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
 // The length of the UTF-8 sequence that starts at `s[i]` and the number of UTF-16 units its code
 // point takes, or 0 when no valid sequence starts there.
@@ -334,6 +349,10 @@ TexVerdict JudgeTex(const std::uint8_t* data, std::size_t size, bool wantWhy) {
     } else {
         v.result = qelassets::ValidateTextureArchive(data, size32);
     }
+    if (v.result == 2) {
+        v.inflate = InflateArchive(data, size);
+        v.inflateRan = true;
+    }
     return v;
 }
 
@@ -448,8 +467,11 @@ Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Option
 
 Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
                      std::string& err) {
-    return FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt,
-                      out, err);
+    Status status = FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v),
+                               opt, out, err);
+    if (!opt.json) out += WarningLines(TextName(given), v);
+    if (opt.strict && Warnings(v) > 0 && status == kAcceptable) status = kRejected;
+    return status;
 }
 
 Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
@@ -599,6 +621,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
     } else if (p.message == nullptr) {
         out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +
                FormText(p.tex.result) + "\n";
+        out += WarningLines(TextName(p.texShown), p.tex);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";
@@ -610,6 +633,9 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
     const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
     if (mdlError || texError) {
         return kError;
+    }
+    if (opt.strict && p.texJudged && Warnings(p.tex) > 0) {
+        return kRejected;
     }
     return p.message == nullptr ? kAcceptable : kRejected;
 }
@@ -699,6 +725,7 @@ std::vector<std::string> ExplainPair(const PairOutcome& p) {
         return s;
     }
     s.push_back(FormSentence(p.tex.result));
+    if (p.tex.inflateRan) s.push_back(InflateSentence(p.tex.inflate));
     s.push_back("The menu would hand this pair to the game's engine.");
     return s;
 }
@@ -734,6 +761,7 @@ std::vector<std::string> ExplainFile(const std::string& given, const TexVerdict&
     if (v.result == 0) {
         return {v.haveWhy ? ExplainRejection("texture archive", v.why) : std::string("The texture archive is refused.")};
     }
+    if (v.inflateRan) return {FormSentence(v.result), InflateSentence(v.inflate)};
     return {FormSentence(v.result)};
 }
 

@@ -11,6 +11,7 @@
 
 #include "../../plugin/facts.h"
 #include "game.h"
+#include "inflate.h"
 #include "qelassets.h"
 
 namespace qelcheck {
@@ -49,6 +50,7 @@ enum Status { kAcceptable = 0, kRejected = 1, kError = 2 };
 struct Options {
     bool json = false;
     bool why = false;
+    bool strict = false;  // every warning counts as a refusal
 };
 
 // The reader's verdict on a regular file of `size` bytes before anything is read:
@@ -129,6 +131,10 @@ struct TexVerdict {
     std::int32_t result = 0;
     qelassets::Rejection why{};
     bool haveWhy = false;
+    // A compressed archive (result 2) is also inflated and its content judged: what the game's
+    // engine will find, beside the plug-in's verdict.
+    bool inflateRan = false;
+    InflateReport inflate{};
 };
 
 // With `wantWhy` the verdict comes from the why overload alone, so the reason and the verdict

@@ -416,8 +416,8 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
     const std::vector<std::string> want = {
         "{\"path\":" + q(dir + "/Knight.MDL") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
             ",\"partner\":" + q(dir + "/KNIGHT.TEX") + ",\"pairOk\":true}",
-        "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\",\"mdl\":" +
-            q(dir + "/Knight.MDL") + "}",
+        "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\"" +
+            ",\"inflated\":{\"ok\":true,\"size\":684,\"trailing\":0},\"mdl\":" + q(dir + "/Knight.MDL") + "}",
         "{\"path\":" + q(dir + "/flat.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"partner\":" + q(dir + "/flat.tex") +
             ",\"pairOk\":false,\"message\":" + q(kRefused) + "}",
         "{\"path\":" + q(dir + "/good.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
@@ -644,6 +644,45 @@ TEST(CheckCoreIndex, PartnersAsTheWholeListingGivesThem) {
     EXPECT_EQ(pairs[0].texName, "A.TEX");  // no exact a.tex: the smallest variant by bytes
     EXPECT_EQ(pairs[1].texName, "b.tex");  // the exact name wins
     EXPECT_FALSE(pairs[3].havePartner);
+}
+
+}  // namespace
+
+namespace {
+
+// A pair whose compressed archive is cut short: listed and acceptable for the menu, with the
+// warning beside it; --strict makes the warning a refusal.
+TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
+    WriteFile(root_ / "cut.mdl", GoodMdl());
+    qelkit::Image cut = qelkit::BuildCompressedTex(GoodTex());
+    cut.resize(300);
+    WriteFile(root_ / "cut.tex", cut);
+    const std::string dir = root_.string();
+    const std::vector<std::string> text = {
+        dir + "/cut.mdl + " + dir + "/cut.tex: acceptable: model \"Wolf\", 2 meshes; compressed archive",
+        dir + "/cut.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse "
+              "this archive",
+    };
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Row rows[] = {{{dir}, 0}, {{"--strict", dir}, 1}, {{"--strict", dir + "/cut.tex"}, 1}, {{dir + "/cut.tex"}, 0}};
+    for (const Row& row : rows) {
+        const RunResult r = RunTool(row.args);
+        EXPECT_EQ(r.status, row.status) << row.args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Lines(RunTool({dir}).out), text);
+    const RunResult json = RunTool({"--json", "--strict", dir});
+    EXPECT_EQ(json.status, 1);
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"pairOk\":true"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(",\"inflated\":{\"ok\":false,\"size\":285,\"trailing\":0,\"why\":\"the zlib stream ends "
+                            "early after 285 inflated bytes\"}"),
+              std::string::npos)
+        << lines[1];
 }
 
 }  // namespace
