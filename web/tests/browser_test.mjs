@@ -274,6 +274,20 @@ try {
     assertSameAsCli(run, looseCli);
   });
 
+  await check('compressed archives are inflated and judged, with the command line\'s words', async () => {
+    const names = ['cut.tex', 'crushed.tex', 'inner.tex', 'tail.tex'];
+    const want = cli(loose, names);
+    const run = await dropPaths(names.map((n) => join(loose, n)));
+    assertSameAsCli(run, want);
+    const inflated = lines(want.out).map((l) => JSON.parse(l).inflated);
+    assert.deepEqual(inflated.map((x) => [x.ok, x.trailing]), [[false, 0], [false, 0], [false, 0], [true, 2]]);
+    assert.equal(inflated[0].why, 'the zlib stream ends early after 285 inflated bytes');
+    assert.match(inflated[1].why, /^the stream is damaged at compressed byte \d+$/);
+    assert.match(inflated[2].why, /^the inflated archive breaks rule version is not 1/);
+    const rows = await page.$$eval('.files table.entries tr', (trs) => trs.map((tr) => tr.textContent));
+    assert.match(rows.find((r) => r.startsWith('cut.tex')), /the game's engine may refuse this archive/);
+  });
+
   await check('a drop of nothing says so', async () => {
     await arm();
     await page.evaluate(() => {

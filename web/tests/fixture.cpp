@@ -190,6 +190,20 @@ int main(int argc, char** argv) {
         qelkit::PutText(paint, texImage.layout.payloads[0], "XDS ");
         Write(loose / "paint.tex", paint);
     }
+    // Compressed archives that the plug-in accepts and the engine may refuse, once inflated: cut
+    // short, with a wrong check value, with content that breaks a rule; and a sound one with bytes
+    // after its stream.
+    {
+        const qelkit::Image packed = qelkit::BuildCompressedTex(tex);
+        Write(loose / "cut.tex", qelkit::Image(packed.begin(), packed.begin() + 300));
+        qelkit::Image crushed = packed;
+        crushed.back() ^= 0x01;
+        Write(loose / "crushed.tex", crushed);
+        Write(loose / "inner.tex", qelkit::BuildCompressedTex(WithField(tex, 4, 2)));
+        qelkit::Image tail = packed;
+        tail.insert(tail.end(), {0, 0});
+        Write(loose / "tail.tex", tail);
+    }
     Write(loose / "notes.txt", qelkit::Image{'h', 'i', '\n'});
     Write(loose / "zero.mdl", {});
     WriteSized(loose / "huge.tex", 33554433);
