@@ -38,9 +38,19 @@ InflateReport InflateArchive(const std::uint8_t* data, std::size_t size) {
     // At most the size field's value plus one byte: one byte more than the field allows is enough
     // to tell a stream that is too long, and nothing beyond it is ever inflated or held.
     const std::size_t bound = static_cast<std::size_t>(r.sizeField) + 1;
-    std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[bound]);
+    // One buffer, kept for the next archive and grown to the largest bound seen (at most
+    // 67,108,865 bytes): a folder of large archives then pays for fresh pages only once.
+    static std::unique_ptr<std::uint8_t[]> buffer;
+    static std::size_t capacity = 0;
+    if (capacity < bound) {
+        buffer.reset();
+        capacity = 0;
+        buffer.reset(new (std::nothrow) std::uint8_t[bound]);
+        if (buffer) capacity = bound;
+    }
+    std::uint8_t* const out = buffer.get();
     Stream s;
-    if (!out || inflateInit(&s.z) != Z_OK) {
+    if (out == nullptr || inflateInit(&s.z) != Z_OK) {
         // Memory of the bound could not be had: say so as a stream that could not be followed.
         r.outcome = InflateReport::Damaged;
         r.damagedAt = kStreamStart;
@@ -49,7 +59,7 @@ InflateReport InflateArchive(const std::uint8_t* data, std::size_t size) {
     s.open = true;
     s.z.next_in = const_cast<Bytef*>(data + kStreamStart);
     s.z.avail_in = static_cast<uInt>(size - kStreamStart);
-    s.z.next_out = out.get();
+    s.z.next_out = out;
     s.z.avail_out = static_cast<uInt>(bound);
     int ret = Z_OK;
     // One call normally runs until the input or the output is used up; the loop only guards
@@ -65,7 +75,7 @@ InflateReport InflateArchive(const std::uint8_t* data, std::size_t size) {
             r.outcome = InflateReport::TooLong;
         } else if (r.inflated != r.sizeField) {
             r.outcome = InflateReport::WrongSize;
-        } else if (qelassets::ValidatePlainTextureArchive(out.get(), r.sizeField, &r.why) != 1) {
+        } else if (qelassets::ValidatePlainTextureArchive(out, r.sizeField, &r.why) != 1) {
             r.outcome = InflateReport::Breaks;
         }
         return r;
