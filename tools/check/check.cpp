@@ -140,9 +140,10 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     Status worst = kAcceptable;
     for (PairNames& names : pairs) {
 #ifdef _WIN32
-        // Windows also folds the case of letters beyond ASCII: let it open such a name, as the
-        // plug-in does. Only such a name: ASCII case is the index's, and asking the system for
-        // every name that is not there costs a scan of the folder each under Wine.
+        // The index folds with the file systems' table; the volume's own table may still differ
+        // (an older Windows wrote an older one), so a name beyond ASCII that the index misses is
+        // also asked of the system, which opens it as the plug-in would. Only such a name: asking
+        // for every name that is not there costs a scan of the folder each under Wine.
         std::error_code ec;
         const bool beyondAscii = std::any_of(names.wantedTex.begin(), names.wantedTex.end(),
                                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; });

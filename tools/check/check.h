@@ -21,7 +21,8 @@ namespace qelcheck {
 // Returns false when the folder cannot be listed.
 [[nodiscard]] bool ListModModels(const std::filesystem::path& dir, std::vector<std::string>& names);
 
-// Finds the entry of `dir` whose name equals `wanted` ignoring ASCII case, as Windows would open it.
+// Finds the entry of `dir` whose name equals `wanted` ignoring case as Windows' file systems do
+// (upcase.h), as Windows would open it.
 // An exact match wins over case variants, which only a case-sensitive file system can hold.
 // Returns false when there is none; `found` then is empty.
 [[nodiscard]] bool FindIgnoringCase(const std::filesystem::path& dir, std::string_view wanted, std::string& found);

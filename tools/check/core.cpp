@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "json.h"
+#include "upcase.h"
 
 namespace qelcheck {
 
@@ -185,6 +186,8 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// ASCII folding is exact here: in the file systems' table no unit beyond ASCII has an ASCII upper
+// case, so a name ends in ".mdl" for the system exactly when its last four bytes fold to it.
 bool HasExtension(std::string_view name, std::string_view ext) {
     return name.size() > ext.size() && EqualIgnoringAsciiCase(name.substr(name.size() - ext.size()), ext);
 }
@@ -228,7 +231,7 @@ bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wante
             found = entry.name;
             return true;
         }
-        if (!any && EqualIgnoringAsciiCase(entry.name, wanted)) {
+        if (!any && EqualIgnoringCase(entry.name, wanted)) {
             found = entry.name;
             any = true;
         }
@@ -486,24 +489,18 @@ Status CheckTexFile(const std::string& given, const FileBytes& file, const Optio
 
 namespace {
 
-std::string FoldAscii(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = AsciiLower(c);
-    return folded;
-}
-
 // Every regular file by case-folded name, each list in the entries' (sorted) order.
 std::unordered_map<std::string, std::vector<std::size_t>> IndexByFoldedName(const std::vector<DirEntry>& entries) {
     std::unordered_map<std::string, std::vector<std::size_t>> index;
     index.reserve(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldAscii(entries[k].name)].push_back(k);
+    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldName(entries[k].name)].push_back(k);
     return index;
 }
 
 // As FindInSnapshot, through the index: the exact name, else the first (smallest) case variant.
 bool FindInIndex(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
                  const std::vector<DirEntry>& entries, const std::string& wanted, std::size_t& found) {
-    const auto it = index.find(FoldAscii(wanted));
+    const auto it = index.find(FoldName(wanted));
     if (it == index.end()) return false;
     found = it->second.front();
     for (const std::size_t k : it->second) {

@@ -274,6 +274,18 @@ try {
     assertSameAsCli(run, looseCli);
   });
 
+  await check('partners beyond ASCII are found as Windows finds them, as on the command line', async () => {
+    const want = cli(fixture, ['Cases']);
+    const run = await dropPaths([join(fixture, 'Cases')]);
+    assertSameAsCli(run, want);
+    const partners = new Map(lines(want.out).map((l) => JSON.parse(l)).filter((o) => o.kind === 'mdl')
+      .map((o) => [o.path, o.partner]));
+    assert.equal(partners.get('Cases/\u00c9b\u00e8ne.mdl'), 'Cases/\u00e9b\u00e8ne.tex');
+    assert.equal(partners.get('Cases/\u0416\u0443\u043a.mdl'), 'Cases/\u0436\u0443\u043a.tex');
+    assert.equal(partners.get('Cases/\u03a3\u03bf.mdl'), 'Cases/\u03c3\u03bf.tex');
+    assert.equal(partners.get('Cases/\u03a3.mdl'), null);
+  });
+
   await check('compressed archives are inflated and judged, with the command line\'s words', async () => {
     const names = ['cut.tex', 'crushed.tex', 'inner.tex', 'tail.tex'];
     const want = cli(loose, names);

@@ -5,6 +5,7 @@
 //                   tree, the mesh list and a mesh record, archive refusals of both forms), names
 //                   that the menu's labels change, and entries the listing skips;
 //   DIR/Crowd/      513 MDL files, one more than the menu lists; DIR/Bare/ no MDL file;
+//   DIR/Cases/      pairs whose names differ in case beyond ASCII;
 //   DIR/loose/      files to drop one by one: models and archives, a file of another kind, a
 //                   0-byte file and one above the reader's limit; the supported game build's
 //                   executable and another build's.
@@ -179,6 +180,19 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(root / "Bare");
     Write(root / "Bare" / "Orphan.tex", tex);
+
+    // Partners that differ in case beyond ASCII: found as Windows' file systems find them (É/é,
+    // Ж/ж, Σ/σ), and one that is not (the final sigma is its own upper case).
+    const fs::path cases = root / "Cases";
+    fs::create_directories(cases);
+    Write(cases / "\xc3\x89\x62\xc3\xa8ne.mdl", GoodMdl("Ebene"));
+    Write(cases / "\xc3\xa9\x62\xc3\xa8ne.tex", tex);
+    Write(cases / "\xd0\x96\xd1\x83\xd0\xba.mdl", GoodMdl("Zhuk"));
+    Write(cases / "\xd0\xb6\xd1\x83\xd0\xba.tex", tex);
+    Write(cases / "\xce\xa3\xce\xbf.mdl", GoodMdl("Sigma"));
+    Write(cases / "\xcf\x83\xce\xbf.tex", tex);
+    Write(cases / "\xce\xa3.mdl", GoodMdl("Final"));
+    Write(cases / "\xcf\x82.tex", tex);
 
     // Loose files.
     Write(loose / "good.mdl", GoodMdl("Wolf"));
