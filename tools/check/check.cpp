@@ -123,6 +123,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     std::vector<DirEntry> entries;
     if (!Snapshot(dir, entries)) {
         err << "quenmarl-check: " << TextName(given) << ": cannot list the folder\n";
+        if (opt.json) out << FolderJson(given, false);
         return kError;
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
@@ -131,6 +132,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
     if (pairs.empty()) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
+        if (opt.json) out << FolderJson(given, true);
         out << extraLines;
         return kAcceptable;
     }
@@ -185,12 +187,14 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
     if (ec || !fs::exists(st)) {
         // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
         std::vector<std::uint8_t> bytes;
-        const ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
-        err << "quenmarl-check: " << TextName(given) << ": "
-            << (why == ReadStatus::Missing || why == ReadStatus::Ok ? "no such file or folder" : ReadStatusText(why))
-            << "\n";
+        ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
+        if (why == ReadStatus::Ok) why = ReadStatus::Missing;
+        const std::string text = why == ReadStatus::Missing ? "no such file or folder" : ReadStatusText(why);
+        err << "quenmarl-check: " << TextName(given) << ": " << text << "\n";
+        if (opt.json) out << OtherJson(given, why, text);
     } else {
         err << NotAModelNote(given);
+        if (opt.json) out << OtherJson(given, ReadStatus::Ok, "not a folder and not named .mdl or .tex");
     }
     return kError;
 }
@@ -219,7 +223,8 @@ ReadStatus FromWindowsError(DWORD error) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                         ReadStatus (*sizeStatus)(std::uint64_t)) {
     bytes.clear();
     const std::wstring wide = path.wstring();
     // A folder cannot be opened as a file; Windows calls that "access denied".
@@ -255,7 +260,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
     if (!GetFileSizeEx(file, &size)) {
         return ReadStatus::Failed;
     }
-    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(size.QuadPart));
+    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(size.QuadPart));
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
@@ -268,7 +273,8 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
     return ReadStatus::Ok;
 }
 #else
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                         ReadStatus (*sizeStatus)(std::uint64_t)) {
     bytes.clear();
     // Opened without blocking (a pipe or a device put under the name would make a plain open
     // wait), then judged by the descriptor itself, never by an earlier look at the name.
@@ -304,7 +310,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
         return ReadStatus::NotAFile;
     }
     // Empty and oversized files are refused before any allocation, as the plug-in does.
-    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(st.st_size));
+    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(st.st_size));
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }

@@ -14,8 +14,10 @@
 
 namespace qelcheck {
 
-// Reads a whole file with the plug-in's limits; on anything but Ok `bytes` is empty.
-[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+// Reads a whole file with the plug-in's limits (or those of `sizeStatus`, which judges the size of
+// the opened file); on anything but Ok `bytes` is empty.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                                       ReadStatus (*sizeStatus)(std::uint64_t) = SizeStatus);
 
 // File names of the MDL files directly in `dir` as the plug-in lists them, sorted by bytes.
 // Returns false when the folder cannot be listed.

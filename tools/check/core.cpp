@@ -259,7 +259,73 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
 #endif
 }
 
-std::string JsonString(std::string_view bytes) { return qeljson::String(bytes, qeljson::Bytes::Utf8); }
+namespace {
+
+// The bytes with U+FFFD in place of each byte that is not part of valid UTF-8.
+std::string Utf8Replaced(std::string_view bytes, bool& replaced) {
+    std::string text;
+    text.reserve(bytes.size());
+    replaced = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = qeljson::Utf8Sequence(bytes, i, cp);
+        if (n == 0) {
+            text += "\xef\xbf\xbd";
+            replaced = true;
+            ++i;
+        } else {
+            text.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return text;
+}
+
+std::string Base64(std::string_view bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+    bool replaced = false;
+    return qeljson::String(Utf8Replaced(bytes, replaced), qeljson::Bytes::Utf8);
+}
+
+std::string JsonName(const char* key, std::string_view name) {
+    bool replaced = false;
+    std::string json = "\"" + std::string(key) + "\":" + qeljson::String(Utf8Replaced(name, replaced), qeljson::Bytes::Utf8);
+    if (replaced) json += ",\"" + std::string(key) + "Bytes\":\"" + Base64(name) + "\"";
+    return json;
+}
+
+std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error) {
+    std::string json = "{" + JsonName("path", given) + ",\"kind\":\"other\"";
+    if (read != ReadStatus::Ok) json += ",\"read\":" + JsonString(ReadStatusKey(read));
+    return json + ",\"error\":" + JsonString(error) + "}\n";
+}
+
+std::string FolderJson(const std::string& given, bool listed) {
+    if (!listed) {
+        return "{" + JsonName("path", given) +
+               ",\"kind\":\"folder\",\"read\":\"unreadable\",\"error\":\"cannot list the folder\"}\n";
+    }
+    return "{" + JsonName("path", given) + ",\"kind\":\"folder\",\"mdlCount\":0}\n";
+}
+
 
 std::string TextName(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
@@ -377,7 +443,9 @@ ReadStatus GameSizeStatus(std::uint64_t size) {
     return size > kMaxGameFileSize ? ReadStatus::TooLarge : ReadStatus::Ok;
 }
 
-std::string GameReadNote(const std::string& given, ReadStatus read) {
+namespace {
+
+const char* GameReadText(ReadStatus read) {
     const char* why = "cannot be read";
     switch (read) {
         case ReadStatus::Missing:
@@ -399,14 +467,25 @@ std::string GameReadNote(const std::string& given, ReadStatus read) {
         case ReadStatus::Failed:
             break;
     }
-    return "quenmarl-check: " + TextName(given) + ": " + why + "\n";
+    return why;
+}
+
+}  // namespace
+
+std::string GameReadNote(const std::string& given, ReadStatus read) {
+    return "quenmarl-check: " + TextName(given) + ": " + GameReadText(read) + "\n";
+}
+
+std::string GameReadJson(const std::string& given, ReadStatus read) {
+    return "{" + JsonName("path", given) + ",\"kind\":\"game\",\"read\":" + JsonString(ReadStatusKey(read)) +
+           ",\"error\":" + JsonString(GameReadText(read)) + "}\n";
 }
 
 std::string GameLine(const std::string& given, const GameReport& report, bool json) {
     if (json) {
         char fields[kGameJsonMax];
         FormatGameJson(report, fields, sizeof fields);
-        return "{\"path\":" + JsonString(given) + fields + "}\n";
+        return "{" + JsonName("path", given) + fields + "}\n";
     }
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
@@ -444,7 +523,9 @@ Status FormatFile(const std::string& given, ReadStatus read, bool ok, const std:
                   std::string& err) {
     const std::string shown = TextName(given);
     if (opt.json) {
-        out += "{\"path\":" + JsonString(given) + json + "}\n";
+        out += "{" + JsonName("path", given) + json + "}\n";
+        // The words for a person stay on standard error.
+        if (IsIoError(read)) err += "quenmarl-check: " + shown + ": " + ReadStatusText(read) + "\n";
     } else if (IsIoError(read)) {
         err += "quenmarl-check: " + shown + ": " + ReadStatusText(read) + "\n";
     } else if (read != ReadStatus::Ok) {
@@ -553,7 +634,7 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
 void FormatExtra(const std::string& given, const Extra& extra, const Options& opt, std::string& out) {
     const std::string path = JoinForDisplay(given, extra.name);
     if (opt.json) {
-        out += "{\"path\":" + JsonString(path) +
+        out += "{" + JsonName("path", path) +
                (extra.kind == Extra::LoneTex ? ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}\n"
                                              : ",\"kind\":\"folder\",\"counted\":false}\n");
         return;
@@ -596,13 +677,12 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
 
 Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, std::string& /*err*/) {
     if (opt.json) {
-        out += "{\"path\":" + JsonString(p.mdlShown) + MdlJsonFields(p.mdl);
+        out += "{" + JsonName("path", p.mdlShown) + MdlJsonFields(p.mdl);
         // A readable model goes unjudged when its partner could not be read, as in the plug-in.
         if (p.mdl.read == ReadStatus::Ok && p.tex.read != ReadStatus::Ok) {
             out += ",\"judged\":false";
         }
-        out += ",\"partner\":";
-        out += p.havePartner ? JsonString(p.texShown) : std::string("null");
+        out += p.havePartner ? "," + JsonName("partner", p.texShown) : std::string(",\"partner\":null");
         if (p.havePartner && p.tex.read != ReadStatus::Ok) {
             out += ",\"partnerRead\":" + JsonString(ReadStatusKey(p.tex.read));
         }
@@ -612,8 +692,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         }
         out += "}\n";
         if (p.texJudged) {
-            out += "{\"path\":" + JsonString(p.texShown) + TexJsonFields(p.tex) + ",\"mdl\":" + JsonString(p.mdlShown) +
-                   "}\n";
+            out += "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) + "}\n";
         }
     } else if (p.message == nullptr) {
         out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +

@@ -96,10 +96,24 @@ void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& na
 // The path of a folder's member as the user would write it after the folder they gave.
 [[nodiscard]] std::string JoinForDisplay(const std::string& folder, const std::string& name);
 
-// JSON string literal (with its quotes) for a name or a text: valid UTF-8 stays as that text and
-// every other byte becomes \udc80..\udcff (qeljson::Bytes::Utf8), so the result is valid JSON
-// whatever the input holds and the bytes stay recoverable.
+// JSON string literal (with its quotes) for a text: valid UTF-8 stays as that text and every byte
+// that is not part of valid UTF-8 becomes U+FFFD, so the result is valid JSON, also for a strict
+// parser, whatever the input holds.
 [[nodiscard]] std::string JsonString(std::string_view bytes);
+
+// A JSON member for a name: "key":"text", the text as JsonString gives it; when the name is not
+// valid UTF-8 also "keyBytes":"..." with the name's exact bytes in base64 (RFC 4648, padded).
+[[nodiscard]] std::string JsonName(const char* key, std::string_view name);
+
+// The one JSON line of an operand that is not a model file, a folder or an executable (`read`
+// not Ok when it could not be found or read); `error` is the words of its error line.
+[[nodiscard]] std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error);
+
+// The one JSON line of a folder that cannot be listed (`listed` false) or has no MDL entry.
+[[nodiscard]] std::string FolderJson(const std::string& given, bool listed);
+
+// The one JSON line of an executable that the game-build check could not read.
+[[nodiscard]] std::string GameReadJson(const std::string& given, ReadStatus read);
 
 // A name for the text output, escaped visibly so that it stays on its line and cannot drive the
 // terminal: control bytes, DEL, the C1 controls and bytes that are not valid UTF-8 become \xHH,
