@@ -89,9 +89,10 @@ QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
     return static_cast<int>(KindOf(std::string_view(name, size)));
 }
 
-// A path dropped by itself that is neither a folder nor a model file: its error line.
+// A path dropped by itself that is neither a folder nor a model file: its JSON line and its error line.
 QC_EXPORT(qc_not_a_model) void qc_not_a_model(const char* name, std::uint32_t size) {
     Clear();
+    gResult[0] = NotAModelJson(Arg(name, size));
     gResult[1] = NotAModelNote(Arg(name, size));
 }
 
@@ -130,7 +131,8 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     }
     // The checker's JSON lines for what takes part in no pair (a TEX file without its MDL file, a
     // folder named like a model), which follow the pairs' lines.
-    std::string extras;
+    // A folder without MDL entries has a line of its own first, as on the command line.
+    std::string extras = gFolder.pairs.empty() ? FolderJson(gFolder.given, true) : std::string();
     for (const Extra& e : PlanExtras(gFolder.entries, gFolder.pairs)) FormatExtra(gFolder.given, e, kJsonWhy, extras);
     v += "],\"extras\":" + ViewString(extras) + "}";
     return mdlCount;
@@ -221,12 +223,14 @@ QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
 }
 
 // The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
-// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view.
+// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view. Each call
+// starts from empty results, so nothing of an earlier executable shows with this one.
 QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
                                std::uint32_t size) {
     Clear();
     const std::string name = Arg(given, givenSize);
     if (static_cast<ReadStatus>(read) != ReadStatus::Ok) {
+        gResult[0] = GameReadJson(name, static_cast<ReadStatus>(read));
         gResult[1] = GameReadNote(name, static_cast<ReadStatus>(read));
         gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
         return kError;

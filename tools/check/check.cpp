@@ -204,7 +204,7 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
         if (opt.json) out << OtherJson(given, why, text);
     } else {
         err << NotAModelNote(given);
-        if (opt.json) out << OtherJson(given, ReadStatus::Ok, "not a folder and not named .mdl or .tex");
+        if (opt.json) out << NotAModelJson(given);
     }
     return kError;
 }

@@ -492,9 +492,15 @@ std::string GameLine(const std::string& given, const GameReport& report, bool js
     return TextName(given) + ": " + sentence + "\n";
 }
 
+namespace {
+constexpr const char* kNotAModel = "not a folder and not named .mdl or .tex";
+}  // namespace
+
 std::string NotAModelNote(const std::string& given) {
-    return "quenmarl-check: " + TextName(given) + ": not a folder and not named .mdl or .tex\n";
+    return "quenmarl-check: " + TextName(given) + ": " + kNotAModel + "\n";
 }
+
+std::string NotAModelJson(const std::string& given) { return OtherJson(given, ReadStatus::Ok, kNotAModel); }
 
 MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy) {
     if (file.read != ReadStatus::Ok) {

@@ -184,6 +184,8 @@ constexpr std::uint64_t kMaxGameFileSize = 256u << 20;
 
 // The error line for a path that is neither a folder nor named .mdl or .tex.
 [[nodiscard]] std::string NotAModelNote(const std::string& given);
+// Its one JSON line.
+[[nodiscard]] std::string NotAModelJson(const std::string& given);
 
 // A file given by itself, judged as an MDL or a TEX file (the verdict's `read` is the file's).
 [[nodiscard]] MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy);

@@ -145,7 +145,7 @@ async function judgeFile(item) {
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
     step();
-    return {kind: 'other', name: item.name, out: '', err: result(1)};
+    return {kind: 'other', name: item.name, out: result(0), err: result(1)};
   }
   const file = await readFile(item.file);
   let r;

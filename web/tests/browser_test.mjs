@@ -263,7 +263,8 @@ try {
   await check('dropped files are judged alone, as on the command line', async () => {
     const run = await dropPaths(looseNames.map((n) => join(loose, n)));
     assertSameAsCli(run, looseCli);
-    assert.equal(lines(looseCli.out).length, 7);
+    // One line per file: notes.txt, which is no model file, included.
+    assert.equal(lines(looseCli.out).length, 8);
     const rows = await page.$$eval('.files table.entries tr', (trs) => trs.map((tr) => tr.textContent));
     assert.match(rows.find((r) => r.startsWith('old.MDL')), /version is not 1.*byte offset 4 \(0x4\)/);
     assert.match(rows.find((r) => r.startsWith('packed.TEX')), /acceptable: compressed archive/);
@@ -347,6 +348,14 @@ try {
       assert.match(row, wantText);
     });
   }
+
+  await check('a second executable shows its own result, none of the first one\'s', async () => {
+    const run = await dropPaths([join(loose, 'Vast.exe'), join(loose, 'Game.exe')]);
+    const game = (name) => spawnSync(opt.check, ['--json', '--game', name], {cwd: loose, encoding: 'utf8'});
+    const [vast, good] = [game('Vast.exe'), game('Game.exe')];
+    assert.equal(vast.status, 2);
+    assertSameAsCli(run, {out: vast.stdout + good.stdout, err: vast.stderr + good.stderr});
+  });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
 } finally {

@@ -222,6 +222,8 @@ int main(int argc, char** argv) {
     Write(loose / "zero.mdl", {});
     WriteSized(loose / "huge.tex", 33554433);
     Write(loose / "Game.exe", qelkit::BuildGameExe().bytes);
+    // Above the game check's 256 MiB: refused unread, with an error line.
+    WriteSized(loose / "Vast.exe", (256u << 20) + 1);
     {
         qelkit::GameExeSpec other;
         other.timeDateStamp = 0x4A1B2C3D;
