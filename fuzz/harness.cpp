@@ -129,6 +129,9 @@ int FuzzInflate(const std::uint8_t* data, std::size_t size) {
             Require(r.damagedAt >= 8 && r.damagedAt < size, "the damage lies in the stream");
             Require(r.trailing == 0, "a damaged stream has no end");
             break;
+        case qelcheck::InflateReport::NoMemory:
+            Require(r.inflated == 0, "nothing is inflated without memory");
+            break;
         case qelcheck::InflateReport::EndsEarly:
             Require(r.inflated <= r.sizeField && r.trailing == 0, "a cut stream is within the bound and has no end");
             break;

@@ -51,9 +51,7 @@ InflateReport InflateArchive(const std::uint8_t* data, std::size_t size) {
     std::uint8_t* const out = buffer.get();
     Stream s;
     if (out == nullptr || inflateInit(&s.z) != Z_OK) {
-        // Memory of the bound could not be had: say so as a stream that could not be followed.
-        r.outcome = InflateReport::Damaged;
-        r.damagedAt = kStreamStart;
+        r.outcome = InflateReport::NoMemory;
         return r;
     }
     s.open = true;
@@ -107,6 +105,9 @@ std::string InflateFailureText(const InflateReport& r) {
             return "inflates to more than the size field's " + m + " bytes";
         case InflateReport::WrongSize:
             return "inflates to " + std::to_string(r.inflated) + " bytes, the size field says " + m;
+        case InflateReport::NoMemory:
+            return "cannot be inflated here: no memory for its " +
+                   std::to_string(static_cast<std::uint64_t>(r.sizeField) + 1) + " bytes";
         case InflateReport::Breaks:
             return std::string("the inflated archive breaks rule ") + (r.why.rule ? r.why.rule : "unnamed") +
                    " (field " + (r.why.field ? r.why.field : "unknown") + " at offset " +

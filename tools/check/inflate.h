@@ -21,6 +21,7 @@ struct InflateReport {
         TooLong,    // the output reached the size field's value plus one byte
         WrongSize,  // the stream ends cleanly after fewer bytes than the size field says
         Breaks,     // the inflated bytes break a plain-archive rule (`why`)
+        NoMemory,   // memory of the bound could not be had: nothing was inflated
     } outcome = Ok;
     std::uint64_t inflated = 0;   // bytes inflated before the stream ended or the inflating stopped
     std::uint32_t sizeField = 0;  // the size field at offset 4
