@@ -307,7 +307,8 @@ std::string JsonString(std::string_view bytes) {
 
 std::string JsonName(const char* key, std::string_view name) {
     bool replaced = false;
-    std::string json = "\"" + std::string(key) + "\":" + qeljson::String(Utf8Replaced(name, replaced), qeljson::Bytes::Utf8);
+    std::string json =
+        "\"" + std::string(key) + "\":" + qeljson::String(Utf8Replaced(name, replaced), qeljson::Bytes::Utf8);
     if (replaced) json += ",\"" + std::string(key) + "Bytes\":\"" + Base64(name) + "\"";
     return json;
 }
@@ -698,7 +699,8 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         }
         out += "}\n";
         if (p.texJudged) {
-            out += "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) + "}\n";
+            out += "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) +
+                   "}\n";
         }
     } else if (p.message == nullptr) {
         out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +

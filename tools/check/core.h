@@ -90,7 +90,8 @@ void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& na
 [[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
 
 // Finds, among sorted entries, the one whose name equals `wanted` ignoring case as Windows' file
-// systems do (one upper case per UTF-16 unit, upcase.h), as Windows would open it. An exact match wins over case variants; else the smallest name by bytes.
+// systems do (one upper case per UTF-16 unit, upcase.h), as Windows would open it. An exact match
+// wins over case variants; else the smallest name by bytes.
 [[nodiscard]] bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wanted, std::string& found);
 
 // The path of a folder's member as the user would write it after the folder they gave.

@@ -101,7 +101,8 @@ TEST(CaseBeyondAscii, TheToolPairsThemInAFolder) {
             .write(reinterpret_cast<const char*>(tex.data()), static_cast<std::streamsize>(tex.size()));
         const RunResult r = RunTool({"--json", dir.u8string()});
         EXPECT_EQ(r.status, row.match ? 0 : 1) << row.mdl << "\n" << r.out << r.err;
-        const std::string partner = "\"partner\":" + qelcheck::JsonString(qelcheck::JoinForDisplay(dir.u8string(), row.tex));
+        const std::string partner =
+            "\"partner\":" + qelcheck::JsonString(qelcheck::JoinForDisplay(dir.u8string(), row.tex));
         EXPECT_EQ(r.out.find(partner) != std::string::npos, row.match) << r.out;
     }
     std::error_code ec;
