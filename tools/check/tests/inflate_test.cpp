@@ -46,7 +46,7 @@ TEST(Inflate, EachOutcomeInWords) {
     Image badLen = good;
     badLen[14] ^= 0x01;  // NLEN no longer the complement of LEN
     Image badCheck = good;
-    badCheck.back() ^= 0x01;
+    badCheck.at(badCheck.size() - 1) ^= 0x01;
     Image longer = good;
     qelkit::Put32(longer, 4, m + 10);
     Image shorter = good;
