@@ -100,6 +100,8 @@ void WriteInflateSeeds(const fs::path& dir, const qelkit::Image& plain) {
     Write(dir / "check-value", with([](qelkit::Image& a) { a.back() ^= 0x01; }));
     Write(dir / "size-above", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size + 10); }));
     Write(dir / "size-below", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size - 1); }));
+    // Stopped by the bound before the stream ends.
+    Write(dir / "size-far-below", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size - 100); }));
     qelkit::Image version = plain;
     qelkit::Put32(version, 4, 2);
     Write(dir / "content-rule", qelkit::BuildCompressedTex(version));
