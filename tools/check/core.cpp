@@ -327,7 +327,6 @@ std::string FolderJson(const std::string& given, bool listed) {
     return "{" + JsonName("path", given) + ",\"kind\":\"folder\",\"mdlCount\":0}\n";
 }
 
-
 std::string TextName(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
