@@ -285,6 +285,8 @@ try {
     assert.equal(partners.get('Cases/\u0416\u0443\u043a.mdl'), 'Cases/\u0436\u0443\u043a.tex');
     assert.equal(partners.get('Cases/\u03a3\u03bf.mdl'), 'Cases/\u03c3\u03bf.tex');
     assert.equal(partners.get('Cases/\u03a3.mdl'), null);
+    assert.equal(partners.get('Cases/\uff21.mdl'), 'Cases/\uff41.tex');
+    for (const name of ['Stra\u00dfe.mdl', '\u0131.mdl', 'Caf\u00e9.mdl']) assert.equal(partners.get(`Cases/${name}`), null, name);
   });
 
   await check('compressed archives are inflated and judged, with the command line\'s words', async () => {

@@ -193,6 +193,15 @@ int main(int argc, char** argv) {
     Write(cases / "\xcf\x83\xce\xbf.tex", tex);
     Write(cases / "\xce\xa3.mdl", GoodMdl("Final"));
     Write(cases / "\xcf\x82.tex", tex);
+    // Fullwidth letters pair; no mapping to two letters, no dotless i, no normalisation.
+    Write(cases / "\xef\xbc\xa1.mdl", GoodMdl("Wide"));
+    Write(cases / "\xef\xbd\x81.tex", tex);
+    Write(cases / "Stra\xc3\x9f" "e.mdl", GoodMdl("Street"));
+    Write(cases / "STRASSE.tex", tex);
+    Write(cases / "\xc4\xb1.mdl", GoodMdl("Dotless"));
+    Write(cases / "I.tex", tex);
+    Write(cases / "Caf\xc3\xa9.mdl", GoodMdl("Cafe"));
+    Write(cases / "Cafe\xcc\x81.tex", tex);
 
     // Loose files.
     Write(loose / "good.mdl", GoodMdl("Wolf"));
