@@ -48,8 +48,8 @@ bool CodePageSupported(unsigned codePage) {
 
 bool AnsiLength(const std::u16string& path, unsigned codePage, std::size_t& bytes) {
 #ifdef _WIN32
-    // The game's own conversion, with the flags the plug-in passes.
-    if (codePage != 1252) {
+    // The game's own conversion, with the flags the plug-in passes, for every code page.
+    {
         const std::wstring wide(path.begin(), path.end());
         BOOL usedDefault = FALSE;
         const int n = WideCharToMultiByte(codePage == 0 ? CP_ACP : codePage, WC_NO_BEST_FIT_CHARS, wide.c_str(),

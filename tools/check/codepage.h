@@ -2,7 +2,7 @@
 // best-fit substitute, no default character) to a single-byte code page, as Windows' conversion
 // with WC_NO_BEST_FIT_CHARS does. Windows 1252 is built in, byte for byte as Windows converts it
 // (it takes 0x81, 0x8D, 0x8F, 0x90 and 0x9D for U+0081 and the like, where glibc's table has
-// no character); other code pages are asked of the system where there is one (Windows).
+// no character). On Windows the system converts, for any code page it has.
 #pragma once
 
 #include <cstddef>
