@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -544,6 +545,43 @@ TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     EXPECT_EQ(lines.back(),
               "{\"check\":\"verdict\",\"ready\":false,\"fix\":\"Install a plug-in loader for the game: it does not "
               "load Quenmarl.asi by itself, and no loader was found beside its executable.\",\"from\":\"loader\"}");
+}
+
+// A game under Program Files: on Windows its log may be in the user's VirtualStore folder.
+TEST_F(InstallTest, GameUnderProgramFilesLooksForTheVirtualStoreLog) {
+#ifdef _WIN32
+    const char* programFiles = std::getenv("ProgramFiles");
+    ASSERT_NE(programFiles, nullptr);
+    const fs::path folder = fs::u8path(programFiles) / ("qelinstall-" + std::to_string(getpid())) / "Game";
+    const fs::path local = base_ / "Local";
+    ASSERT_EQ(_putenv_s("LOCALAPPDATA", local.u8string().c_str()), 0);
+    const std::u16string windows = qelcheck::WindowsPathOf(fs::absolute(folder));
+    std::string rest;
+    for (char16_t u : windows.substr(3)) rest.push_back(static_cast<char>(u));
+    const fs::path store = local / "VirtualStore" / fs::u8path(rest);
+    fs::create_directories(store);
+    std::ofstream(store / "Quenmarl.log", std::ios::binary) << "Static NPC spawned. HP 100.\r\n";
+#else
+    // Inside a Wine prefix, the game sees drive_c as C:.
+    const fs::path folder = base_ / "prefix" / "drive_c" / "Program Files" / "Game";
+#endif
+    fs::create_directories(folder);
+    Ready(folder);
+    const RunResult r = Install({}, folder);
+    const auto lines = Lines(r.out);
+#ifdef _WIN32
+    EXPECT_TRUE(HasLine(lines, "VirtualStore")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "log: \"Static NPC spawned. HP 100.\": an NPC was spawned")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "no Quenmarl.log")) << r.out;
+    fs::remove_all(folder.parent_path());
+#else
+    EXPECT_TRUE(HasLine(lines, "paths: executable path C:\\Program Files\\Game\\game.exe (as the game sees it under "
+                               "Wine): 30 units"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "log: the game is under Program Files: on Windows its log may be in the user's "
+                               "VirtualStore folder, which this check sees only as quenmarl-check.exe on Windows"))
+        << r.out;
+#endif
 }
 
 // ---- The PE reading and the code page ----------------------------------------------------
