@@ -366,6 +366,24 @@ void CheckPaths(Context& c) {
               patternJson);
         c.pathsOk = true;
     }
+    // The folder's part of every pair's path goes to the game in the ANSI code page too.
+    const unsigned cp = EffectiveCodePage(c.opt.codePage);
+    const std::u16string modModels = c.exeWindows.substr(0, p + 1) + u"ModModels\\";
+    std::size_t ansi = 0;
+    if (!AnsiLength(modModels, c.opt.codePage, ansi)) {
+        c.Add("paths", Level::Fix,
+              "ModModels folder path in code page " + std::to_string(cp) + ": it has a character that this code "
+              "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
+              "encoding.\"",
+              "Move the game to a folder whose path has only characters of the game's Windows language (code "
+              "page " + std::to_string(cp) + "), such as plain letters and digits.",
+              JsonMember("codePage", cp));
+    } else {
+        c.Add("paths", Level::Ok,
+              "ModModels folder path in code page " + std::to_string(cp) + ": " + std::to_string(ansi) +
+                  " bytes with its backslash, each character held exactly",
+              {}, JsonMember("codePage", cp) + JsonMember("bytes", ansi));
+    }
     const std::size_t log = dir + kLogUnits;
     const std::string logJson = JsonMember("units", log) + JsonMember("limit", kMaxPath);
     if (log > kMaxPath) {
@@ -678,6 +696,13 @@ void CheckModModels(Context& c) {
         const std::string shown = JoinForDisplay(c.given, beside->name);
         c.Add("ModModels", Level::Ok, TextName(shown) + ": beside the game, where the plug-in looks for it");
         ListModels(c, c.folder / fs::u8path(beside->name), shown);
+        return;
+    }
+    if (const Tree::Entry* file = Find(c.entries, "ModModels", false)) {
+        c.Add("ModModels", Level::Fix,
+              c.Shown(file->name) + ": a file, not a folder: the plug-in lists nothing from it",
+              "Replace the file " + file->name + " beside the game by a folder named ModModels with the model "
+              "pairs in it.");
         return;
     }
     const std::vector<fs::path> elsewhere = FindElsewhere(c);

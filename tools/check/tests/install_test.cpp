@@ -241,6 +241,12 @@ const Outcome kOutcomes[] = {
      {"a ModModels folder, but not beside the game", "menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\"",
       "menu: entry 1: \"Wolf.mdl\""},
      "Move the ModModels folder from scripts"},
+    {"ModModelsIsAFile",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "ModModels");
+         t.PutText("modmodels", "a file");
+     },
+     1, {"modmodels: a file, not a folder"}, "Replace the file modmodels"},
     {"NoModModels", [](InstallTest&, const fs::path& d) { Remove(d / "ModModels"); }, 1,
      {"ModModels: to fix: no ModModels folder beside the game"}, "Make a folder named ModModels"},
     {"EmptyModModels",
@@ -463,6 +469,7 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
     const RunResult r = Install({"--codepage", "1252"});
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "paths: ModModels folder path in code page 1252: ")) << r.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.ok) {
@@ -474,6 +481,23 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
                 << r.out;
         }
     }
+}
+
+// A folder name outside the code page refuses every pair; the paths check says so once.
+TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
+    const fs::path folder = root_ / fs::u8path("\xCE\xA9mega");
+    fs::create_directories(folder);
+    Ready(folder);
+    const RunResult r = Install({"--codepage", "1252"}, folder);
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "paths: to fix: ModModels folder path in code page 1252: it has a character that "
+                               "this code page cannot hold exactly"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
+                               "model path has a character that code page 1252 cannot hold exactly)"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
 }
 
 TEST_F(InstallTest, LogLinesAreExplained) {
