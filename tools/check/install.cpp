@@ -801,6 +801,10 @@ void ShowLog(Context& c, const fs::path& path, const std::string& shown) {
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    if (lines.empty()) {
+        c.Add("log", Level::Info, TextName(shown) + ": empty", {}, JsonMember("file", shown) + JsonMember("bytes", 0));
+        return;
+    }
     c.Add("log", Level::Info,
           TextName(shown) + ": " + std::to_string(size) + " bytes; the plug-in has run a spawn here" +
               (lines.size() > kLogLines ? "; its last " + std::to_string(kLogLines) + " lines:" : "; its lines:"),
@@ -827,10 +831,10 @@ void CheckLog(Context& c) {
     if (programFiles) {
 #ifdef _WIN32
         // Windows keeps a program's writes under Program Files in the user's VirtualStore.
-        const char* local = std::getenv("LOCALAPPDATA");
+        const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
         if (local != nullptr && c.lastSlash > 3) {
             const std::string folder = windows.substr(3, c.lastSlash - 3);
-            const fs::path store = fs::u8path(local) / "VirtualStore" / fs::u8path(folder) / "Quenmarl.log";
+            const fs::path store = fs::path(local) / "VirtualStore" / fs::u8path(folder) / "Quenmarl.log";
             std::error_code ec;
             if (fs::is_regular_file(store, ec)) {
                 ShowLog(c, store, Utf8Of(store));

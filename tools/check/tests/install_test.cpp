@@ -541,6 +541,14 @@ TEST_F(InstallTest, LogLinesAreExplained) {
     }
     EXPECT_EQ(shown, 10u) << Joined(lines);
 
+    PutText("Quenmarl.log", "");
+    EXPECT_TRUE(HasLine(Lines(Install().out), "Quenmarl.log: empty"));
+    // A log longer than the tail read: its cut first line is not shown.
+    PutText("Quenmarl.log", std::string(70000, 'x') + "\r\nThe model path is too long.\r\n");
+    const auto tail = Lines(Install().out);
+    EXPECT_TRUE(HasLineWith(tail, "log: \"The model path is too long.\": ", "exceed 259")) << Joined(tail);
+    EXPECT_FALSE(HasLine(tail, "log: \"xxx")) << Joined(tail);
+
     // Each message once more, as the last line of its own log.
     for (const auto& line : log) {
         PutText("Quenmarl.log", "earlier line\r\n" + line.first + "\r\n");
