@@ -9,34 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "install_core.h"
+
 namespace qelcheck {
-
-enum class Level { Ok, Info, Warn, Fix };
-
-// One line of the report: the check it belongs to, how it weighs, and the sentence. `fix` is
-// the verdict's words when this is the first finding to fix; `json` holds further members,
-// each starting with a comma.
-struct Finding {
-    std::string check;  // "game", "paths", "loader", "plug-in", "ModModels", "menu", "pair", "log"
-    Level level = Level::Info;
-    std::string text;
-    std::string fix;
-    std::string json;
-};
-
-struct InstallOptions {
-    bool json = false;
-    unsigned codePage = 0;  // 0: the system's ANSI code page on Windows, 1252 elsewhere
-};
 
 // The checks on a game folder or executable. Returns false (with `error` set) when `given` cannot
 // be read at all: missing, not a file or a folder, or a folder that cannot be listed.
 [[nodiscard]] bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vector<Finding>& findings,
                                 std::string& error);
-
-// The findings as lines (text or one JSON object each), ending with the verdict; returns the
-// exit status: 0 ready, 1 something to fix.
-int WriteInstall(const std::vector<Finding>& findings, const InstallOptions& opt, std::ostream& out);
 
 // The path as the game's GetModuleFileNameW gives it, in UTF-16 units: on Windows the full path;
 // elsewhere the form Wine gives a program it runs (C:\... inside a prefix's drive_c, Z:\...
