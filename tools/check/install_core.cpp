@@ -203,7 +203,9 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
                 c.exeBytes = std::move(bytes);
             }
         } else {
-            c.Add("game", Level::Info, c.Shown(name) + ": not the supported build: " + sentence, {}, json);
+            // The sentence says what the file is instead ("not the supported build: ...", "not a Windows
+            // executable: ...", "the file differs from the supported build ...").
+            c.Add("game", Level::Info, c.Shown(name) + ": " + sentence, {}, json);
             if (firstRead.empty()) {
                 firstRead = name;
                 firstBytes = std::move(bytes);

@@ -275,13 +275,15 @@ const Outcome kOutcomes[] = {
          t.Put("game.exe", qelkit::BuildGameExe(spec).bytes);
      },
      1,
-     {"game.exe: not the supported build: ", "0x12345678",
+     {"game.exe: not the supported build: build stamp (TimeDateStamp) 0x12345678; the supported build's is "
+      "0x4992F67C",
       "game: to fix: none of the executables is the build the plug-in supports",
       // The rest is still checked against that executable.
       "dinput8.dll: beside the game"},
      "Use the supported build"},
     {"ALauncherBesideTheGame", [](InstallTest& t, const fs::path&) { t.PutText("Launcher.exe", "MZ not really"); },
-     0, {"Launcher.exe: not the supported build: ", "game.exe: supported build"}, "verdict: ready"},
+     0, {"Launcher.exe: not a Windows executable: the file has only 13 bytes", "game.exe: supported build"},
+     "verdict: ready"},
     {"NoExecutable", [](InstallTest&, const fs::path& d) { Remove(d / "game.exe"); }, 1,
      {"game: to fix: no .exe file directly in", "paths: not checked", "loader: not checked"},
      "Give the game's folder"},
