@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core.h"
 #include "install_core.h"
@@ -138,13 +139,10 @@ private:
         std::uint64_t whole = 0;
     };
     void Add(const std::string& parent, const std::string& name, bool isRegular, bool isFolder) {
-        dirs_[parent];
-        std::vector<InstallEntry>& list = dirs_[parent];
-        for (InstallEntry& e : list) {
-            if (e.name == name) return;
-        }
-        list.push_back({name, isRegular, isFolder});
-        if (isFolder) dirs_[parent.empty() ? name : parent + "/" + name];
+        const std::string path = parent.empty() ? name : parent + "/" + name;
+        if (!seen_.insert(path).second) return;
+        dirs_[parent].push_back({name, isRegular, isFolder});
+        if (isFolder) dirs_[path];
     }
     const Provided* Find(const std::string& key) {
         const auto it = given_files_.find(key);
@@ -156,6 +154,7 @@ private:
     std::string given_;
     std::map<std::string, std::vector<InstallEntry>> dirs_{{std::string(), {}}};
     std::map<std::string, Provided> given_files_;
+    std::set<std::string> seen_;
     std::vector<std::string> requests_;
 };
 

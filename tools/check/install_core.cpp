@@ -449,22 +449,28 @@ void CheckPlugin(Context& c) {
 
 // The ModModels folders under the game's folder, when none is beside the executable: beside a
 // copy of the plug-in first, then anywhere else, without following links.
-void Walk(Context& c, const std::string& rel, std::vector<std::string>& found) {
-    std::vector<InstallEntry> entries;
-    if (!c.src.List(rel, entries)) return;
-    for (const InstallEntry& e : entries) {
-        if (!e.folder) continue;
-        if (EqualIgnoringAsciiCase(e.name, "ModModels")) {
-            found.push_back(Join(rel, e.name));
-        } else {
-            Walk(c, Join(rel, e.name), found);
+// Every folder below the game's folder, breadth first with a list of its own (no recursion, so
+// a deep tree needs no deep stack); a ModModels folder is found, not entered.
+void Walk(Context& c, std::vector<std::string>& found) {
+    std::vector<std::string> pending{std::string()};
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+        const std::string rel = pending[next];
+        std::vector<InstallEntry> entries;
+        if (!c.src.List(rel, entries)) continue;
+        for (const InstallEntry& e : entries) {
+            if (!e.folder) continue;
+            if (EqualIgnoringAsciiCase(e.name, "ModModels")) {
+                found.push_back(Join(rel, e.name));
+            } else {
+                pending.push_back(Join(rel, e.name));
+            }
         }
     }
 }
 
 std::vector<std::string> FindElsewhere(Context& c) {
     std::vector<std::string> found;
-    Walk(c, std::string(), found);
+    Walk(c, found);
     std::stable_sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
         const auto besidePlugin = [&](const std::string& p) {
             return std::find(c.pluginFolders.begin(), c.pluginFolders.end(), Parent(p)) != c.pluginFolders.end();
