@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <system_error>
 
@@ -264,7 +265,14 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
     }
     std::vector<Finding> findings;
     std::string error;
-    if (!CheckInstall(path, opt, findings, error)) {
+    bool checked = false;
+    try {
+        checked = CheckInstall(path, opt, findings, error);
+    } catch (const std::exception&) {
+        // A name the system cannot convert, or memory that runs out: the folder cannot be read.
+        error = TextName(path) + ": cannot be read";
+    }
+    if (!checked) {
         err << "quenmarl-check: " << error << "\n";
         status = 2;
         return true;
