@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "game_cli.h"
+#include "install.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
     "       quenmarl-check [--json] --game GAME-EXE\n"
+    "       quenmarl-check [--json] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
     "       quenmarl-check --version\n"
     "\n"
     "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
@@ -360,7 +362,7 @@ bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string&
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (int status = 0; RunGameOrVersion(args, out, err, status)) {
+    if (int status = 0; RunGameOrVersion(args, out, err, status) || RunInstallCommand(args, out, err, status)) {
         return status;
     }
     Options opt;

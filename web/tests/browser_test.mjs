@@ -359,6 +359,53 @@ try {
     assertSameAsCli(run, {out: vast.stdout + good.stdout, err: vast.stderr + good.stderr});
   });
 
+  // The installation check: the command line's lines, less those a page cannot make (the path
+  // lengths and the code page of the paths), which the page names as skipped.
+  const installCli = (name, json) => {
+    const r = spawnSync(opt.check, [...(json ? ['--json'] : []), '--install', name], {cwd: fixture, encoding: 'utf8'});
+    return {status: r.status, out: r.stdout, err: r.stderr};
+  };
+  const pageless = (text) => lines(text).filter((l) => !l.startsWith('paths: ') && !l.startsWith('{"check":"paths"') &&
+    !l.startsWith('ModModels: each pair\'s paths') && !l.includes('"text":"each pair\'s paths'));
+  const installLines = () => page.$$eval('.install', (boxes) => boxes.map((b) =>
+    [...b.querySelectorAll('.install-lines li')].map((li) => li.textContent)));
+  const assertInstallLikeCli = async (run, names) => {
+    const shown = await installLines();
+    assert.equal(shown.length, names.length);
+    let json = '';
+    names.forEach((name, i) => {
+      const text = installCli(name, false);
+      assert.deepEqual(pageless(shown[i].join('\n')), pageless(text.out), name);
+      assert.equal(shown[i].filter((l) => l.startsWith('paths: ')).length, 1, 'one paths line: skipped');
+      assert.match(shown[i].find((l) => l.startsWith('paths: ')), /^paths: skipped: this page sees no absolute path/);
+      json += installCli(name, true).out;
+    });
+    assert.deepEqual(pageless(run.out), pageless(json));
+    assert.equal(run.err, '');
+  };
+
+  await check('a dropped game folder gets the installation check, as on the command line', async () => {
+    const run = await dropPaths([join(fixture, 'Game'), join(fixture, 'Bare-game')]);
+    await assertInstallLikeCli(run, ['Game', 'Bare-game']);
+    const [game, bare] = await installLines();
+    for (const want of ['game: Game/game.exe: supported build', 'Game/Launcher.exe: not the supported build',
+                        'loader: Game/dinput8.dll: beside the game', 'plug-in: warning: 2 copies of Quenmarl.asi',
+                        'Game/plugins/Quenmarl.asi: version 1.0.1.0', 'menu: "ModModels: 2 MDL / 1 TEX (2 listed)"',
+                        'log: "Static NPC spawned. HP 100.": an NPC was spawned: the plug-in works']) {
+      assert.ok(game.some((l) => l.includes(want)), want);
+    }
+    assert.match(game.at(-1), /^verdict: fix this first: Mend the pair Lone\.mdl/);
+    assert.ok(bare.some((l) => l.startsWith('loader: to fix: no plug-in loader found beside the game')));
+    assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
+    assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);
+    assert.match(run.message, /Installation check of Game: something to fix; Bare-game: something to fix/);
+  });
+
+  await check('the folder picker gives a game folder the same installation check', async () => {
+    const run = await pick('#pick-folder', [join(fixture, 'Game')]);
+    await assertInstallLikeCli(run, ['Game']);
+  });
+
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
 } finally {
   await browser.close();

@@ -8,7 +8,12 @@
 //   DIR/Cases/      pairs whose names differ in case beyond ASCII;
 //   DIR/loose/      files to drop one by one: models and archives, a file of another kind, a
 //                   0-byte file and one above the reader's limit; the supported game build's
-//                   executable and another build's.
+//                   executable and another build's;
+//   DIR/Game/       a game folder for the installation check: the supported build and another
+//                   executable, a DLL named like one the game imports, two copies of the plug-in,
+//                   ModModels with a good pair and a lone model, and a log;
+//   DIR/Bare-game/  a game folder without a loader, whose ModModels lies beside the plug-in in
+//                   scripts/.
 //
 //   web-fixture DIR
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <string>
 
 #include "game_exe.h"
+#include "plugin_dll.h"
 #include "qelkit.h"
 
 namespace fs = std::filesystem;
@@ -237,6 +243,35 @@ int main(int argc, char** argv) {
         qelkit::GameExeSpec other;
         other.timeDateStamp = 0x4A1B2C3D;
         Write(loose / "Other.EXE", qelkit::BuildGameExe(other).bytes);
+    }
+
+    {
+        const fs::path game = root / "Game";
+        fs::create_directories(game / "ModModels");
+        fs::create_directories(game / "plugins");
+        qelkit::GameExeSpec spec;
+        spec.imports = {"KERNEL32.dll", "DINPUT8.dll"};
+        Write(game / "game.exe", qelkit::BuildGameExe(spec).bytes);
+        qelkit::GameExeSpec other = spec;
+        other.timeDateStamp = 0x4A1B2C3D;
+        Write(game / "Launcher.exe", qelkit::BuildGameExe(other).bytes);
+        Write(game / "dinput8.dll", qelkit::Image(64, 0));
+        Write(game / "Quenmarl.asi", qelkit::BuildPluginDll());
+        qelkit::PluginDllSpec newer;
+        newer.version[2] = 1;
+        Write(game / "plugins" / "Quenmarl.asi", qelkit::BuildPluginDll(newer));
+        Write(game / "ModModels" / "Wolf.mdl", GoodMdl("Wolf"));
+        Write(game / "ModModels" / "Wolf.tex", tex);
+        Write(game / "ModModels" / "Lone.mdl", GoodMdl("Lone"));
+        const std::string log = "Loaded ModModels archive, internal model Wolf.\r\nStatic NPC spawned. HP 100.\r\n";
+        Write(game / "Quenmarl.log", qelkit::Image(log.begin(), log.end()));
+
+        const fs::path bare = root / "Bare-game";
+        fs::create_directories(bare / "scripts" / "ModModels");
+        Write(bare / "game.exe", qelkit::BuildGameExe(spec).bytes);
+        Write(bare / "scripts" / "Quenmarl.asi", qelkit::BuildPluginDll());
+        Write(bare / "scripts" / "ModModels" / "Wolf.mdl", GoodMdl("Wolf"));
+        Write(bare / "scripts" / "ModModels" / "Wolf.tex", tex);
     }
 
     return gOk ? 0 : 1;
