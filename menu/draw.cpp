@@ -24,7 +24,7 @@ static void DrawMenuLine(const char* text, bool highlight, float y) {
 void DrawMenu() {
     char counts[128];
     // Three 32-bit counts always fit in 128 characters.
-    StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)", static_cast<unsigned>(gMdlCount),
+    StringCchPrintfA(counts, sizeof counts, "ModModels: %u MDL / %u TEX (%u listed)", static_cast<unsigned>(gMdlCount),
                      static_cast<unsigned>(gTexCount), static_cast<unsigned>(gEntryCount));
 
     DrawMenuLine("QUENMARL", false, 0.06f);
