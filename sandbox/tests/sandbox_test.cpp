@@ -582,12 +582,14 @@ TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
     ASSERT_NE(raw[0], raw[1]) << "the two runs should differ in their addresses and folders";
     EXPECT_EQ(named[0], named[1]);
     EXPECT_THAT(named[0], HasSubstr("\"<game>\\\\ModModels\\\\Ranger.tex\", \"<game>\\\\ModModels\\\\Ranger.mdl\""));
-    EXPECT_THAT(named[0], HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
+    EXPECT_THAT(named[0],
+                HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
     EXPECT_THAT(named[0], HasSubstr("\"args\": [\"QELCustomNPC1(hunter)\", 10558693, {\"stack\": 1}]"));
     EXPECT_THAT(named[0], HasSubstr("{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": 1}, "));
     // Only the host's fixed addresses are left as numbers.
-    for (std::size_t at = named[0].find("\"ptr\": \""); at != std::string::npos; at = named[0].find("\"ptr\": \"", at + 1)) {
-        const std::string value = named[0].substr(at + 8, 10);
+    const std::string key = "\"ptr\": \"";
+    for (std::size_t at = named[0].find(key); at != std::string::npos; at = named[0].find(key, at + 1)) {
+        const std::string value = named[0].substr(at + key.size(), 10);
         EXPECT_TRUE(value == "0x006e5f78" || value == "0x006e5968") << value;
     }
 }
