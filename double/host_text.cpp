@@ -5,13 +5,14 @@
 
 namespace dbl::impl {
 
-void SetTextColour(int a, int b, int c, int d) {
-    W().Record("HostSetTextColour", {Arg::OfInt(a), Arg::OfInt(b), Arg::OfInt(c), Arg::OfInt(d)});
+void SetTextColour(int colour1, int colour2, int colour3, int colour4) {
+    W().Record("HostSetTextColour", {Arg::OfInt(colour1), Arg::OfInt(colour2), Arg::OfInt(colour3),
+                                     Arg::OfInt(colour4)});
 }
 
-void DrawLine(const char* text, float x, float y, float sx, float sy, int i0, int i1) {
-    W().Record("HostDrawText", {Arg::OfStr(text), Arg::OfFloat(x), Arg::OfFloat(y), Arg::OfFloat(sx),
-                                Arg::OfFloat(sy), Arg::OfInt(i0), Arg::OfInt(i1)});
+void DrawLine(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2) {
+    W().Record("HostDrawText", {Arg::OfStr(text), Arg::OfFloat(x), Arg::OfFloat(y), Arg::OfFloat(scaleX),
+                                Arg::OfFloat(scaleY), Arg::OfInt(further1), Arg::OfInt(further2)});
 }
 
 }  // namespace dbl::impl

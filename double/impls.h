@@ -12,8 +12,8 @@ namespace dbl::impl {
 void DBL_THISCALL FrameFunction(void* frame);
 
 // Text (host_text.cpp).
-void SetTextColour(int a, int b, int c, int d);
-void DrawLine(const char* text, float x, float y, float sx, float sy, int i0, int i1);
+void SetTextColour(int colour1, int colour2, int colour3, int colour4);
+void DrawLine(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2);
 
 // Templates, model pairs, entities, AI (host_world.cpp).
 std::uint8_t* FindTemplateByName(const char* name);

@@ -34,11 +34,16 @@ inline std::uint8_t& HostAiCount() { return HostData<std::uint8_t>(hostaddr::AiC
 inline void HostFrameFunction(void* frame) {
     HostFn<void(QUENMARL_THISCALL*)(void*)>(hostaddr::FrameFunction)(frame);
 }
-inline void HostSetTextColour(int a, int b, int c, int d) {
-    HostFn<void (*)(int, int, int, int)>(hostaddr::SetTextColour)(a, b, c, d);
+// The colour of the next text line: four integers from 0 to 255, in the order given; which of
+// them the host reads as which channel is the host's.
+inline void HostSetTextColour(int colour1, int colour2, int colour3, int colour4) {
+    HostFn<void (*)(int, int, int, int)>(hostaddr::SetTextColour)(colour1, colour2, colour3, colour4);
 }
-inline void HostDrawText(const char* text, float x, float y, float sx, float sy, int i0, int i1) {
-    HostFn<void (*)(const char*, float, float, float, float, int, int)>(hostaddr::DrawText)(text, x, y, sx, sy, i0, i1);
+// One text line at x, y with a horizontal and a vertical scale, then two further integers whose
+// meaning is the host's.
+inline void HostDrawText(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2) {
+    HostFn<void (*)(const char*, float, float, float, float, int, int)>(hostaddr::DrawText)(text, x, y, scaleX, scaleY,
+                                                                                         further1, further2);
 }
 inline std::uint8_t* HostFindTemplateByName(const char* name) {
     return HostFn<std::uint8_t* (*)(const char*)>(hostaddr::FindTemplateByName)(name);
