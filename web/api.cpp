@@ -219,10 +219,10 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     SortEntries(gFolder.entries);
     gFolder.pairs = PlanPairs(gFolder.entries);
     const auto mdlCount = static_cast<std::uint32_t>(gFolder.pairs.size());
-    const std::uint32_t listed = mdlCount < kMaxEntries ? mdlCount : static_cast<std::uint32_t>(kMaxEntries);
+    const std::uint32_t listed = mdlCount < MaxEntries ? mdlCount : MaxEntries;
     if (gFolder.pairs.empty()) {
         gResult[1] = NoMdlFilesNote(gFolder.given);
-    } else if (gFolder.pairs.size() > kMaxEntries) {
+    } else if (gFolder.pairs.size() > MaxEntries) {
         gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
     }
     std::string& v = gResult[2];

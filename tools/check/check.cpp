@@ -148,7 +148,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         out << extraLines;
         return kAcceptable;
     }
-    if (pairs.size() > kMaxEntries) {
+    if (pairs.size() > MaxEntries) {
         err << TooManyNote(given, pairs.size());
     }
     Status worst = kAcceptable;

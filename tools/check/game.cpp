@@ -1,5 +1,7 @@
 #include "game.h"
 
+#include "text.h"
+
 namespace qelcheck {
 namespace {
 
@@ -95,9 +97,8 @@ public:
         return *this;
     }
     Text& Hex(std::uint32_t v, int digits) {
-        static const char kHex[] = "0123456789ABCDEF";
         Add("0x");
-        for (int d = digits - 1; d >= 0; --d) Put(kHex[(v >> (4 * d)) & 15]);
+        for (int d = digits - 1; d >= 0; --d) PutHex(v >> (4 * d));
         return *this;
     }
     Text& Dec(std::size_t v) {
@@ -112,17 +113,15 @@ public:
     }
     // Bytes as "58 6F 72 76".
     Text& Bytes(const std::uint8_t* b, std::size_t n) {
-        static const char kHex[] = "0123456789ABCDEF";
         for (std::size_t i = 0; i < n; ++i) {
             if (i > 0) Put(' ');
-            Put(kHex[b[i] >> 4]);
-            Put(kHex[b[i] & 15]);
+            PutHex(b[i] >> 4u);
+            PutHex(b[i]);
         }
         return *this;
     }
     // A text as a JSON string, quotes included; every byte outside printable ASCII is escaped.
     Text& Json(const char* s) {
-        static const char kHex[] = "0123456789ABCDEF";
         Put('"');
         for (; *s != '\0'; ++s) {
             const auto c = static_cast<unsigned char>(*s);
@@ -133,8 +132,8 @@ public:
                 Put(static_cast<char>(c));
             } else {
                 Add("\\u00");
-                Put(kHex[c >> 4]);
-                Put(kHex[c & 15]);
+                PutHex(c >> 4u);
+                PutHex(c);
             }
         }
         Put('"');
@@ -148,6 +147,7 @@ private:
         out_[length_++] = c;
         out_[length_] = '\0';
     }
+    void PutHex(unsigned v) { Put(qeltext::HexDigit(v, qeltext::HexLetters::Upper)); }
     char* out_;
     std::size_t capacity_;
     std::size_t length_ = 0;

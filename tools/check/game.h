@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../../host/addresses.h"
+#include "host/addresses.h"
 
 namespace qelcheck {
 

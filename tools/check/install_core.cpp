@@ -5,8 +5,8 @@
 #include "codepage.h"
 #include "core.h"
 #include "game.h"
-#include "json.h"
 #include "pe.h"
+#include "text.h"
 
 namespace qelcheck {
 namespace {
@@ -53,7 +53,7 @@ std::u16string Utf16Of(std::string_view s) {
     std::u16string out;
     for (std::size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        const std::size_t n = qeljson::Utf8Sequence(s, i, cp);
+        const std::size_t n = qeltext::Utf8Sequence(s, i, cp);
         if (n == 0) {
             out.push_back(u'\xFFFD');
             ++i;
@@ -523,7 +523,7 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
         SortEntries(entries);
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
-    const auto listed = static_cast<std::uint32_t>(std::min(pairs.size(), kMaxEntries));
+    const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), MaxEntries));
     const std::string counts = CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed);
     c.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
     for (std::size_t i = 0; i < listed; ++i) {
@@ -595,10 +595,10 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
             }
         }
     }
-    if (pairs.size() > kMaxEntries) {
+    if (pairs.size() > MaxEntries) {
         c.Add("ModModels", Level::Warn,
               std::to_string(pairs.size()) + " MDL files: the menu lists only the first " +
-                  std::to_string(kMaxEntries) + " that the system returns");
+                  std::to_string(MaxEntries) + " that the system returns");
     }
 }
 

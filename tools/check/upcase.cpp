@@ -1,6 +1,6 @@
 #include "upcase.h"
 
-#include "json.h"
+#include "text.h"
 
 namespace qelcheck {
 namespace {
@@ -18,7 +18,7 @@ std::string FoldName(std::string_view name) {
     key.reserve(name.size() * 3);
     for (std::size_t i = 0; i < name.size();) {
         char32_t cp = 0;
-        const std::size_t n = qeljson::Utf8Sequence(name, i, cp);
+        const std::size_t n = qeltext::Utf8Sequence(name, i, cp);
         if (n == 0) {
             // Tagged apart from every unit.
             key += '\x01';

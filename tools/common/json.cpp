@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text.h"
+
 namespace qeljson {
 namespace {
 
-const char kHex[] = "0123456789abcdef";
-
 void Unicode(std::string& out, unsigned value) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+    for (int shift = 12; shift >= 0; shift -= 4) out += qeltext::HexDigit(value >> shift, qeltext::HexLetters::Lower);
 }
 
 // Escapes that both forms share; false when `c` is written some other way.
@@ -34,34 +34,6 @@ bool Escape(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t& codePoint) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-    const unsigned lead = b(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t cp = 0, min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (!cont(k)) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    codePoint = cp;
-    return length;
-}
-
 std::string String(std::string_view bytes, Bytes form) {
     std::string out;
     out.reserve(bytes.size() + 2);
@@ -78,7 +50,7 @@ std::string String(std::string_view bytes, Bytes form) {
             ++i;
         } else {
             char32_t cp = 0;
-            const std::size_t n = Utf8Sequence(bytes, i, cp);
+            const std::size_t n = qeltext::Utf8Sequence(bytes, i, cp);
             if (n == 0) {
                 Unicode(out, 0xDC00u + c);
                 ++i;

@@ -30,9 +30,4 @@ std::string String(std::string_view bytes, Bytes form);
 // "NaN", "Infinity" and "-Infinity".
 std::string Float(float value);
 
-// The length of the valid UTF-8 sequence that starts at `s[i]` (1 to 4), with its code point,
-// or 0 when none starts there (a stray continuation byte, an overlong form, a surrogate, a
-// value above U+10FFFF, or a sequence cut short).
-std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t& codePoint);
-
 }  // namespace qeljson

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core.h"
-#include "json.h"
+#include "text.h"
 #include "qelkit.h"
 #include "run_tool.h"
 #include "upcase.h"
@@ -54,7 +54,7 @@ const Row kRows[] = {
 [[maybe_unused]] bool ValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         char32_t cp = 0;
-        const std::size_t n = qeljson::Utf8Sequence(s, i, cp);
+        const std::size_t n = qeltext::Utf8Sequence(s, i, cp);
         if (n == 0) return false;
         i += n;
     }

@@ -11,7 +11,7 @@
 
 #include "check.h"
 #include "run_tool.h"
-#include "json.h"
+#include "text.h"
 #include "qelkit.h"
 
 #ifndef _WIN32
@@ -152,7 +152,7 @@ private:
             } else if (c >= 0x80) {
                 // Raw bytes above ASCII must be valid UTF-8 text.
                 char32_t cp = 0;
-                const std::size_t n = qeljson::Utf8Sequence(s_, i_ - 1, cp);
+                const std::size_t n = qeltext::Utf8Sequence(s_, i_ - 1, cp);
                 if (n == 0) {
                     return false;
                 }
@@ -337,10 +337,10 @@ TEST_F(CheckTest, ReaderLimits) {
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Empty);
 
     // The limit itself is readable; one byte more is not.
-    fs::resize_file(root_ / "empty.tex", qelcheck::kMaxFileSize);
+    fs::resize_file(root_ / "empty.tex", MaxFileBufferSize);
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Ok);
-    EXPECT_EQ(bytes.size(), qelcheck::kMaxFileSize);
-    fs::resize_file(root_ / "empty.tex", qelcheck::kMaxFileSize + 1);
+    EXPECT_EQ(bytes.size(), MaxFileBufferSize);
+    fs::resize_file(root_ / "empty.tex", MaxFileBufferSize + 1);
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::TooLarge);
     EXPECT_TRUE(bytes.empty());
 
@@ -559,7 +559,7 @@ TEST_F(CheckTest, SingleFilesAndWhy) {
 
 TEST_F(CheckTest, WorstCaseModelAtTheReaderLimitIsAcceptable) {
     const qelkit::MdlImage worst = qelkit::BuildMdl(qelkit::WorstCaseMdlSpec());
-    ASSERT_LE(worst.bytes.size(), qelcheck::kMaxFileSize);
+    ASSERT_LE(worst.bytes.size(), MaxFileBufferSize);
     WriteFile(root_ / "worst.mdl", worst.bytes);
     const RunResult r = RunTool({"--json", Path("worst.mdl")});
     EXPECT_EQ(r.status, 0) << r.out;
