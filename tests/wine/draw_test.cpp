@@ -18,8 +18,6 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
-constexpr const char* kInitialStatus = InitialStatusLine;
-
 using qtest::Bits;
 
 class DrawTest : public qtest::MenuTestBase {
@@ -37,7 +35,7 @@ protected:
             EXPECT_EQ(Bits(l.y), Bits(EntryY(static_cast<int>(t))));
             EXPECT_EQ(l.Highlighted(), static_cast<int>(first + t) == highlight);
         }
-        EXPECT_EQ(lines.back().text, kInitialStatus);
+        EXPECT_EQ(lines.back().text, InitialStatusLine);
     }
 };
 
@@ -54,7 +52,7 @@ TEST_F(DrawTest, FixedLinesWithExactColoursPlacesAndArguments) {
         {"Behavior: Static", true, 0.17f},
         {"Rescan ModModels", false, 0.22f},
         {"ModModels: 0 MDL / 0 TEX (0 listed)", false, 0.28f},
-        {kInitialStatus, false, 0.81f},
+        {InitialStatusLine, false, 0.81f},
     };
     const auto lines = DrawnLines();
     ASSERT_EQ(lines.size(), 6u);
@@ -117,8 +115,8 @@ TEST_F(DrawTest, InitialStatusLineIsShownButNeverReported) {
     TapFrames(VK_DOWN, 3);
     TapFrame({VK_ESCAPE});
     ASSERT_TRUE(qtest::OpenMenu());
-    EXPECT_EQ(DrawnTexts().back(), kInitialStatus);
-    EXPECT_THAT(imports().debug, ElementsAre(qtest::kInstalled));
+    EXPECT_EQ(DrawnTexts().back(), InitialStatusLine);
+    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
     EXPECT_FALSE(qtest::FileExists(dir + L"\\Quenmarl.log"));
 }
 
@@ -132,7 +130,7 @@ TEST_F(DrawTest, ReportedStatusLineIsDrawnAtOnceAndLoggedAcrossLoads) {
     ASSERT_TRUE(qtest::OpenMenu());
     TapFrame({VK_RETURN});
     EXPECT_EQ(DrawnTexts().back(), kNoTemplate);
-    EXPECT_THAT(imports().debug, ElementsAre(qtest::kInstalled, kNoTemplate));
+    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage, kNoTemplate));
     EXPECT_EQ(qtest::ReadFileBytes(log), std::string(kNoTemplate) + "\r\n");
     TapFrame({VK_UP, VK_RETURN});
     TapFrame({VK_ESCAPE});
@@ -143,7 +141,7 @@ TEST_F(DrawTest, ReportedStatusLineIsDrawnAtOnceAndLoggedAcrossLoads) {
     ASSERT_TRUE(dbl::LoadPlugin(qtest::PluginPath()));
     InstallOrFail();
     ASSERT_TRUE(qtest::OpenMenu());
-    EXPECT_EQ(DrawnTexts().back(), kInitialStatus) << "a new load starts with the initial text";
+    EXPECT_EQ(DrawnTexts().back(), InitialStatusLine) << "a new load starts with the initial text";
     TapFrame({VK_RETURN});
     EXPECT_EQ(qtest::ReadFileBytes(log), std::string(kNoTemplate) + "\r\n" + kNoTemplate + "\r\n");
 }

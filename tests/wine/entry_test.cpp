@@ -6,8 +6,6 @@
 
 namespace {
 
-using qtest::kInstalled;
-using qtest::kUnsupported;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -34,7 +32,7 @@ protected:
 TEST_F(EntryTest, InstallChangesOnlyTheDisplacementAndReportsOnce) {
     const auto before = dbl::SnapshotHostRange();
     InstallOrFail();
-    EXPECT_THAT(imports().debug, ElementsAre(kInstalled));
+    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
     EXPECT_EQ(dbl::At<std::uint8_t>(kSite), 0xE8);
     EXPECT_TRUE(TargetInPlugin()) << std::hex << SiteTarget();
     const auto after = dbl::SnapshotHostRange();
@@ -51,7 +49,7 @@ TEST_F(EntryTest, SecondCallAfterInstallDoesNothing) {
     dbl::Write32(kSite + 1, 0xFFF9BB9D);  // as if the host had put its call back: must not matter
     const auto reverted = dbl::SnapshotHostRange();
     dbl::CallInitializeASI();
-    EXPECT_THAT(imports().debug, ElementsAre(kInstalled));
+    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
     EXPECT_EQ(imports().virtualProtectCalls, protects);
     EXPECT_EQ(dbl::SnapshotHostRange(), reverted);
     EXPECT_NE(installed, reverted);
@@ -192,7 +190,7 @@ TEST_F(EntryTest, ForeignCallSiteIsReportedAndLeftAlone) {
         dbl::WriteHost(kSite, s.bytes, 5);
         const auto before = dbl::SnapshotHostRange();
         EXPECT_FALSE(Install());
-        EXPECT_THAT(imports().debug, ElementsAre(kUnsupported));
+        EXPECT_THAT(imports().debug, ElementsAre(UnsupportedHookMessage));
         EXPECT_EQ(dbl::SnapshotHostRange(), before);
     }
     dbl::WriteFingerprint();

@@ -16,9 +16,6 @@ namespace qtest {
 void SetPluginPath(const std::wstring& path);
 const std::wstring& PluginPath();
 
-constexpr const char* kInstalled = InstalledMessage;
-constexpr const char* kUnsupported = UnsupportedHookMessage;
-
 class PluginTest : public testing::Test {
 protected:
     void SetUp() override;

@@ -57,8 +57,6 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr std::uint32_t k32MiB = MaxFileBufferSize;
-
 class PiecesTest : public qtest::PluginTest {
 protected:
     void SetUp() override {
@@ -105,15 +103,15 @@ TEST_F(PiecesTest, FileBufferReadsTheWholeFileAndNothingMore) {
 }
 
 TEST_F(PiecesTest, FileBufferReadsExactly32MiBAndRefusesOneByteMoreWithoutAllocating) {
-    std::string big(k32MiB, '\0');
-    for (std::uint32_t i = 0; i < k32MiB; i += 4093) big[i] = static_cast<char>(i * 7 + 1);
+    std::string big(MaxFileBufferSize, '\0');
+    for (std::uint32_t i = 0; i < MaxFileBufferSize; i += 4093) big[i] = static_cast<char>(i * 7 + 1);
     big.back() = 'Z';
     qtest::WriteFileBytes(File(L"max.tex"), big);
     {
         FileBuffer b;
         ASSERT_TRUE(b.Read(File(L"max.tex").c_str()));
-        EXPECT_EQ(b.size, k32MiB);
-        EXPECT_EQ(std::memcmp(b.data, big.data(), k32MiB), 0);
+        EXPECT_EQ(b.size, MaxFileBufferSize);
+        EXPECT_EQ(std::memcmp(b.data, big.data(), MaxFileBufferSize), 0);
     }
     imports().heapAllocSizes.clear();
     big.push_back('!');

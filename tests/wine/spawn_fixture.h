@@ -113,7 +113,7 @@ protected:
         const auto& d = dbl::W().imports.debug;
         std::vector<std::string> out;
         for (const std::string& line : d)
-            if (line != kInstalled) out.push_back(line);
+            if (line != InstalledMessage) out.push_back(line);
         return out;
     }
     // Reports from index `from` on.

@@ -23,8 +23,6 @@ constexpr const char* kFailedBefore = "This pair failed to load. Restart the gam
 constexpr const char* kCacheFull = "Model cache is full. Restart the game to clear it.";
 constexpr const char* kTooLong = "The model path is too long.";
 constexpr const char* kEncoding = "File path is unsupported by the game's local encoding.";
-constexpr const char* kUnreadable = UnreadablePairMessage;
-constexpr const char* kInvalid = RejectedPairMessage;
 constexpr const char* kEngineFailed = "The engine could not load this model pair.";
 
 class SpawnLoadTest : public qtest::SpawnTest {};
@@ -115,12 +113,12 @@ TEST_F(SpawnLoadTest, UpperCaseExtensionPairsWithLowerCaseTex) {
 TEST_F(SpawnLoadTest, MissingTexClaimsNoSlotAndTheMendedPairLoads) {
     WriteImage(ModelPath(L"Wolf.mdl"), KitMdl());
     Spawn(L"Wolf.mdl");
-    EXPECT_THAT(Reports(), ElementsAre(kUnreadable));
+    EXPECT_THAT(Reports(), ElementsAre(UnreadablePairMessage));
     EXPECT_THAT(L().loads, IsEmpty());
     EXPECT_EQ(imports().heapAllocs, imports().heapFrees) << "a file buffer was not released";
     WriteImage(ModelPath(L"Wolf.tex"), KitTex());
     Spawn(L"Wolf.mdl");
-    EXPECT_THAT(Reports(), ElementsAre(kUnreadable, kLoaded, kStatic));
+    EXPECT_THAT(Reports(), ElementsAre(UnreadablePairMessage, kLoaded, kStatic));
 }
 
 TEST_F(SpawnLoadTest, AnAccentedNameInTheCodePageReachesTheEngine) {
@@ -298,19 +296,19 @@ const StopCase kStops[] = {
     {"NameWithOnlyABestFitInTheCodePage", [](auto& t, auto&) { Pair(t, L"W\u0101lf"); }, L"W\u0101lf.mdl", kEncoding,
      false},
     {"MissingTex", [](auto& t, auto&) { WriteImage(t + L"\\Wolf.mdl", qtest::KitMdl()); }, L"Wolf.mdl",
-     kUnreadable, true},
+     UnreadablePairMessage, true},
     {"EmptyMdl",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.mdl", "");
      },
-     L"Wolf.mdl", kUnreadable, true},
+     L"Wolf.mdl", UnreadablePairMessage, true},
     {"EmptyTex",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "");
      },
-     L"Wolf.mdl", kUnreadable, true},
+     L"Wolf.mdl", UnreadablePairMessage, true},
     {"ModelThatIsNoHumanoid",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
@@ -318,13 +316,13 @@ const StopCase kStops[] = {
          qelkit::Put32(mdl, 4, 2);  // version
          WriteImage(t + L"\\Wolf.mdl", mdl);
      },
-     L"Wolf.mdl", kInvalid, true},
+     L"Wolf.mdl", RejectedPairMessage, true},
     {"ArchiveThatIsNoTexture",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "not a texture archive");
      },
-     L"Wolf.mdl", kInvalid, true},
+     L"Wolf.mdl", RejectedPairMessage, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(SpawnStops, SpawnStopTest, testing::ValuesIn(kStops),
