@@ -3,21 +3,15 @@
 # neither is "no such file", and the run does not wait on the pipe.
 # Usage: wine_pipe_test.sh WINE-RUN CHECK-EXE WORK-DIR
 set -u
+. "$(dirname "$0")/wine_expect.sh"
 wine_run=$1 exe=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work/mods"
 mkfifo "$work/mods/pipe.mdl"
 out=$(cd "$work" && "$wine_run" "$exe" mods mods/pipe.mdl 2>&1 < /dev/null)
 echo "$out"
-case "$out" in
-  *"no such file"*) echo "FAIL: a pipe reported as no such file"; exit 1 ;;
-esac
-case "$out" in
-  *"mods\\pipe.mdl: rejected: Put matching MDL and TEX files with the same base name in ModModels. (MDL file: not a file)"*) ;;
-  *) echo "FAIL: the pipe in the folder is not reported as not a file"; exit 1 ;;
-esac
-case "$out" in
-  *"quenmarl-check: mods/pipe.mdl: rejected: not a file"*|*"mods/pipe.mdl: rejected: not a file"*) ;;
-  *) echo "FAIL: the pipe given by itself is not reported as not a file"; exit 1 ;;
-esac
+! holds "no such file" || fail "a pipe reported as no such file"
+holds "mods\\pipe.mdl: rejected: Put matching MDL and TEX files with the same base name in ModModels. (MDL file: not a file)" ||
+  fail "the pipe in the folder is not reported as not a file"
+holds "mods/pipe.mdl: rejected: not a file" || fail "the pipe given by itself is not reported as not a file"
 echo "the pipe is not a file"
