@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include "bytes.h"
 #include "text.h"
 
 namespace qelcheck {
@@ -8,15 +9,6 @@ namespace {
 // Every range test is written as a subtraction, so no sum can wrap.
 bool Fits(std::size_t size, std::size_t offset, std::size_t length) {
     return offset <= size && size - offset >= length;
-}
-
-std::uint32_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 constexpr std::size_t kDosHeaderSize = 64;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "bytes.h"
 #include "json.h"
 
 namespace qelcheck {
@@ -14,11 +15,6 @@ const char* const kEngineMayRefuse = "the game's engine may refuse this archive"
 namespace {
 
 constexpr std::size_t kStreamStart = 8;
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // zlib counts in 32-bit units on a 32-bit build; a file of the reader's size and an output of the
 // bound both fit, so one call takes the whole stream.
