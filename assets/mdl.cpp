@@ -12,7 +12,7 @@ using detail::Fits;
 using detail::Read32;
 using detail::Reject;
 
-constexpr std::uint32_t kHeaderSize = 48;
+constexpr std::uint32_t kMdlHeaderSize = 48;
 constexpr std::uint32_t kMagic = 0x434C4D50;  // "PMLC"
 constexpr std::uint32_t kModelListHead = 32;
 constexpr std::uint32_t kModelEntrySize = 16;
@@ -66,7 +66,7 @@ bool WalkFrames(const std::uint8_t* data, std::uint32_t t, std::uint32_t root, s
 
         const std::uint32_t sibling = Read32(data, x + 4);
         if (sibling != 0) {
-            if (sibling < kHeaderSize) {
+            if (sibling < kMdlHeaderSize) {
                 return Reject(why, "sibling frame offset inside header", "next-sibling frame offset", x + 4);
             }
             stack[depth - 1] = sibling;
@@ -79,7 +79,7 @@ bool WalkFrames(const std::uint8_t* data, std::uint32_t t, std::uint32_t root, s
             if (depth == kMaxFrames) {
                 return Reject(why, "frame stack full", "first-child frame offset", x + 16);
             }
-            if (child < kHeaderSize) {
+            if (child < kMdlHeaderSize) {
                 return Reject(why, "child frame offset inside header", "first-child frame offset", x + 16);
             }
             stack[depth++] = child;
@@ -125,7 +125,7 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
     if (Read32(data, 0) != kMagic) {
         return Reject(why, "magic is not PMLC", "magic", 0);
     }
-    if (size < kHeaderSize || size > detail::kMaxFileSize) {
+    if (size < kMdlHeaderSize || size > detail::kMaxFileSize) {
         return Reject(why, "file size out of range", "file", 0);
     }
     if (Read32(data, 4) != 1) {
@@ -136,12 +136,12 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
     }
 
     std::uint32_t t = 0;
-    if (!detail::RelocationTable(data, size, kHeaderSize, t, why)) {
+    if (!detail::RelocationTable(data, size, kMdlHeaderSize, t, why)) {
         return false;
     }
 
     const std::uint32_t d = Read32(data, 32);
-    if (d < kHeaderSize) {
+    if (d < kMdlHeaderSize) {
         return Reject(why, "model entry offset inside header", "model list first entry", 32);
     }
     if (!Fits(d, kModelEntrySize, t)) {
@@ -158,14 +158,14 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
     }
 
     const std::uint32_t m = Read32(data, d + 8);
-    if (m < kHeaderSize) {
+    if (m < kMdlHeaderSize) {
         return Reject(why, "model record offset inside header", "model record offset", d + 8);
     }
     if (!Fits(m, kModelRecordSize, t)) {
         return Reject(why, "model record not before table", "model record offset", d + 8);
     }
     const std::uint32_t r = Read32(data, m);
-    if (r < kHeaderSize) {
+    if (r < kMdlHeaderSize) {
         return Reject(why, "root frame offset inside header", "root frame offset", m);
     }
     if (!Fits(r, kFrameSize, t)) {
@@ -192,7 +192,7 @@ bool Validate(const std::uint8_t* data, std::uint32_t size, HumanoidModel& out, 
     const detail::Archive archive{data, t};
     for (;;) {
         // The link that led here is the first field of the previous entry (or the head).
-        if (a < kHeaderSize) {
+        if (a < kMdlHeaderSize) {
             return Reject(why, "mesh-list entry offset inside header", "mesh list next entry", prev);
         }
         if (count == kMaxMeshes) {

@@ -15,7 +15,7 @@ using detail::Reject;
 constexpr std::uint32_t kPlainMagic = 0x54444354;       // "TCDT"
 constexpr std::uint32_t kCompressedMagic = 0x51454C5A;  // "ZLEQ"
 constexpr std::uint32_t kDdsMagic = 0x20534444;         // "DDS "
-constexpr std::uint32_t kHeaderSize = 44;
+constexpr std::uint32_t kTexHeaderSize = 44;
 constexpr std::uint32_t kCompressedMinSize = 14;
 constexpr std::uint32_t kListHead = 36;
 constexpr std::uint32_t kRecordSize = 112;
@@ -31,7 +31,7 @@ constexpr std::int32_t kCompressed = 2;
 
 std::int32_t Compressed(const std::uint8_t* data, Rejection* why) {
     const std::uint32_t inflated = Read32(data, 4);
-    if (inflated < kHeaderSize || inflated > detail::kMaxFileSize) {
+    if (inflated < kTexHeaderSize || inflated > detail::kMaxFileSize) {
         Reject(why, "inflated size out of range", "size", 4);
         return kRejected;
     }
@@ -53,7 +53,7 @@ std::int32_t Compressed(const std::uint8_t* data, Rejection* why) {
 }
 
 std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why) {
-    if (size < kHeaderSize || size > detail::kMaxFileSize) {
+    if (size < kTexHeaderSize || size > detail::kMaxFileSize) {
         Reject(why, "file size out of range", "file", 0);
         return kRejected;
     }
@@ -71,7 +71,7 @@ std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why)
     }
 
     std::uint32_t t = 0;
-    if (!detail::RelocationTable(data, size, kHeaderSize, t, why)) {
+    if (!detail::RelocationTable(data, size, kTexHeaderSize, t, why)) {
         return kRejected;
     }
 
@@ -81,7 +81,7 @@ std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why)
         return kRejected;
     }
     std::uint32_t x = Read32(data, kListHead);
-    if (x < kHeaderSize) {
+    if (x < kTexHeaderSize) {
         Reject(why, "first texture record inside header", "texture list first record", kListHead);
         return kRejected;
     }
@@ -103,7 +103,7 @@ std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why)
             return kRejected;
         }
         const std::uint32_t p = Read32(data, x + 96);
-        if (p < kHeaderSize) {
+        if (p < kTexHeaderSize) {
             Reject(why, "payload offset inside header", "DDS payload offset", x + 96);
             return kRejected;
         }
@@ -152,7 +152,7 @@ std::int32_t Plain(const std::uint8_t* data, std::uint32_t size, Rejection* why)
             Reject(why, "texture list shorter than texture count", "next record", x);
             return kRejected;
         }
-        if (next < kHeaderSize) {
+        if (next < kTexHeaderSize) {
             Reject(why, "next texture record inside header", "next record", x);
             return kRejected;
         }

@@ -20,7 +20,7 @@ constexpr std::size_t kPatternUnits = 6;
 constexpr std::size_t kLogUnits = 16;
 // The log's tail read for its last lines, and how many are shown.
 constexpr std::uintmax_t kLogTail = 64 * 1024;
-constexpr std::size_t kLogLines = 10;
+constexpr std::size_t kLogLinesShown = 10;
 // The sub-folders of the game's folder where loaders commonly look for plug-ins.
 constexpr const char* kPluginFolders[] = {"scripts", "plugins"};
 constexpr char kPluginName[] = "Quenmarl.asi";
@@ -707,9 +707,10 @@ void ShowLog(Context& c, std::uint64_t size, const std::string& tail, const std:
     }
     c.Add("log", Level::Info,
           TextName(shown) + ": " + std::to_string(size) + " bytes; the plug-in has run a spawn here" +
-              (lines.size() > kLogLines ? "; its last " + std::to_string(kLogLines) + " lines:" : "; its lines:"),
+              (lines.size() > kLogLinesShown ? "; its last " + std::to_string(kLogLinesShown) + " lines:"
+                                             : "; its lines:"),
           {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
-    const std::size_t first = lines.size() > kLogLines ? lines.size() - kLogLines : 0;
+    const std::size_t first = lines.size() > kLogLinesShown ? lines.size() - kLogLinesShown : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const char* means = MeaningOf(lines[i]);
         c.Add("log", Level::Info,
