@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "codepage.h"
-#include "core.h"
+#include "format.h"
 #include "game.h"
+#include "names.h"
+#include "pairs.h"
 #include "pe.h"
+#include "read_status.h"
 #include "text.h"
 
 namespace qelcheck {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core.h"
+#include "read_status.h"
 
 namespace qelcheck {
 
