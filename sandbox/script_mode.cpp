@@ -41,10 +41,10 @@ std::string WorldText(const WorldView& w) {
     std::string s;
     for (const auto& n : w.npcs) {
         char buf[256];
-        std::snprintf(buf, sizeof buf, "     NPC %s at (%.2f, %.2f, %.2f), HP %g, %s%s%s\n", n.name.c_str(),
+        std::snprintf(buf, sizeof buf, "     NPC %s at (%.2f, %.2f, %.2f), HP %g, %s%s%s", n.name.c_str(),
                       static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
                       static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
-        s += buf;
+        s += FitCells(buf, kScreenCols) + "\n";
     }
     for (const auto& p : w.packs) s += "     pack " + p + "\n";
     for (const auto& h : w.hunts) s += "     hunt " + h + "\n";

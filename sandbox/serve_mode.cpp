@@ -13,7 +13,9 @@ int Serve(Session& session, int cols, int rows, const OnFrame& onFrame) {
     onFrame(ScriptFrame{}, last);
     ++frames;
     auto draw = [&] {
-        Out(RenderTerminal(last.draw, session.World(kLogLines), last.status, frames, cols, rows) + "\x1e");
+        Out(RenderTerminal(last.draw, session.World(kLogLines), last.status, frames, cols, rows,
+                           "quenmarl-sandbox " QUENMARL_VERSION) +
+            "\x1e");
     };
     draw();
     char buf[1024];

@@ -910,6 +910,33 @@ TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
     EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
 }
 
+// A line longer than its cells ends in "..."; one that fits is kept whole.
+TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
+    struct Case {
+        const char* text;
+        int width;
+        const char* fitted;
+    } cases[] = {
+        {"hunter in QELCustomPack1", 0, "hunter in QELCustomPack1"},
+        {"hunter in QELCustomPack1", 24, "hunter in QELCustomPack1"},
+        {"hunter in QELCustomPack1", 23, "hunter in QELCustomP..."},
+        {"hunter", 3, "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sandbox::FitCells(c.text, c.width), c.fitted) << c.text << " in " << c.width;
+    // The NPC rows of the world, beside the menu and at its foot.
+    sandbox::WorldView w;
+    w.npcs.push_back({"QEL_" + std::string(60, 'W') + "_01", 12345.67f, -2345.5f, 5.25f, 100.0f, "hunter (fallback)",
+                      "QELCustomPack12"});
+    const auto compact = sandbox::RenderCompactWorld(w, "Static NPC spawned. HP 100.", 80);
+    const auto panel = sandbox::RenderWorld(w, "Static NPC spawned. HP 100.", 50);
+    for (const std::string& row : {compact.at(1), panel.at(2)}) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(row.size(), row == compact.at(1) ? 80u : 50u);
+        EXPECT_THAT(row, testing::EndsWith("..."));
+    }
+    EXPECT_EQ(compact.at(2), "Status: Static NPC spawned. HP 100.");
+}
+
 TEST(PluginFileTest, ANonDllIsRefusedInWords) {
     namespace fs = std::filesystem;
     wchar_t temp[MAX_PATH];
