@@ -1,4 +1,5 @@
 #include "level.h"
+#include "level_text.h"
 
 #include <cctype>
 #include <cfloat>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -32,22 +34,6 @@ struct TooDeep {};
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw Bad{where, what}; }
 
-std::string Join(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
-
-std::string Printable(const std::string& s);
-
-// A name or value from the file as a message shows it: printable, cut after `most` bytes (never
-// inside a character or a \xNN).
-std::string Shown(const std::string& s, std::size_t most) {
-    std::string p = Printable(s);
-    if (p.size() <= most) return p;
-    std::size_t cut = most;
-    while (cut > 0 && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
-    for (std::size_t back = 1; back <= 3 && back <= cut; ++back)
-        if (p.compare(cut - back, 2, "\\x") == 0) cut -= back;
-    return p.substr(0, cut) + "...";
-}
-
 std::string Quote(const std::string& s) { return "\"" + Shown(s, 60) + "\""; }
 
 // Refuses keys that the object does not know, so that a typing error is not silently ignored.
@@ -55,7 +41,7 @@ void OnlyKeys(const json& j, const std::string& where, std::initializer_list<con
     if (!j.is_object()) Fail(where, "must be an object");
     const std::set<std::string> known(keys.begin(), keys.end());
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (!known.count(it.key())) Fail(Join(where, it.key()), "unknown key");
+        if (!known.count(it.key())) Fail(JoinPath(where, it.key()), "unknown key");
 }
 
 // Refuses an array longer than `most`: every count a level asks for is bounded.
@@ -347,178 +333,6 @@ void ParseTop(const json& j, LevelOptions& level) {
     }
 }
 
-// ---- Places in the text ---------------------------------------------------------------------
-
-struct Place {
-    std::size_t line = 1, column = 1;
-};
-
-// Appends the code point as UTF-8.
-void PutUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12), out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18), out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Walks the values of a JSON text in order, with the key path that the reader's messages use
-// ("changes[0].ai.count"), and calls visit(path, depth, place, index) at the first byte of
-// each value, t[index], depth being the number of arrays and objects around it; visit returns true to
-// stop. The text has already been read by the JSON parser up to the place looked for, so the
-// walk only follows it: at anything it does not expect it stops.
-template <typename Visit>
-void WalkValues(const std::string& t, Visit visit) {
-    struct Frame {
-        bool object;
-        std::size_t pathLength;  // the path of the array or object itself
-        std::size_t index;
-        bool expectKey;
-    };
-    std::vector<Frame> stack;
-    std::string path;
-    std::size_t i = t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0, lineStart = 0, line = 1;
-    auto hex4 = [&](std::size_t at, std::uint32_t& v) {
-        v = 0;
-        for (std::size_t k = at; k < at + 4; ++k) {
-            if (k >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[k]))) return false;
-            const char c = t[k];
-            v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        return true;
-    };
-    // The string at t[i] ('"'), decoded; false when it does not end.
-    auto readString = [&](std::string& out) {
-        for (++i; i < t.size(); ++i) {
-            const char c = t[i];
-            if (c == '"') return ++i, true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (++i >= t.size()) return false;
-            const char e = t[i];
-            std::uint32_t u = 0;
-            switch (e) {
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u':
-                    if (!hex4(i + 1, u)) return false;
-                    i += 4;
-                    if (u >= 0xD800 && u < 0xDC00) {
-                        std::uint32_t low = 0;
-                        if (i + 2 >= t.size() || t[i + 1] != '\\' || t[i + 2] != 'u' || !hex4(i + 3, low)) return false;
-                        i += 6;
-                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    PutUtf8(out, u);
-                    break;
-                default: out += e;
-            }
-        }
-        return false;
-    };
-    auto startValue = [&] {
-        if (!stack.empty() && !stack.back().object) {
-            path.resize(stack.back().pathLength);
-            path += "[" + std::to_string(stack.back().index) + "]";
-        }
-        return visit(path, stack.size(), Place{line, i - lineStart + 1}, i);
-    };
-    while (i < t.size()) {
-        const char c = t[i];
-        if (c == '\n') {
-            ++line, lineStart = ++i;
-        } else if (c == ' ' || c == '\t' || c == '\r' || c == ':') {
-            ++i;
-        } else if (c == '"' && !stack.empty() && stack.back().expectKey) {
-            std::string key;
-            if (!readString(key)) return;
-            path.resize(stack.back().pathLength);
-            path = Join(path, key);
-            stack.back().expectKey = false;
-        } else if (c == '"') {
-            if (startValue()) return;
-            std::string ignored;
-            if (!readString(ignored)) return;
-        } else if (c == '{' || c == '[') {
-            if (startValue()) return;
-            stack.push_back(Frame{c == '{', path.size(), 0, c == '{'});
-            ++i;
-        } else if (c == '}' || c == ']') {
-            if (stack.empty()) return;
-            path.resize(stack.back().pathLength);
-            stack.pop_back();
-            ++i;
-        } else if (c == ',') {
-            if (stack.empty()) return;
-            if (stack.back().object) stack.back().expectKey = true;
-            else ++stack.back().index;
-            ++i;
-        } else if (c == '-' || c == '+' || c == '.' || std::isalnum(static_cast<unsigned char>(c))) {
-            if (startValue()) return;
-            while (i < t.size() && (t[i] == '-' || t[i] == '+' || t[i] == '.' || std::isalnum(static_cast<unsigned char>(t[i]))))
-                ++i;
-        } else {
-            return;
-        }
-    }
-}
-
-// The place of the value at `where`, or of the nearest enclosing value the text holds (a key
-// that is missing is reported at its object). A key given twice counts where it was last given,
-// as the parser keeps the last.
-Place PlaceOf(const std::string& text, std::string where) {
-    for (;;) {
-        bool found = false;
-        Place place;
-        WalkValues(text, [&](const std::string& path, std::size_t, Place p, std::size_t) {
-            if (path == where) found = true, place = p;
-            return false;
-        });
-        if (found || where.empty()) return place;
-        const std::size_t cut = where.find_last_of(".[");
-        where.resize(cut == std::string::npos ? 0 : cut);
-    }
-}
-
-// The message's bytes as a terminal shows them: printable ASCII and whole UTF-8 characters as
-// they are, every other byte (a NUL, a control, a stray or cut UTF-8 byte) as \xNN.
-std::string Printable(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool whole = n > 0 && i + n <= s.size();
-        for (std::size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        if (whole && n >= 3) {
-            // No overlong form, no surrogate, nothing beyond U+10FFFF.
-            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            whole = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) && !(c == 0xF0 && d < 0x90) &&
-                    !(c == 0xF4 && d >= 0x90);
-        }
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c), ++i;
-        } else if (whole) {
-            out.append(s, i, n), i += n;
-        } else {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf, ++i;
-        }
-    }
-    return out;
-}
-
 // "PATH (line L, column C): WHAT", the path cut when it is long.
 std::string AtPlace(const std::string& text, const std::string& where, const std::string& what) {
     const Place p = PlaceOf(text, where);
@@ -526,12 +340,12 @@ std::string AtPlace(const std::string& text, const std::string& where, const std
     return shown + " (line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + "): " + what;
 }
 
-// The first value the walk finds that `bad` names, as "PATH (line L, column C): WHAT".
-template <typename Bad>
-std::string FirstAt(const std::string& text, Bad bad, const std::string& what) {
+// The first value of the text that `bad` names, as "PATH (line L, column C): WHAT".
+std::string FirstAt(const std::string& text, const std::function<bool(std::size_t depth, std::size_t at)>& bad,
+                    const std::string& what) {
     std::string message = "the level: " + what;
     WalkValues(text, [&](const std::string& path, std::size_t depth, Place, std::size_t at) {
-        if (!bad(path, depth, at)) return false;
+        if (!bad(depth, at)) return false;
         message = AtPlace(text, path, what);
         return true;
     });
@@ -572,7 +386,7 @@ bool ParseLevel(const std::string& text, LevelOptions& level, std::string& error
     } catch (const TooDeep&) {
         error = FirstAt(
             text,
-            [&](const std::string&, std::size_t depth, std::size_t at) {
+            [&](std::size_t depth, std::size_t at) {
                 return (text[at] == '{' || text[at] == '[') && depth >= static_cast<std::size_t>(kMaxDepth);
             },
             "arrays and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -580,7 +394,7 @@ bool ParseLevel(const std::string& text, LevelOptions& level, std::string& error
         // A number beyond a double's range (1e400): the parser names no place.
         error = FirstAt(
             text,
-            [&](const std::string&, std::size_t, std::size_t at) {
+            [&](std::size_t, std::size_t at) {
                 const char first = text[at];
                 if (first != '-' && (first < '0' || first > '9')) return false;
                 std::size_t end = at;
