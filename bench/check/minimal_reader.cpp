@@ -1,11 +1,13 @@
 // minimal-reader: the least a checker of a folder must do with the files, and nothing more: list
 // the folder, then for each entry open it, ask its size, read it whole into one reused buffer
-// and close it. The checker's figures are set beside this program run on the same folder.
+// and close it. The checker's figures are set beside this program run on the same folder. Its
+// buffer is allocated as the checker's are, so that the two differ only by the checker's work.
 //
 //   minimal-reader FOLDER      exit 0 when every listed entry was read whole, else 1
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #ifdef _WIN32
@@ -66,6 +68,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
     if (dir == nullptr) return 1;
     std::string path = std::string(argv[1]) + "/";
     const std::size_t base = path.size();
-    std::unique_ptr<unsigned char[]> buffer;
+    std::unique_ptr<unsigned char, decltype(&std::free)> buffer(nullptr, &std::free);
     std::size_t capacity = 0;
     int status = 0;
     while (const dirent* e = readdir(dir)) {
@@ -96,7 +99,17 @@ int main(int argc, char** argv) {
         if (fstat(fd, &st) == 0) {
             const auto size = static_cast<std::size_t>(st.st_size);
             if (size > capacity) {
-                buffer.reset(new unsigned char[size]);
+                // Allocated as the checker allocates its buffers: a large one in pages of 2 MiB.
+                constexpr std::size_t kHugePage = std::size_t{2} << 20;
+                buffer.reset();
+                void* p = nullptr;
+                if (size >= kHugePage) {
+                    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+                    p = std::aligned_alloc(kHugePage, rounded);
+                    if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+                }
+                buffer.reset(static_cast<unsigned char*>(p != nullptr ? p : std::malloc(size)));
+                if (!buffer) return 1;
                 capacity = size;
             }
             if (read(fd, buffer.get(), size) != static_cast<ssize_t>(size)) status = 1;

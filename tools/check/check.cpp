@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -351,10 +354,27 @@ ReadStatus ReadWith(const char* path, Room room, std::size_t& read) {
 }  // namespace
 #endif
 
+void ReadBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+
 std::uint8_t* ReadBuffer::Room(std::size_t size) {
     if (size > capacity_) {
-        // new[] of a scalar type leaves the bytes as they are: the read fills them.
-        bytes_.reset(new std::uint8_t[size]);
+        // The bytes are left as they are: the read fills them.
+        bytes_.reset();
+        capacity_ = 0;
+#ifdef __linux__
+        // A large buffer in pages of 2 MiB: its first read then takes one page fault per 2 MiB
+        // instead of one per 4 KiB (a worst-case pair is 64 MiB of fresh memory).
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        if (size >= kHugePage) {
+            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+            if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+                madvise(p, rounded, MADV_HUGEPAGE);
+                bytes_.reset(static_cast<std::uint8_t*>(p));
+            }
+        }
+#endif
+        if (!bytes_) bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+        if (!bytes_) throw std::bad_alloc();
         capacity_ = size;
     }
     return bytes_.get();

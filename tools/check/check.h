@@ -26,7 +26,10 @@ public:
     [[nodiscard]] const std::uint8_t* Data() const { return bytes_.get(); }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
     std::size_t capacity_ = 0;
 };
 
