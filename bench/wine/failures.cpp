@@ -30,11 +30,14 @@ struct Failure {
     std::function<bool(const std::wstring& dir, std::string& why)> setUp;
     std::function<void()> requiredWork;
     std::wstring hostFolder;  // when set, the host folder in place of one under the bench's folder
+    bool logged = true;       // false where the log's path does not fit either: the report is its debugger line
 };
 
 void MeasureFailure(const wchar_t* folder, const Failure& f) {
-    const std::string figure = "failure report \"" + f.message + "\": plug-in's work / one bare report" +
-                               (f.required.empty() ? "" : " and " + f.required);
+    const std::string figure =
+        "failure report \"" + f.message + "\": plug-in's work / " +
+        (f.logged ? "one bare report" : "its bare debugger line (the log's path does not fit either)") +
+        (f.required.empty() ? "" : " and " + f.required);
     std::string why;
     const std::wstring dir = f.hostFolder.empty() ? HostFolder(folder) : f.hostFolder;
     if (!f.setUp(dir, why) && why.empty()) why = "the set-up failed";
@@ -49,8 +52,8 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
     bool repeated = true;
     double host = 0;
     std::vector<double> hostPerRep;
-    // The bare report goes to a log it can write, also where the plug-in's log path is too long;
-    // its debugger line is dropped again, so that each Enter's own line can be checked.
+    // The bare report goes to the plug-in's log (to a log it can write where the host folder is
+    // given); its debugger line is dropped again, so that each Enter's own line can be checked.
     const std::wstring log = f.hostFolder.empty() ? LogPath(dir) : LogPath(HostFolder(folder));
     std::vector<Probe> probes = {
         {"plug-in, failing Enter", [&] { ForgetCalls(); host = 0; },
@@ -66,7 +69,10 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
         {"bare work", [] {},
          [&](int) {
              if (f.requiredWork) f.requiredWork();
-             BareReport(log, f.message);
+             if (f.logged)
+                 BareReport(log, f.message);
+             else
+                 gSys.debugOutput(f.message.c_str());
              dbl::W().imports.debug.pop_back();
          }, 0},
     };
@@ -201,7 +207,7 @@ void MeasureFailures(const Pair& typical) {
                                       return write(longDir + L"\\ModModels\\Pair.mdl", typical.mdl.image.bytes, why) &&
                                              OpenOnFirstEntry(dir, why);
                                   },
-                                  nullptr, deep});
+                                  nullptr, deep, false});
 
     Note("failure report \"Select the MDL entry to spawn its character.\": no figure, as no listed entry "
          "reaches it (the listing takes only names that end in .mdl)");

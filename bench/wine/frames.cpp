@@ -65,7 +65,7 @@ void MeasureFrames() {
              }
          }, 0},
     };
-    constexpr int batches = 31;
+    constexpr int batches = 61;
     const auto t = qbench::Interleave(probes, batches, 0.004);
     SetHooked(true);
     const Spread closed = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
@@ -85,6 +85,24 @@ void MeasureFrames() {
     }
     Emit({closedFigure, RatioValue(closed, pc, rc), "<= 1.2", Met(closed.median <= 1.2)});
     Emit({openFigure, RatioValue(open, po, ro), "<= 1.2", Met(open.median <= 1.2)});
+    // Both sides above pay the host double's own frame, which is most of a closed frame. The
+    // plug-in's own work per frame (its frame less the replay) over the replay's work without
+    // that frame (the replay less the host's own frame), per batch, fails where the ratio above
+    // would hide a plug-in that did twice its required work.
+    const auto ownWork = [&](int plugin, int replay) {
+        return SpreadOf(batches, [&](int i) { return (t[plugin][i] - t[replay][i]) / (t[replay][i] - t[4][i]); });
+    };
+    const Spread closedOwn = ownWork(0, 1), openOwn = ownWork(2, 3);
+    Emit({"frame, closed menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
+          "host's own frame",
+          Format("%s (%s / %s; %d batches)", Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(),
+                 Duration(rc - host).c_str(), batches),
+          "<= 0.1", Met(closedOwn.median <= 0.1)});
+    Emit({"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
+          "host's own frame",
+          Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
+                 Duration(ro - host).c_str(), batches),
+          "<= 0.1", Met(openOwn.median <= 0.1)});
 
     // Allocations per frame, closed then open.
     SetHooked(true);
