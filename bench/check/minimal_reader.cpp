@@ -4,6 +4,7 @@
 // buffer is allocated as the checker's are, so that the two differ only by the checker's work.
 //
 //   minimal-reader FOLDER      exit 0 when every listed entry was read whole, else 1
+//   minimal-reader FILE        the same for one file (POSIX only)
 
 #include <cstddef>
 #include <cstdio>
@@ -67,6 +68,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -80,16 +82,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     DIR* dir = opendir(argv[1]);
-    if (dir == nullptr) return 1;
     std::string path = std::string(argv[1]) + "/";
+    if (dir == nullptr && errno == ENOTDIR) path.pop_back();  // one file: read it alone below
+    else if (dir == nullptr) return 1;
     const std::size_t base = path.size();
     std::unique_ptr<unsigned char, decltype(&std::free)> buffer(nullptr, &std::free);
     std::size_t capacity = 0;
     int status = 0;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_type == DT_DIR) continue;
-        path.resize(base);
-        path += e->d_name;
+    for (bool first = true;; first = false) {
+        if (dir == nullptr) {
+            if (!first) break;
+        } else {
+            const dirent* e = readdir(dir);
+            if (e == nullptr) break;
+            if (e->d_type == DT_DIR) continue;
+            path.resize(base);
+            path += e->d_name;
+        }
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             status = 1;
@@ -118,7 +127,7 @@ int main(int argc, char** argv) {
         }
         close(fd);
     }
-    closedir(dir);
+    if (dir != nullptr) closedir(dir);
     return status;
 }
 #endif

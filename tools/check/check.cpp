@@ -106,11 +106,10 @@ Status Emit(Status status, const std::string& out, const std::string& err, std::
 }
 
 Status CheckFile(const std::string& given, bool mdl, const Options& opt, std::ostream& out, std::ostream& err) {
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer buffer;
     FileBytes file;
-    file.read = ReadWholeFile(fs::u8path(given), bytes);
-    file.data = bytes.data();
-    file.size = bytes.size();
+    file.read = ReadWholeFile(fs::u8path(given).c_str(), buffer, file.size);
+    file.data = file.size != 0 ? buffer.Data() : nullptr;
     std::string o;
     std::string e;
     const Status status = mdl ? CheckMdlFile(given, file, opt, o, e) : CheckTexFile(given, file, opt, o, e);
