@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -11,6 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,15 +66,62 @@ constexpr const char* kUsage =
     "Exit status: 0 when everything is acceptable, 1 when something is rejected,\n"
     "2 for a usage or I/O error.\n";
 
+#ifdef _WIN32
 // File names are taken as the bytes the system gives (UTF-8 on Windows).
 std::string NameOf(const fs::path& p) {
     const auto u8 = p.filename().u8string();
     return std::string(u8.begin(), u8.end());
 }
+#endif
 
 // One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
 bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
     entries.clear();
+#ifndef _WIN32
+    // Straight from the system's listing: the entry's type comes with its name, and only a link
+    // (or a file system that does not tell) costs a look at what it leads to.
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) {
+        return false;
+    }
+    struct Closer {
+        DIR* d;
+        ~Closer() { closedir(d); }
+    } closer{listing};
+    std::string path = (dir / "x").native();
+    path.pop_back();
+    const std::size_t folderPart = path.size();
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(listing);
+        if (e == nullptr) {
+            if (errno != 0) {
+                return false;
+            }
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
+            continue;
+        }
+        DirEntry entry;
+        entry.name = e->d_name;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            path.resize(folderPart);
+            path += e->d_name;
+            struct stat st {};
+            if (stat(path.c_str(), &st) == 0) {
+                entry.isRegular = S_ISREG(st.st_mode);
+                entry.isFolder = S_ISDIR(st.st_mode);
+            }
+        } else {
+            entry.isRegular = e->d_type == DT_REG;
+            entry.isFolder = e->d_type == DT_DIR;
+        }
+        entries.push_back(std::move(entry));
+    }
+    SortEntries(entries);
+    return true;
+#else
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) {
@@ -94,6 +143,7 @@ bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
     }
     SortEntries(entries);
     return true;
+#endif
 }
 
 // Writes what the core produced and hands its severity on.
