@@ -307,6 +307,8 @@ Spread Ratios(const std::vector<double>& a, const std::vector<double>& b) {
 
 double Median(std::vector<double> v) { return SpreadOf(std::move(v)).median; }
 
+// The checker over the reader on `folder` (goal 0: a figure for information), and with `sinks`
+// its output to the null device and to a pipe over its output to a file.
 void CheckerOverReader(const std::string& what, const fs::path& folder, double goal, bool sinks) {
     std::vector<Side> sides = {{gChecker, Sink::File, 0}, {gReader, Sink::File, 0}};
     if (sinks) {
@@ -317,7 +319,7 @@ void CheckerOverReader(const std::string& what, const fs::path& folder, double g
     const Spread r = Ratios(t[0], t[1]);
     Emit(Format("quenmarl-check (%s), %s: checker / minimal reader", kPlatform, what.c_str()),
          Format("%s (%s / %s)", Show(r).c_str(), Seconds(Median(t[0])).c_str(), Seconds(Median(t[1])).c_str()),
-         Format("<= %.1f", goal), r.median <= goal ? "met" : "NOT MET");
+         goal > 0 ? Format("<= %.1f", goal) : "(information)", goal > 0 ? (r.median <= goal ? "met" : "NOT MET") : "-");
     if (!sinks) return;
     const char* names[] = {"the null device", "a pipe"};
     for (int k = 0; k < 2; ++k) {
@@ -382,7 +384,11 @@ int main(int argc, char** argv) {
     if (gFolders.empty()) gFolders = gRoot;
     fs::create_directories(gFolders);
     CheckerOverReader("folder of 20,000 small pairs", PairsFolder(20000), kFolderGoal, true);
+#ifdef _WIN32
+    CheckerOverReader("worst-case pair (32 + 32 MiB)", WorstCaseFolder(), 0, false);  // no goal under Wine
+#else
     CheckerOverReader("worst-case pair (32 + 32 MiB)", WorstCaseFolder(), 1.2, false);
+#endif
     if (scaling) Scaling();
     Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, warm cache; the minimal reader "
                 "lists the folder, then opens, sizes, reads whole into one reused buffer and closes each file",

@@ -197,7 +197,14 @@ void MeasureFailures(const Pair& typical) {
     // has no log line to write. Made through the long-path prefix, as the folder is that deep.
     std::wstring deep = gRoot + L"\\";
     deep += std::wstring(243 - deep.size(), L'd');
-    MeasureFailure(L"fail-deep", {"The model path is too long.", "",
+    // The plug-in finds both paths too long by formatting them: the model's, then the log's.
+    const std::wstring deepModels = deep + L"\\ModModels";
+    const auto formatDeepPaths = [deepModels] {
+        wchar_t path[260];
+        gSink = gSink + FAILED(StringCchPrintfW(path, 260, L"%ls\\%ls", deepModels.c_str(), L"Pair.mdl")) +
+                FAILED(StringCchPrintfW(path, 260, L"%ls\\..\\Quenmarl.log", deepModels.c_str()));
+    };
+    MeasureFailure(L"fail-deep", {"The model path is too long.", "the two formats that find the model's and the log's paths too long",
                                   [&](const std::wstring& dir, std::string& why) {
                                       const std::wstring longDir = L"\\\\?\\" + dir;
                                       if (!MakeFolder(longDir) || !MakeFolder(longDir + L"\\ModModels")) {
@@ -207,7 +214,7 @@ void MeasureFailures(const Pair& typical) {
                                       return write(longDir + L"\\ModModels\\Pair.mdl", typical.mdl.image.bytes, why) &&
                                              OpenOnFirstEntry(dir, why);
                                   },
-                                  nullptr, deep, false});
+                                  formatDeepPaths, deep, false});
 
     Note("failure report \"Select the MDL entry to spawn its character.\": no figure, as no listed entry "
          "reaches it (the listing takes only names that end in .mdl)");

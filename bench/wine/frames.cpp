@@ -93,11 +93,14 @@ void MeasureFrames() {
         return SpreadOf(batches, [&](int i) { return (t[plugin][i] - t[replay][i]) / (t[replay][i] - t[4][i]); });
     };
     const Spread closedOwn = ownWork(0, 1), openOwn = ownWork(2, 3);
+    // A closed frame's replay is the host's frame and four imported calls: its work without the
+    // host's frame is a few nanoseconds, below what differences of batches resolve (from run to
+    // run it came out between -9 and 148 ns), so this ratio is shown without a goal.
     Emit({"frame, closed menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
           "host's own frame",
-          Format("%s (%s / %s; %d batches)", Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(),
-                 Duration(rc - host).c_str(), batches),
-          "<= 0.1", Met(closedOwn.median <= 0.1)});
+          Format("%s (%s / %s; %d batches); the denominator is below what the batches resolve", Show(closedOwn, 3).c_str(),
+                 Duration(pc - rc).c_str(), Duration(rc - host).c_str(), batches),
+          "(information)", "-"});
     Emit({"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
           "host's own frame",
           Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
