@@ -3,42 +3,27 @@
 OUT holds one folder per RUN (validators.txt, check-native.txt, check-wine.txt, double.txt,
 web.txt); the table is the last run's, and the "met" columns of all runs are compared. PINNED
 says how the pinned run ran, or why it was skipped."""
-import datetime, re, sys
+import datetime, sys
 out, machine, pinned, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-
-def ns(v):
-    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
-        if v >= scale:
-            return f"{v / scale:.2f} {unit}"
-    return f"{v:.1f} ns"
 
 def table(run):
     """The rows and notes of one run: the validator shares first, then the native per-file
     times, then the rest in the order the Wine benchmark gives them."""
     rows, notes, native = [], [], []
+    # The validators natively: "@row" and "@note" lines of validator-bench --ratios.
     try:
-        lines = open(f"{out}/{run}/validators.txt").read().splitlines()
+        found = False
+        for l in open(f"{out}/{run}/validators.txt").read().splitlines():
+            parts = l.split("\t")
+            if parts[0] == "@row" and len(parts) == 5:
+                native.append(tuple(parts[1:]))
+                found = True
+            elif parts[0] == "@note" and len(parts) == 2:
+                notes.append(parts[1])
     except OSError:
-        lines = []
-    start = next((i for i, l in enumerate(lines) if re.match(r"figure\s+validator\s+baseline\s+ratio", l)), None)
-    if start is None:
-        native.append(("validator times per file", "not measured: no table from validator-bench", "(information)", "-"))
-    else:
-        for l in lines[start + 1:]:
-            if not l.strip():
-                continue
-            label, rest = l[:26].strip(), " ".join(l[26:].split())
-            figure = f"validator time per file, {label} (native x86-64)"
-            m = re.match(r"([\d.]+) ns ([\d.]+) ns (\S+)", rest)
-            if not m:
-                native.append((figure, "not measured", "(information)", "-"))
-                continue
-            v, b, ratio = float(m.group(1)), float(m.group(2)), m.group(3)
-            if ratio == "-":
-                value = f"{ns(v)} (its bare pass {ns(b)}; no ratio: under 1 us)"
-            else:
-                value = f"{ns(v)} (its bare pass {ns(b)}: {float(ratio.rstrip('x')):.2f}x)"
-            native.append((figure, value, "(information)", "-"))
+        found = False
+    if not found:
+        native.append(("validator times per file", "not measured: no figures from validator-bench", "(information)", "-"))
     # quenmarl-check beside the minimal reader, natively and under Wine.
     for name, what in (("check-native", "native"), ("check-wine", ".exe under Wine")):
         try:
@@ -139,10 +124,10 @@ print("""
   requires before it can be told (named in the figure).
 - Validation: the two validators on the pair in memory, built with the plug-in's compiler flags,
   over two bare reads of the same files; beside it the least any validator must do in memory,
-  loading each relocation entry and the word it lists once. The per-file times come from Google
-  Benchmark natively (`bench/validator_bench.cpp`, median of five repetitions), each beside a bare
-  pass that reads what the validator must read (`bench/baselines.h`); a ratio is shown only where
-  that pass takes a microsecond or more.
+  loading each relocation entry and the word it lists once. The per-file times are taken natively
+  (`bench/validator_bench.cpp --ratios`) in interleaved batches, each beside a bare pass that reads
+  what the validator must read (`bench/baselines.h`); a ratio is shown only where that pass takes
+  a microsecond or more.
 - Footprint: the file size; the virtual sizes of the writable sections other than the import table
   and the resources, over the sum of the state the plug-in must hold (the entry names and labels,
   the model cache, the ModModels path, the status line, the key states, the pack and hunt names and
