@@ -7,9 +7,11 @@
 
 namespace qbench {
 
-// frames.cpp: the closed and the open frame, and a rescan frame, against bare replays.
+// frames.cpp: the closed and the open frame, and a rescan frame, against bare replays; the open
+// frame against the entries listed.
 void MeasureFrames();
 void MeasureListing();
+void MeasureOpenFrameScaling();
 // spawns.cpp: first spawns (a session each) and cached spawns.
 void MeasureFirstSpawn(const Pair& pair, const wchar_t* folder, int sessions, bool withHeap);
 void MeasureCachedSpawn(const Pair& pair);

@@ -191,4 +191,41 @@ void MeasureListing() {
     Emit({heapFigure, Format("%u in 10 rescans", n), "0", Met(n == 0)});
 }
 
+// The open frame against the entries listed (0, 10 and 512, a page showing 10): each count in a
+// session of its own, the open frame per batch over the host's own frame in the same batches
+// (the same work whatever the folder holds), so that sessions run one after the other compare.
+void MeasureOpenFrameScaling() {
+    const std::string figure = "frame, open menu, against the entries listed (0 / 10 / 512): growth";
+    const std::string goal = "flat from 10 to 512 (within 1.2x)";
+    std::string value, why;
+    double at10 = 0, at512 = 0;
+    for (int entries : {0, 10, 512}) {
+        const std::wstring dir = HostFolder((L"frame-" + std::to_wstring(entries)).c_str());
+        if (!MakeEmptyPairs(dir + L"\\ModModels", L"Entry", entries)) why = "cannot write the model folder";
+        if (why.empty()) StartSession(dir, why);
+        if (why.empty() && !EnsureOpen()) why = "the menu did not open";
+        if (!why.empty()) break;
+        const auto frames = [](int reps) { for (int i = 0; i < reps; ++i) dbl::RunFrame(); };
+        std::vector<Probe> probes = {
+            {"plug-in, open", [] { SetHooked(true); EnsureOpen(); ForgetCalls(); }, frames, 0},
+            {"host's own frame", [] { SetHooked(false); }, frames, 0},
+        };
+        constexpr int batches = 21;
+        const auto t = qbench::Interleave(probes, batches, 0.004);
+        SetHooked(true);
+        const Spread r = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
+        if (!NoFaults(why)) break;
+        if (entries == 10) at10 = r.median;
+        if (entries == 512) at512 = r.median;
+        value += Format("%s%d: %s (%.2f [%.2f-%.2f] host frames)", value.empty() ? "" : ", ", entries,
+                        Duration(qbench::Median(t[0])).c_str(), r.median, r.low, r.high);
+    }
+    if (!why.empty() || at10 <= 0) {
+        NotMeasured(figure, goal, why.empty() ? "no figure for 10 entries" : why);
+        return;
+    }
+    const double growth = at512 / at10;
+    Emit({figure, value + Format("; 512 over 10: %.3f", growth), goal, growth <= 1.2 ? "met: flat" : "NOT MET"});
+}
+
 }  // namespace qbench

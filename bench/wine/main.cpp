@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     MeasureFootprint();
     MeasureFrames();
     MeasureListing();
+    MeasureOpenFrameScaling();
     MeasureFirstSpawn(typical, L"typical", 21, true);
     MeasureFirstSpawn(worst, L"worst", 11, false);
     MeasureCachedSpawn(typical);
