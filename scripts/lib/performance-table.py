@@ -136,6 +136,9 @@ print("""
 - Frames, the plug-in's own work: per batch, the plug-in's frame less the replay, over the replay
   less the host's own frame through the call site (the double's frame, which both sides pay and
   which is most of a closed frame); so a plug-in doing twice its required work fails it.
+- Growth: the open frame with 0, 10 and 512 entries listed, each in a session of its own and
+  each over the host's own frame in the same batches; the checker on folders of 1,000, 10,000
+  and 100,000 files (per-file time); the MDL validator on models of 1 to 32 MiB (time per MiB).
 - quenmarl-check (`bench/check/`): the real program as a process on a folder, beside
   `minimal-reader` on the same folder (list; then per file open, size, one read into one reused
   buffer, allocated as the checker allocates its own; close), one run of each in turn with the
