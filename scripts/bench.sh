@@ -42,7 +42,7 @@ rm -rf "$out"
 mkdir -p "$out"
 status=0
 
-echo "== builds: native release tree (validators) and i686 release tree (plug-in, host double)"
+echo "== builds: native release tree (validators, checker) and i686 release tree (plug-in, host double, checker)"
 build_preset native validator-bench check-bench || status=1
 build_preset bench-win Quenmarl double-bench check-bench || status=1
 # The checker's folders, written natively once and read by the native and the Wine runs.
@@ -63,7 +63,7 @@ for run in $runs; do
       load+=($!)
     done
   fi
-  echo "== $run: validators natively (Google Benchmark)"
+  echo "== $run: validators natively, beside their bare passes"
   if ! "${pin[@]}" build/native/bench/validator-bench --ratios >"$dir/validators.txt" 2>"$dir/validators.err"; then
     tail -n 20 "$dir/validators.err"; echo "validator benchmarks failed"; status=1
   fi
