@@ -120,6 +120,16 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     return slot.model;
 }
 
+// The cache key against a listed name, code unit for code unit. A locale comparison gives some
+// characters no weight (a soft hyphen, a zero-width joiner), so two different files of one
+// folder could share a slot; the listing gives a file's name the same way every time.
+static bool SameName(const wchar_t* key, const wchar_t* name) {
+    std::uint32_t i = 0;
+    for (; key[i] != L'\0'; ++i)
+        if (key[i] != name[i]) return false;
+    return name[i] == L'\0';
+}
+
 static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     const wchar_t* const name = gEntryFiles[entry];
     const int n = lstrlenW(name);
@@ -143,7 +153,7 @@ static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     }
 
     for (std::uint32_t i = 0; i < gModelCacheCount; ++i) {
-        if (lstrcmpiW(gModelCache[i].fileName, name) != 0) continue;
+        if (!SameName(gModelCache[i].fileName, name)) continue;
         if (gModelCache[i].model == 0) {
             Report("This pair failed to load. Restart the game to retry it.");
             return;

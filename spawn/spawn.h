@@ -6,7 +6,7 @@
 // The model cache lives for the whole process: slots are claimed in index order and never
 // released, so a pair is handed to the engine at most once per run of the host.
 struct ModelCacheSlot {
-    wchar_t fileName[260];       // the entry's file name, the cache key (compared without case)
+    wchar_t fileName[260];       // the entry's file name, the cache key (compared exactly)
     std::uint32_t loadBlock[4];  // filled by the host's engine, which is given its address
     std::uint32_t model;         // the engine's model handle; 0 when the pair did not load
 };
