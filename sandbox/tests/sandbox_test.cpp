@@ -616,9 +616,10 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
     EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
     EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
     EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
-    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl shares its slot.
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl is another name,
+    // with a cache slot of its own.
     EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
-    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
 }
 
 // ---- Level files ---------------------------------------------------------------------------------
