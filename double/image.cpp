@@ -57,6 +57,11 @@ void dbl_enter_return() asm("dbl_enter_return");
 // address aside, calls the implementation with the caller's arguments and ECX untouched,
 // checks ESP and the callee-saved registers against the host's convention, and returns
 // with the stack the convention promises, so a mistake is recorded instead of crashing.
+// The CPU state the caller came with is noted for the check, and the implementation runs in
+// the double's own (direction flag clear, empty x87 stack, the double's control words), so
+// a wrong state is one fault, never a crash inside the double's code. The caller gets its
+// control words back, as from any callee, with the direction flag clear and the x87 stack
+// empty, as the convention promises (no host function returns a float).
 asm(R"(
     .text
     .globl dbl_generic_thunk
@@ -64,10 +69,13 @@ dbl_generic_thunk:
     movl %eax, dbl_cur_id
     pushfl
     popl dbl_stub_flags
+    cld
     fnstcw dbl_stub_cw
     fnstenv dbl_stub_env
-    fldenv dbl_stub_env
     stmxcsr dbl_stub_mxcsr
+    fninit
+    fldcw dbl_own_cw
+    ldmxcsr dbl_own_mxcsr
     incl dbl_depth
     popl dbl_saved
     movl %esp, dbl_saved+4
@@ -87,6 +95,9 @@ dbl_generic_thunk:
     movl dbl_saved+4, %esp
     movl dbl_saved+20, %ebp
     call dbl_stub_check
+    fninit
+    fldcw dbl_stub_cw
+    ldmxcsr dbl_stub_mxcsr
     movl dbl_cur_id, %eax
     movl dbl_saved+4, %esp
     addl dbl_pop_table(,%eax,4), %esp
