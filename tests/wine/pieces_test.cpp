@@ -82,25 +82,36 @@ protected:
 
 // ---- FileBuffer -------------------------------------------------------------------------
 
+// Only an empty file is too small: a single byte is a file like any other.
 TEST_F(PiecesTest, FileBufferReadsTheWholeFileAndNothingMore) {
-    const std::string bytes("MDL\0\x01\xff tail", 11);
-    qtest::WriteFileBytes(File(L"a.mdl"), bytes);
-    {
-        FileBuffer b;
-        ASSERT_TRUE(b.Read(File(L"a.mdl").c_str()));
-        EXPECT_EQ(b.size, bytes.size());
-        ASSERT_NE(b.data, nullptr);
-        EXPECT_EQ(std::memcmp(b.data, bytes.data(), bytes.size()), 0);
-        EXPECT_THAT(imports().heapAllocSizes, ElementsAre(bytes.size())) << "no terminator or extra bytes";
-        EXPECT_EQ(imports().heapFrees, 0u);
+    for (const std::string& bytes : {std::string("MDL\0\x01\xff tail", 11), std::string("\x7f")}) {
+        SCOPED_TRACE(bytes.size());
+        qtest::WriteFileBytes(File(L"a.mdl"), bytes);
+        dbl::Imports& im = imports();
+        im.heapAllocSizes.clear();
+        im.heapFrees = 0;
+        im.createFileCalls = im.readFileCalls = 0;
+        im.createFileAccess.clear();
+        im.createFileShare.clear();
+        im.createFileDisposition.clear();
+        im.createFileFlags.clear();
+        {
+            FileBuffer b;
+            ASSERT_TRUE(b.Read(File(L"a.mdl").c_str()));
+            EXPECT_EQ(b.size, bytes.size());
+            ASSERT_NE(b.data, nullptr);
+            EXPECT_EQ(std::memcmp(b.data, bytes.data(), bytes.size()), 0);
+            EXPECT_THAT(imports().heapAllocSizes, ElementsAre(bytes.size())) << "no terminator or extra bytes";
+            EXPECT_EQ(imports().heapFrees, 0u);
+        }
+        EXPECT_EQ(imports().heapFrees, 1u);
+        ASSERT_EQ(imports().createFileCalls, 1u);
+        EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(GENERIC_READ));
+        EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
+        EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_EXISTING));
+        EXPECT_EQ(imports().createFileFlags[0], 0x08000080u);
+        EXPECT_EQ(imports().readFileCalls, 1u);
     }
-    EXPECT_EQ(imports().heapFrees, 1u);
-    ASSERT_EQ(imports().createFileCalls, 1u);
-    EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(GENERIC_READ));
-    EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
-    EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_EXISTING));
-    EXPECT_EQ(imports().createFileFlags[0], 0x08000080u);
-    EXPECT_EQ(imports().readFileCalls, 1u);
 }
 
 TEST_F(PiecesTest, FileBufferReadsExactly32MiBAndRefusesOneByteMoreWithoutAllocating) {

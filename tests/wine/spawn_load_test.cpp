@@ -357,6 +357,19 @@ const StopCase kStops[] = {
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "");
      },
      L"Wolf.mdl", kUnreadable, true},
+    // Only an empty file is refused unread: a pair of one byte each reaches the validator.
+    {"OneByteMdlAndTex",
+     [](auto& t, auto&) {
+         qtest::WriteFileBytes(t + L"\\Wolf.mdl", "P");
+         qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
+     },
+     L"Wolf.mdl", kInvalid, true},
+    {"OneByteTex",
+     [](auto& t, auto&) {
+         Pair(t, L"Wolf");
+         qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
+     },
+     L"Wolf.mdl", kInvalid, true},
     {"ModelThatIsNoHumanoid",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
