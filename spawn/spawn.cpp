@@ -15,6 +15,7 @@
 #include "../menu/report.h"
 #include "../plugin/facts.h"
 #include "../plugin/state.h"
+#include "pair_paths.h"
 #include "spawn.h"
 
 constexpr std::uint32_t MaxSpawnsPerLevel = 12;
@@ -56,19 +57,10 @@ static bool ToAnsiPath(const wchar_t* path, char (&ansi)[260]) {
 static std::uint32_t LoadModelPair(const wchar_t* name) {
     wchar_t mdlPath[260];
     wchar_t texPath[260];
-    if (StringCchPrintfW(mdlPath, 260, L"%ls\\%ls", gModModelsDir, name) < 0) {
+    if (!FormPairPaths(gModModelsDir, name, mdlPath, texPath)) {
         Report("The model path is too long.");
         return 0;
     }
-    // The formatting succeeded, so the path and its terminator fit in the TEX path's buffer too.
-    std::uint32_t length = 0;
-    for (; length < 259 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];
-    texPath[length] = L'\0';
-    // Only the extension changes; the base name keeps its case (Wolf.MDL pairs with Wolf.tex).
-    texPath[length - 4] = L'.';
-    texPath[length - 3] = L't';
-    texPath[length - 2] = L'e';
-    texPath[length - 1] = L'x';
 
     char mdlAnsi[260];
     char texAnsi[260];
