@@ -13,11 +13,11 @@
 // The six keys that act only while the menu is open.
 static constexpr int MenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
 
-// True when vk is down now, or was pressed since its previous poll while that poll is recent,
+// True when vk is down now, or was pressed since its previous poll and that poll was recent,
 // and was not already down at its previous poll: a held key counts once, a tap between two
-// polls still counts. The system keeps the "pressed since" bit until the key is next polled,
-// however long that takes, so it counts only for F6, polled in every frame, and for a menu key
-// polled in the previous frame; a menu key pressed during play or in another window would
+// polls still counts. Windows keeps the "pressed since" bit until the key is polled again,
+// however long that takes, so it counts for F6, polled in every frame, and for a menu key only
+// when the previous frame polled it: a menu key pressed during play or in another window would
 // otherwise act the moment the menu polls it again.
 static bool KeyPressed(int vk) {
     const auto s = static_cast<std::uint16_t>(GetAsyncKeyState(vk));
@@ -101,6 +101,7 @@ static void QUENMARL_THISCALL OnFrame(void* frame) {
         gKeyWasDown[VK_RIGHT] = false;
         gKeyWasDown[VK_DOWN] = false;
     }
+    // The next frame counts a menu key's "pressed since" bit only if this one polled the key.
     for (const int vk : MenuKeys) {
         gKeyPolledBefore[vk] = gKeyPolledNow[vk];
         gKeyPolledNow[vk] = false;
