@@ -27,6 +27,9 @@ struct Rejection {
 // 0: rejected, 1: plain archive, 2: compressed archive (header only).
 [[nodiscard]] std::int32_t ValidateTextureArchive(const std::uint8_t* data, std::uint32_t size);
 [[nodiscard]] std::int32_t ValidateTextureArchive(const std::uint8_t* data, std::uint32_t size, Rejection* why);
+// The plain-archive rules alone, whatever the image starts with: 1 or 0. For a tool that inflates
+// a compressed archive and judges what comes out; the plug-in never calls it.
+[[nodiscard]] std::int32_t ValidatePlainTextureArchive(const std::uint8_t* data, std::uint32_t size, Rejection* why);
 
 namespace detail {
 

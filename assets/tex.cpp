@@ -176,6 +176,15 @@ std::int32_t Validate(const std::uint8_t* data, std::uint32_t size, Rejection* w
 
 }  // namespace
 
+std::int32_t ValidatePlainTextureArchive(const std::uint8_t* data, std::uint32_t size, Rejection* why) {
+    detail::Clear(why);
+    if (data == nullptr) {
+        Reject(why, "image missing or shorter than 4 bytes", "file", 0);
+        return kRejected;
+    }
+    return Plain(data, size, why);
+}
+
 std::int32_t ValidateTextureArchive(const std::uint8_t* data, std::uint32_t size) {
     return Validate(data, size, nullptr);
 }

@@ -16,8 +16,20 @@ Level& L() {
 
 std::uint8_t* Level::Allocate(std::size_t bytes) {
     const std::size_t words = (bytes + 7) / 8;
-    memory_.emplace_back(new std::uint64_t[words]());
-    return reinterpret_cast<std::uint8_t*>(memory_.back().get());
+    memory_.push_back(Block{std::unique_ptr<std::uint64_t[]>(new std::uint64_t[words]()), bytes});
+    return reinterpret_cast<std::uint8_t*>(memory_.back().words.get());
+}
+
+bool Level::BlockOf(std::uintptr_t address, std::size_t& index, std::size_t& offset) const {
+    for (std::size_t k = 0; k < memory_.size(); ++k) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(memory_[k].words.get());
+        if (address >= begin && address - begin < memory_[k].bytes) {
+            index = k;
+            offset = address - begin;
+            return true;
+        }
+    }
+    return false;
 }
 
 TemplateFields Template::Fields() const {

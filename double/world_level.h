@@ -223,6 +223,9 @@ public:
 
     // Zeroed memory of the double's own, alive until the next reset.
     std::uint8_t* Allocate(std::size_t bytes);
+    // The block of Allocate that holds `address`: its index in the order of allocation, from 0,
+    // and the offset of `address` in it. False for an address outside every block.
+    bool BlockOf(std::uintptr_t address, std::size_t& index, std::size_t& offset) const;
 
     // What there is and what happened.
     std::deque<Template> templates;
@@ -252,7 +255,11 @@ public:
     void Reset();
 
 private:
-    std::vector<std::unique_ptr<std::uint64_t[]>> memory_;
+    struct Block {
+        std::unique_ptr<std::uint64_t[]> words;
+        std::size_t bytes;
+    };
+    std::vector<Block> memory_;
     std::uint8_t* lastNode_ = nullptr;
     std::uint8_t* otherEntity_ = nullptr;
     std::uint8_t* table_ = nullptr;

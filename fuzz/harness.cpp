@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "inflate.h"
 #include "qelassets.h"
 
 namespace qelfuzz {
@@ -97,6 +98,45 @@ int FuzzTex(const std::uint8_t* data, std::size_t size) {
     } else {
         Require(size >= 14 && std::memcmp(data, "ZLEQ", 4) == 0, "a compressed archive starts with its magic");
     }
+    return 0;
+}
+
+int FuzzInflate(const std::uint8_t* data, std::size_t size) {
+    // The reader's limit: the checker never holds a larger file.
+    if (size > 0x2000000 || qelassets::ValidateTextureArchive(data, static_cast<std::uint32_t>(size)) != 2) {
+        return 0;
+    }
+    // An exact-size copy, so the sanitizer sees any read at or past the end of the file.
+    const std::vector<std::uint8_t> copy(data, data + size);
+    const qelcheck::InflateReport r = qelcheck::InflateArchive(copy.data(), copy.size());
+    Require(r.sizeField == Read32(data + 4), "the size field is the one at offset 4");
+    Require(r.inflated <= static_cast<std::uint64_t>(r.sizeField) + 1, "never more than the size field plus one byte");
+    Require(r.trailing < size - 8, "trailing bytes lie after some of the stream");
+    const std::string text = qelcheck::InflateFailureText(r);
+    Require(qelcheck::InflateFailed(r) == !text.empty(), "a failure, and only a failure, has words");
+    switch (r.outcome) {
+        case qelcheck::InflateReport::Ok:
+        case qelcheck::InflateReport::Breaks:
+            Require(r.inflated == r.sizeField, "a judged content has the size field's length");
+            break;
+        case qelcheck::InflateReport::WrongSize:
+            Require(r.inflated < r.sizeField, "a short content is shorter than the size field");
+            break;
+        case qelcheck::InflateReport::TooLong:
+            Require(r.inflated == static_cast<std::uint64_t>(r.sizeField) + 1, "a long stream stops at the bound");
+            break;
+        case qelcheck::InflateReport::Damaged:
+            Require(r.damagedAt >= 8 && r.damagedAt < size, "the damage lies in the stream");
+            Require(r.trailing == 0, "a damaged stream has no end");
+            break;
+        case qelcheck::InflateReport::NoMemory:
+            Require(r.inflated == 0, "nothing is inflated without memory");
+            break;
+        case qelcheck::InflateReport::EndsEarly:
+            Require(r.inflated <= r.sizeField && r.trailing == 0, "a cut stream is within the bound and has no end");
+            break;
+    }
+    if (r.outcome == qelcheck::InflateReport::Breaks) RequireReason(r.why);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Runs the fuzz harness on files and folders of files without libFuzzer, so a
 // corpus or the kept regressions can be replayed anywhere:
-//   qelfuzz-replay mdl|tex|mesh PATH...
+//   qelfuzz-replay mdl|tex|mesh|inflate PATH...
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +36,7 @@ bool RunFile(Harness harness, const fs::path& file) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qelfuzz-replay mdl|tex|mesh PATH...\n");
+        std::fprintf(stderr, "usage: qelfuzz-replay mdl|tex|mesh|inflate PATH...\n");
         return 2;
     }
     Harness harness = nullptr;
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         harness = qelfuzz::FuzzMdl;
     } else if (std::strcmp(argv[1], "tex") == 0) {
         harness = qelfuzz::FuzzTex;
+    } else if (std::strcmp(argv[1], "inflate") == 0) {
+        harness = qelfuzz::FuzzInflate;
     } else if (std::strcmp(argv[1], "mesh") == 0) {
         harness = qelfuzz::FuzzMesh;
     } else {

@@ -1,5 +1,5 @@
 // Writes the seed corpora of the fuzz targets from kit-made images:
-//   qelfuzz-seeds DIR   ->   DIR/mdl, DIR/tex, DIR/mesh
+//   qelfuzz-seeds DIR   ->   DIR/mdl, DIR/tex, DIR/mesh, DIR/inflate
 // Generated at build time, so no binary seed is kept in the repository.
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +81,32 @@ void WriteLimitSeeds(const fs::path& root) {
     }
 }
 
+// Compressed archives that reach each outcome of inflating: sound, with bytes after the stream,
+// cut short, a reserved block type, stored lengths that disagree, a wrong check value, a size field
+// above and below the content's length, and content that breaks a rule.
+void WriteInflateSeeds(const fs::path& dir, const qelkit::Image& plain) {
+    const qelkit::Image packed = qelkit::BuildCompressedTex(plain);
+    const auto size = static_cast<std::uint32_t>(plain.size());
+    const auto with = [&](auto change) {
+        qelkit::Image a = packed;
+        change(a);
+        return a;
+    };
+    Write(dir / "sound", packed);
+    Write(dir / "trailing", with([](qelkit::Image& a) { a.insert(a.end(), {1, 2, 3}); }));
+    Write(dir / "cut", with([](qelkit::Image& a) { a.resize(300); }));
+    Write(dir / "block-type", with([](qelkit::Image& a) { a[10] = 0x07; }));
+    Write(dir / "stored-length", with([](qelkit::Image& a) { a[14] ^= 0x01; }));
+    Write(dir / "check-value", with([](qelkit::Image& a) { a.back() ^= 0x01; }));
+    Write(dir / "size-above", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size + 10); }));
+    Write(dir / "size-below", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size - 1); }));
+    // Stopped by the bound before the stream ends.
+    Write(dir / "size-far-below", with([&](qelkit::Image& a) { qelkit::Put32(a, 4, size - 100); }));
+    qelkit::Image version = plain;
+    qelkit::Put32(version, 4, 2);
+    Write(dir / "content-rule", qelkit::BuildCompressedTex(version));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +116,7 @@ int main(int argc, char** argv) {
     }
     const fs::path root(argv[1]);
     std::error_code ec;
-    for (const char* sub : {"mdl", "tex", "mesh"}) {
+    for (const char* sub : {"mdl", "tex", "mesh", "inflate"}) {
         // Start empty, so a seed dropped from this program leaves the corpus too.
         fs::remove_all(root / sub, ec);
         fs::create_directories(root / sub, ec);
@@ -172,6 +198,8 @@ int main(int argc, char** argv) {
     }
     // The smallest compressed form: magic, size and the two zlib header bytes.
     Write(root / "tex" / "compressed-header.tex", {'Z', 'L', 'E', 'Q', 44, 0, 0, 0, 0x78, 0x9C, 0, 0, 0, 0});
+
+    WriteInflateSeeds(root / "inflate", two.bytes);
 
     return gFailed ? 1 : 0;
 }

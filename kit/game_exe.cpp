@@ -79,6 +79,23 @@ GameExe BuildGameExe(const GameExeSpec& spec) {
         l.marker = l.markerSection + (kMarkerVa - kBase - markerRva);
         for (std::size_t i = 0; i < spec.marker.size(); ++i) b.at(l.marker + i) = static_cast<std::uint8_t>(spec.marker[i]);
     }
+    if (spec.markerInFile && !spec.imports.empty()) {
+        // One descriptor per DLL and a zero one, then the names, all before the marker; each
+        // descriptor's thunk lists point at one zero word (no function is named).
+        const std::uint32_t start = l.markerSection;
+        const std::uint32_t zeroWord = start + 20 * static_cast<std::uint32_t>(spec.imports.size() + 1);
+        std::uint32_t name = zeroWord + 4;
+        for (std::size_t i = 0; i < spec.imports.size(); ++i) {
+            const std::uint32_t d = start + 20 * static_cast<std::uint32_t>(i);
+            Put32(b, d, markerRva + (zeroWord - start));
+            Put32(b, d + 12, markerRva + (name - start));
+            Put32(b, d + 16, markerRva + (zeroWord - start));
+            PutText(b, name, spec.imports[i]);
+            name += static_cast<std::uint32_t>(spec.imports[i].size()) + 1;
+        }
+        Put32(b, o + 104, markerRva);
+        Put32(b, o + 108, 20 * static_cast<std::uint32_t>(spec.imports.size() + 1));
+    }
     return exe;
 }
 

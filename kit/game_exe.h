@@ -24,6 +24,9 @@ struct GameExeSpec {
     bool markerInFile = true;
     // False leaves the call site's section without file data.
     bool callSiteInFile = true;
+    // Names of the DLLs the file imports, in an import table in the marker's section; none when
+    // empty (the import directory stays zero).
+    std::vector<std::string> imports;
 };
 
 struct GameExeLayout {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../plugin/facts.h"
-#include "file_buffer.h"
+#include "library/file_buffer.h"
+#include "plugin/facts.h"
 
 bool FileBuffer::Read(const wchar_t* path) {
     // Sharing read only: nobody may write the file while we read it.

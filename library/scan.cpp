@@ -1,17 +1,18 @@
-// Scan: one pass over the ModModels folder for one extension. Counts every matching file
-// and, with `list`, makes it an entry while fewer than MaxEntries exist.
+// The ModModels listing: one pass over the folder per extension, made afresh by Rescan.
 
 #include <windows.h>
 #include <strsafe.h>
 
 #include <cstdint>
 
-#include "../plugin/state.h"
-#include "listing.h"
+#include "library/scan.h"
+#include "plugin/state.h"
 
+// One pass over the ModModels folder for `extension`: counts every matching file in `counter`
+// and, with `list`, makes it an entry while fewer than MaxEntries exist.
 static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
-    wchar_t pattern[260];
-    if (FAILED(StringCchPrintfW(pattern, 260, L"%ls\\*%ls", gModModelsDir, extension))) return;
+    wchar_t pattern[MAX_PATH];
+    if (FAILED(StringCchPrintfW(pattern, MAX_PATH, L"%ls\\*%ls", gModModelsDir, extension))) return;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -25,14 +26,7 @@ static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
         if (!list || gEntryCount == MaxEntries) continue;
 
         const std::uint32_t n = gEntryCount;
-        wchar_t* file = gEntryFiles[n];
-        std::uint32_t i = 0;
-        while (i < 260) {
-            file[i] = found.cFileName[i];
-            if (found.cFileName[i] == L'\0') break;
-            ++i;
-        }
-        if (i == 260) file[259] = L'\0';
+        StringCchCopyW(gEntryFiles[n], MAX_PATH, found.cFileName);
         gEntryCount = n + 1;
 
         // One byte per wide character, so each half of a surrogate pair becomes one '?'.
@@ -45,4 +39,12 @@ static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
         label[k] = '\0';
     } while (FindNextFileW(search, &found));
     FindClose(search);
+}
+
+void Rescan() {
+    gEntryCount = 0;
+    gTexCount = 0;
+    gMdlCount = 0;
+    Scan(L".mdl", gMdlCount, true);
+    Scan(L".tex", gTexCount, false);
 }

@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-#include "../host/host.h"
-#include "../library/listing.h"
-#include "menu.h"
-#include "report.h"
+#include "host/host.h"
+#include "menu/draw.h"
+#include "plugin/state.h"
 
 constexpr std::uint32_t EntriesPerPage = 10;
 
@@ -22,12 +21,11 @@ static void DrawMenuLine(const char* text, bool highlight, float y) {
     HostDrawText(text, 0.055f, y, 0.6f, 0.6f, 0, 2);
 }
 
-static void DrawMenu() {
+void DrawMenu() {
     char counts[128];
     // Three 32-bit counts always fit in 128 characters.
-    static_cast<void>(StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)",
-                                       static_cast<unsigned>(gMdlCount), static_cast<unsigned>(gTexCount),
-                                       static_cast<unsigned>(gEntryCount)));
+    StringCchPrintfA(counts, sizeof counts, "ModModels: %u MDL / %u TEX (%u listed)", static_cast<unsigned>(gMdlCount),
+                     static_cast<unsigned>(gTexCount), static_cast<unsigned>(gEntryCount));
 
     DrawMenuLine("QUENMARL", false, 0.06f);
     DrawMenuLine("Arrows move | ENTER select | F6 close", false, 0.12f);

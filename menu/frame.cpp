@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-#include "../host/host.h"
-#include "../library/listing.h"
-#include "../spawn/spawn.h"
-#include "menu.h"
+#include "host/host.h"
+#include "library/scan.h"
+#include "menu/draw.h"
+#include "menu/frame.h"
+#include "plugin/state.h"
+#include "spawn/spawn.h"
 
 // The six keys that act only while the menu is open.
 static constexpr int MenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
@@ -29,16 +31,12 @@ static bool KeyPressed(int vk) {
 }
 
 // A new listing of the ModModels folder; selects the first entry, or the behaviour row.
-static void Rescan() {
-    gEntryCount = 0;
-    gTexCount = 0;
-    gMdlCount = 0;
-    Scan(L".mdl", gMdlCount, true);
-    Scan(L".tex", gTexCount, false);
+static void Relist() {
+    Rescan();
     gSelectedRow = gEntryCount != 0 ? 2 : 0;
 }
 
-static void QUENMARL_THISCALL OnFrame(void* frame) {
+void QUENMARL_THISCALL OnFrame(void* frame) {
     HostFrameFunction(frame);
 
     // With no foreground window the id stays 0: the host is not in front.
@@ -51,9 +49,7 @@ static void QUENMARL_THISCALL OnFrame(void* frame) {
 
     std::uint8_t* const p = HostPlayer();
     if (p != gLastPlayer) {
-        gSpawnedInLevel = 0;
-        gHuntName[0] = '\0';
-        gPackName[0] = '\0';
+        ResetLevelState();
         gLastPlayer = p;
     }
 
@@ -62,7 +58,7 @@ static void QUENMARL_THISCALL OnFrame(void* frame) {
     } else if (inFront) {
         if (f6) {
             gMenuOpen = !gMenuOpen;
-            if (gMenuOpen) Rescan();
+            if (gMenuOpen) Relist();
         }
         if (gMenuOpen && KeyPressed(VK_ESCAPE)) {
             gMenuOpen = false;
@@ -83,7 +79,7 @@ static void QUENMARL_THISCALL OnFrame(void* frame) {
             if ((left || right || enter) && gSelectedRow == 0) {
                 gHunterBehaviour = !gHunterBehaviour;
             } else if (enter && gSelectedRow == 1) {
-                Rescan();
+                Relist();
             } else if (enter) {
                 SpawnAsset(gSelectedRow - 2, p);
             }

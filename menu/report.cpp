@@ -4,23 +4,16 @@
 #include <windows.h>
 #include <strsafe.h>
 
-#include <cstdint>
+#include "menu/report.h"
+#include "plugin/state.h"
 
-#include "../plugin/state.h"
-#include "report.h"
-
-static void Report(const char* message) {
+void Report(const char* message) {
     // Screen and debugger first, so the user sees every report even when logging fails.
-    std::uint32_t n = 0;
-    while (n < sizeof gStatusLine && message[n] != '\0') {
-        gStatusLine[n] = message[n];
-        ++n;
-    }
-    gStatusLine[n < sizeof gStatusLine ? n : sizeof gStatusLine - 1] = '\0';
+    StringCchCopyA(gStatusLine, sizeof gStatusLine, message);
     OutputDebugStringA(gStatusLine);
 
-    wchar_t path[260];
-    if (FAILED(StringCchPrintfW(path, 260, L"%ls\\..\\Quenmarl.log", gModModelsDir))) return;
+    wchar_t path[MAX_PATH];
+    if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%ls\\..\\Quenmarl.log", gModModelsDir))) return;
     // Append access alone: the system puts every write at the end of the file.
     HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);

@@ -2,18 +2,16 @@
 // host's per-frame call to OnFrame.
 
 #include <windows.h>
+#include <strsafe.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "../host/host.h"
-#include "../menu/menu.h"
-#include "facts.h"
-#include "hook.h"
-#include "state.h"
-
-// The host frame function once the hook is installed, zero before.
-static std::uintptr_t gOriginalFrameFn;
+#include "host/host.h"
+#include "menu/frame.h"
+#include "plugin/facts.h"
+#include "plugin/hook.h"
+#include "plugin/state.h"
 
 namespace {
 
@@ -44,23 +42,13 @@ bool RedirectFrameCall() {
 // Fills gModModelsDir from the executable's path. False when the path is unusable or the
 // folder plus "ModModels" does not fit (the buffer then holds the cut, terminated text).
 bool DeriveModModelsDir() {
-    constexpr DWORD capacity = 260;
-    const DWORD n = GetModuleFileNameW(nullptr, gModModelsDir, capacity);
-    if (n < 1 || n > capacity - 1) return false;
+    const DWORD n = GetModuleFileNameW(nullptr, gModModelsDir, MAX_PATH);
+    if (n < 1 || n > MAX_PATH - 1) return false;
     DWORD i = n;
     while (i > 0 && gModModelsDir[i - 1] != L'\\') --i;
     if (i == 0) return false;
-    const DWORD first = i;  // index just after the last backslash
-    static const wchar_t kFolder[] = L"ModModels";
-    constexpr DWORD folderLength = 9;
-    const DWORD available = capacity - first;  // characters left, terminator included
-    DWORD copied = 0;
-    while (copied < folderLength && copied + 1 < available) {
-        gModModelsDir[first + copied] = kFolder[copied];
-        ++copied;
-    }
-    gModModelsDir[first + copied] = L'\0';
-    return copied == folderLength;
+    // Just after the last backslash, in the characters left there, the terminator included.
+    return !FAILED(StringCchCopyW(gModModelsDir + i, MAX_PATH - i, L"ModModels"));
 }
 
 }  // namespace

@@ -449,8 +449,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> faults;
     std::vector<DrawnLine> lastDraw;
     std::size_t framesRun = 0;
+    sandbox::Roles roles = session.TranscriptRoles();
     auto onFrame = [&](const sandbox::ScriptFrame&, const FrameRecord& r) {
-        if (transcript.is_open()) transcript << sandbox::FrameJson(r) << '\n';
+        if (transcript.is_open()) transcript << sandbox::FrameJson(r, &roles) << '\n';
         lastDraw = r.draw;
         ++framesRun;
         for (auto& f : session.TakeFaults()) faults.push_back("frame " + std::to_string(r.frame) + ": " + f);

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,40 @@ std::string Session::Log() const {
     std::ifstream f(std::filesystem::path(gameDir_ + L"\\Quenmarl.log"), std::ios::binary);
     if (!f) return {};
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Roles Session::TranscriptRoles() const {
+    // The plug-in hands the host its paths in the ANSI code page: the folder is matched in it.
+    std::string folder;
+    const int n = WideCharToMultiByte(CP_ACP, 0, gameDir_.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+        folder.resize(static_cast<std::size_t>(n));
+        WideCharToMultiByte(CP_ACP, 0, gameDir_.c_str(), -1, folder.data(), n, nullptr, nullptr);
+        folder.resize(static_cast<std::size_t>(n - 1));
+    }
+    // The plug-in's image and this thread's stack (the plug-in runs on it) are each one
+    // reservation of the system's: an address belongs to one when it lies in that reservation.
+    auto reservation = [](const void* p) -> const void* {
+        MEMORY_BASIC_INFORMATION m;
+        return VirtualQuery(p, &m, sizeof m) == sizeof m && m.State != MEM_FREE ? m.AllocationBase : nullptr;
+    };
+    const void* const image = dbl::PluginModule();
+    return Roles(folder, [=](std::uint64_t address) {
+        Roles::Place p;
+        if (address == 0 || address > UINTPTR_MAX) return p;
+        const auto a = static_cast<std::uintptr_t>(address);
+        std::size_t block = 0, offset = 0;
+        const int here = 0;
+        const void* const holder = reservation(reinterpret_cast<const void*>(a));
+        if (dbl::L().BlockOf(a, block, offset)) {
+            p = {Roles::Place::Block, block, offset};
+        } else if (holder != nullptr && holder == image) {
+            p = {Roles::Place::Plugin, a, 0};
+        } else if (holder != nullptr && holder == reservation(&here)) {
+            p = {Roles::Place::Stack, a, 0};
+        }
+        return p;
+    });
 }
 
 std::vector<std::string> Session::TakeFaults() {

@@ -9,6 +9,7 @@
 #include "level.h"
 #include "record.h"
 #include "script.h"
+#include "transcript.h"
 #include "world_level.h"
 
 namespace sandbox {
@@ -45,6 +46,8 @@ public:
     const std::vector<std::string>& StartOutput() const { return startOutput_; }
     // Contract violations that the double saw since the last call.
     std::vector<std::string> TakeFaults();
+    // The names by role for this run's transcript: the double's blocks and this game folder.
+    Roles TranscriptRoles() const;
 
 private:
     std::wstring gameDir_;

@@ -13,7 +13,7 @@ dpkg --print-foreign-architectures | grep -qx i386 && arch_i386=yes
 for p in cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
          g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin tmux \
          lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium \
-         nlohmann-json3-dev; do
+         nlohmann-json3-dev libz-mingw-w64-dev; do
   have "$p" || need+=("$p")
 done
 # Node.js for the web page's browser test, from Debian when there is none at all.

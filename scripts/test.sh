@@ -4,7 +4,7 @@
 # Chromium) and sums up.
 set -u
 case "${1:-}" in
-  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing, builds the native, Windows and fuzz trees, runs every test and"; echo "ends with ctest's summaries and the line 'N passed, M failed'."; exit 0 ;;
+  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing, builds the native, Windows, fuzz and web trees, runs every test"; echo "(natively, under Wine, the fuzz smoke runs, the web page in headless Chromium) and ends with"; echo "ctest's summaries and the line 'N passed, M failed'."; exit 0 ;;
   "") ;;
   *) echo "scripts/test.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
 esac

@@ -7,10 +7,11 @@
 
 #include <cstdint>
 
-#include "../host/host.h"
-#include "../menu/menu.h"
-#include "../menu/report.h"
-#include "spawn.h"
+#include "host/host.h"
+#include "menu/report.h"
+#include "plugin/state.h"
+#include "spawn/create.h"
+#include "spawn/hunter.h"
 
 // The float nearest to 1.65 (0x3FD33333): how far in front of the player the NPC stands.
 constexpr float SpawnDistance = 1.65f;
@@ -27,7 +28,7 @@ static bool KeepsHead(const char* headName) {
     return headName != nullptr && lstrcmpiA(headName, "no_hed") == 0;
 }
 
-static void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
+void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
     // In front of the player at the player's height, each operation in single precision.
     float position[4];
     const float dx = SpawnDistance * HostFloat(transform, hostrec::TransformFacingX);

@@ -7,15 +7,16 @@
 
 #include <cstdint>
 
-#include "../host/host.h"
-#include "spawn.h"
+#include "host/host.h"
+#include "plugin/state.h"
+#include "spawn/hunter.h"
 
 constexpr std::uint8_t MaxLeaderPacksForNew = 15;
 constexpr std::uint8_t MaxAiCountForNew = 111;
 
 // True when the hunter is wired; false falls back. What the host did before a failed test
 // (a registration, a new pack, the leader's settings, a new hunt) stays as it is.
-static bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t serial) {
+bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t serial) {
     char leader[15] = "leader(leader)";
     char player[15] = "player(player)";
 

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
-#include "pair_paths.h"
+#include "spawn/pair_paths.h"
 
-static bool FormPairPaths(const wchar_t* folder, const wchar_t* name, wchar_t (&mdlPath)[260], wchar_t (&texPath)[260]) {
-    if (StringCchPrintfW(mdlPath, 260, L"%ls\\%ls", folder, name) < 0) return false;
+bool FormPairPaths(const wchar_t* folder, const wchar_t* name, wchar_t (&mdlPath)[MAX_PATH],
+                   wchar_t (&texPath)[MAX_PATH]) {
+    if (FAILED(StringCchPrintfW(mdlPath, MAX_PATH, L"%ls\\%ls", folder, name))) return false;
     // The formatting succeeded, so the path and its terminator fit in the TEX path's buffer too.
     std::uint32_t length = 0;
-    for (; length < 259 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];
+    for (; length < MAX_PATH - 1 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];
     texPath[length] = L'\0';
     // Only the extension changes; the base name keeps its case (Wolf.MDL pairs with Wolf.tex).
     texPath[length - 4] = L'.';

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../assets/qelassets.h"
-#include "../host/host.h"
-#include "../library/file_buffer.h"
-#include "../library/listing.h"
-#include "../menu/report.h"
-#include "../plugin/facts.h"
-#include "../plugin/state.h"
-#include "pair_paths.h"
-#include "spawn.h"
+#include "assets/qelassets.h"
+#include "host/host.h"
+#include "library/file_buffer.h"
+#include "menu/report.h"
+#include "plugin/facts.h"
+#include "plugin/state.h"
+#include "spawn/create.h"
+#include "spawn/pair_paths.h"
+#include "spawn/spawn.h"
 
 constexpr std::uint32_t MaxSpawnsPerLevel = 12;
 constexpr std::uint32_t MaxTemplateNodes = 4096;
@@ -41,11 +41,11 @@ static std::uint8_t* FindHunterTemplate() {
 }
 
 // Exact conversion to the host's ANSI code page: a character without an exact equivalent,
-// or a result over 260 bytes, fails. With the UTF-8 system code page (an option of current
-// Windows) the first form is refused for its flag and its used-default argument; the form
+// or a result over MAX_PATH (260) bytes, fails. With the UTF-8 system code page (an option of
+// current Windows) the first form is refused for its flag and its used-default argument; the form
 // valid there converts every character exactly and fails only on an unpaired surrogate.
 // Any other code page refuses that second form, so a failure of the first stays a failure.
-static bool ToAnsiPath(const wchar_t* path, char (&ansi)[260]) {
+static bool ToAnsiPath(const wchar_t* path, char (&ansi)[MAX_PATH]) {
     BOOL usedDefault = FALSE;
     const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, ansi, sizeof ansi, nullptr, &usedDefault);
     if (n != 0) return !usedDefault;
@@ -55,15 +55,15 @@ static bool ToAnsiPath(const wchar_t* path, char (&ansi)[260]) {
 // Reads, validates and loads the pair of `name` into a newly claimed slot. Returns the model
 // handle, or 0 after reporting why there is none. The file buffers are released on return.
 static std::uint32_t LoadModelPair(const wchar_t* name) {
-    wchar_t mdlPath[260];
-    wchar_t texPath[260];
+    wchar_t mdlPath[MAX_PATH];
+    wchar_t texPath[MAX_PATH];
     if (!FormPairPaths(gModModelsDir, name, mdlPath, texPath)) {
         Report("The model path is too long.");
         return 0;
     }
 
-    char mdlAnsi[260];
-    char texAnsi[260];
+    char mdlAnsi[MAX_PATH];
+    char texAnsi[MAX_PATH];
     if (!ToAnsiPath(mdlPath, mdlAnsi) || !ToAnsiPath(texPath, texAnsi)) {
         Report("File path is unsupported by the game's local encoding.");
         return 0;
@@ -87,9 +87,7 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     // Claimed before the engine runs, so that a pair the engine fails on is never tried again.
     ModelCacheSlot& slot = gModelCache[gModelCacheCount];
     ++gModelCacheCount;
-    std::uint32_t i = 0;
-    for (; i < 259 && name[i] != L'\0'; ++i) slot.fileName[i] = name[i];
-    slot.fileName[i] = L'\0';
+    StringCchCopyW(slot.fileName, MAX_PATH, name);
 
     const std::uint32_t context = HostLoadContext();
     const std::uint32_t loaded = HostLoadModelPair(slot.loadBlock, texAnsi, mdlAnsi);
@@ -122,7 +120,7 @@ static bool SameName(const wchar_t* key, const wchar_t* name) {
     return name[i] == L'\0';
 }
 
-static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
+void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     const wchar_t* const name = gEntryFiles[entry];
     const int n = lstrlenW(name);
     if (lstrcmpiW(name + n - 4, L".mdl") != 0) {
@@ -160,4 +158,10 @@ static void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
 
     const std::uint32_t model = LoadModelPair(name);
     if (model != 0) CreateNpc(templ, transform, model);
+}
+
+void ResetLevelState() {
+    gSpawnedInLevel = 0;
+    gHuntName[0] = '\0';
+    gPackName[0] = '\0';
 }

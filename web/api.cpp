@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "core.h"
+#include "install_core.h"
 #include "json.h"
 
 namespace {
@@ -55,6 +60,106 @@ FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
     return f;
 }
 
+// The installation check on a dropped game folder. The page hands over every entry below the
+// folder by its path; a run asks for the files it reads, which the worker then reads and hands
+// over (a file's read outcome and bytes), and the next run makes the checks with them.
+class DroppedFolder : public InstallSource {
+public:
+    void Begin(std::string given) {
+        *this = DroppedFolder();
+        given_ = std::move(given);
+    }
+    const std::string& Given() const { return given_; }
+    // One entry: its path from the folder, parts joined by '/'; a folder when not a file. Every
+    // folder on the way is known to exist.
+    void Entry(const std::string& path, bool isRegular) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            const std::string parent = start == 0 ? std::string() : path.substr(0, start - 1);
+            if (slash == std::string::npos) {
+                Add(parent, path.substr(start), isRegular, !isRegular);
+                return;
+            }
+            Add(parent, path.substr(start, slash - start), false, true);
+            start = slash + 1;
+        }
+    }
+    // The worker's answer to a request: the key ("R", "P" or "T", a space, the path), the read
+    // outcome, the bytes (the last ones, for "T") and the file's whole size.
+    void Provide(const std::string& key, ReadStatus read, const std::uint8_t* data, std::uint32_t size, double whole) {
+        Provided& g = given_files_[key];
+        g.read = read;
+        g.bytes.assign(data, data + size);
+        g.whole = whole < 0 ? 0 : static_cast<std::uint64_t>(whole);
+    }
+    std::vector<std::string>& Requests() { return requests_; }
+
+    bool List(const std::string& rel, std::vector<InstallEntry>& entries) override {
+        const auto it = dirs_.find(rel);
+        if (it == dirs_.end()) return false;
+        entries = it->second;
+        std::sort(entries.begin(), entries.end(),
+                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        return true;
+    }
+    ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) override {
+        const Provided* g = Find("R " + rel);
+        bytes.clear();
+        if (g == nullptr) return ReadStatus::Failed;
+        if (g->read == ReadStatus::Ok && g->whole > limit) return ReadStatus::TooLarge;
+        if (g->read == ReadStatus::Ok && g->whole == 0) return ReadStatus::Empty;
+        if (g->read == ReadStatus::Ok) bytes = g->bytes;
+        return g->read;
+    }
+    ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
+        const Provided* g = Find("P " + rel);
+        bytes.clear();
+        if (g == nullptr) return ReadStatus::Failed;
+        if (g->read == ReadStatus::Ok) bytes = g->bytes;
+        return g->read;
+    }
+    bool Tail(const std::string& rel, std::uint64_t /*max*/, std::uint64_t& size, std::string& tail) override {
+        const Provided* g = Find("T " + rel);
+        if (g == nullptr || (g->read != ReadStatus::Ok && g->read != ReadStatus::Empty)) return false;
+        size = g->whole;
+        tail.assign(g->bytes.begin(), g->bytes.end());
+        return true;
+    }
+    // A page sees no absolute path and no VirtualStore folder.
+    bool WindowsPath(const std::string&, std::u16string&) override { return false; }
+    int VirtualStoreLog(const std::string&, std::uint64_t, std::string&, std::uint64_t&, std::string&) override {
+        return 0;
+    }
+
+private:
+    struct Provided {
+        ReadStatus read = ReadStatus::Failed;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t whole = 0;
+    };
+    void Add(const std::string& parent, const std::string& name, bool isRegular, bool isFolder) {
+        const std::string path = parent.empty() ? name : parent + "/" + name;
+        if (!seen_.insert(path).second) return;
+        dirs_[parent].push_back({name, isRegular, isFolder});
+        if (isFolder) dirs_[path];
+    }
+    const Provided* Find(const std::string& key) {
+        const auto it = given_files_.find(key);
+        if (it != given_files_.end()) return &it->second;
+        if (std::find(requests_.begin(), requests_.end(), key) == requests_.end()) requests_.push_back(key);
+        return nullptr;
+    }
+
+    std::string given_;
+    std::map<std::string, std::vector<InstallEntry>> dirs_{{std::string(), {}}};
+    std::map<std::string, Provided> given_files_;
+    std::set<std::string> seen_;
+    std::vector<std::string> requests_;
+};
+
+DroppedFolder gInstall;
+
 const Options kJsonWhy{true, true};
 const Options kTextWhy{false, true};
 
@@ -89,9 +194,10 @@ QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
     return static_cast<int>(KindOf(std::string_view(name, size)));
 }
 
-// A path dropped by itself that is neither a folder nor a model file: its error line.
+// A path dropped by itself that is neither a folder nor a model file: its JSON line and its error line.
 QC_EXPORT(qc_not_a_model) void qc_not_a_model(const char* name, std::uint32_t size) {
     Clear();
+    gResult[0] = NotAModelJson(Arg(name, size));
     gResult[1] = NotAModelNote(Arg(name, size));
 }
 
@@ -130,7 +236,8 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     }
     // The checker's JSON lines for what takes part in no pair (a TEX file without its MDL file, a
     // folder named like a model), which follow the pairs' lines.
-    std::string extras;
+    // A folder without MDL entries has a line of its own first, as on the command line.
+    std::string extras = gFolder.pairs.empty() ? FolderJson(gFolder.given, true) : std::string();
     for (const Extra& e : PlanExtras(gFolder.entries, gFolder.pairs)) FormatExtra(gFolder.given, e, kJsonWhy, extras);
     v += "],\"extras\":" + ViewString(extras) + "}";
     return mdlCount;
@@ -221,12 +328,14 @@ QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
 }
 
 // The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
-// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view.
+// Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view. Each call
+// starts from empty results, so nothing of an earlier executable shows with this one.
 QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
                                std::uint32_t size) {
     Clear();
     const std::string name = Arg(given, givenSize);
     if (static_cast<ReadStatus>(read) != ReadStatus::Ok) {
+        gResult[0] = GameReadJson(name, static_cast<ReadStatus>(read));
         gResult[1] = GameReadNote(name, static_cast<ReadStatus>(read));
         gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
         return kError;
@@ -240,4 +349,58 @@ QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int r
                  ViewString(ok ? "supported build" : "not the supported build") + ",\"text\":" +
                  ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) + "}";
     return ok ? kAcceptable : kRejected;
+}
+
+// The installation check on a dropped game folder: begin with its name, hand over every entry
+// below it, then run. A run that needs files returns their number and lists them in result 1, one
+// request a line ("R path": the whole file, within the game-build check's limit; "P path": a pair's
+// file, with the reader's limits; "T path": the last 65536 bytes); hand each over with
+// qc_install_file and run again. A run that needs nothing returns 0 and leaves result 0 the JSON
+// lines of `quenmarl-check --json --install`, result 2 its text lines; qc_install_status then
+// gives the exit status.
+QC_EXPORT(qc_install_begin) void qc_install_begin(const char* given, std::uint32_t size) {
+    gInstall.Begin(Arg(given, size));
+}
+
+QC_EXPORT(qc_install_entry) void qc_install_entry(const char* path, std::uint32_t size, int isRegular) {
+    gInstall.Entry(Arg(path, size), isRegular != 0);
+}
+
+QC_EXPORT(qc_install_file) void qc_install_file(const char* key, std::uint32_t keySize, int read,
+                                                const std::uint8_t* data, std::uint32_t size, double whole) {
+    gInstall.Provide(Arg(key, keySize), static_cast<ReadStatus>(read), data, size, whole);
+}
+
+namespace {
+int gInstallStatus = 0;
+}
+
+QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
+    Clear();
+    gInstall.Requests().clear();
+    std::vector<Finding> findings;
+    const bool listed = CheckInstallFolder(gInstall, gInstall.Given(), std::string(), InstallOptions{}, findings);
+    const std::vector<std::string>& wanted = gInstall.Requests();
+    if (!wanted.empty()) {
+        for (const std::string& r : wanted) gResult[1] += r + "\n";
+        return static_cast<std::uint32_t>(wanted.size());
+    }
+    if (!listed) {
+        gResult[1] = "quenmarl-check: " + TextName(gInstall.Given()) + ": cannot list the folder\n";
+        gInstallStatus = kError;
+        return 0;
+    }
+    // A pair's finding holds the folder check's own line, JSON or text: the JSON lines come from a
+    // run of their own.
+    gResult[2] = FormatInstall(findings, InstallOptions{}, gInstallStatus);
+    InstallOptions json;
+    json.json = true;
+    if (CheckInstallFolder(gInstall, gInstall.Given(), std::string(), json, findings)) {
+        gResult[0] = FormatInstall(findings, json, gInstallStatus);
+    }
+    return 0;
+}
+
+QC_EXPORT(qc_install_status) int qc_install_status() {
+    return gInstallStatus;
 }

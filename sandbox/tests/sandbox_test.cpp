@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,54 +112,10 @@ TEST(ScriptTest, BadTokensNameTheirLine) {
 
 // ---- JSON ------------------------------------------------------------------------------------
 
-TEST(JsonTest, StringsEscapeEveryByteThatIsNotPrintableAscii) {
-    EXPECT_EQ(qeljson::String("plain text", qeljson::Bytes::Latin1), "\"plain text\"");
-    EXPECT_EQ(qeljson::String("a\"b\\c", qeljson::Bytes::Latin1), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(qeljson::String("[Quenmarl] x\n\r\t", qeljson::Bytes::Latin1), "\"[Quenmarl] x\\n\\r\\t\"");
-    EXPECT_EQ(qeljson::String(std::string("\x00\x01\x1f\x7f", 4), qeljson::Bytes::Latin1), "\"\\u0000\\u0001\\u001f\\u007f\"");
-    EXPECT_EQ(qeljson::String("\xe9\xff\x80", qeljson::Bytes::Latin1), "\"\\u00e9\\u00ff\\u0080\"");
-    // Every byte value maps to one output form: all 256 give 256 distinct texts.
-    std::vector<std::string> all;
-    for (int b = 0; b < 256; ++b) all.push_back(qeljson::String(std::string(1, static_cast<char>(b)), qeljson::Bytes::Latin1));
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
-}
+// The JSON helpers of tools/common have their tests in tools/common/tests/json_test.cpp, which
+// this executable compiles too.
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-TEST(JsonTest, FloatsReadBackBitForBit) {
-    struct Case {
-        float value;
-        const char* text;
-    } cases[] = {
-        {0.055f, "0.055"},
-        {0.6f, "0.6"},
-        {0.81f, "0.81"},
-        {0.33f + 0.043f * 1.0f, "0.37300003"},  // the second entry row, computed as the plug-in does
-        {1.0f, "1.0"},                            // never an integer
-        {100.0f, "100.0"},
-        {-0.0f, "-0.0"},
-        {16777216.0f, "16777216.0"},
-        {1e20f, "1e+20"},
-        {std::nanf(""), "\"NaN\""},
-        {INFINITY, "\"Infinity\""},
-        {-INFINITY, "\"-Infinity\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(qeljson::Float(c.value), c.text);
-
-    // A sweep of bit patterns across every exponent, denormals included.
-    std::uint32_t bits = 0x9E3779B9u;
-    for (int k = 0; k < 50000; ++k) {
-        bits = bits * 1664525u + 1013904223u;
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        if (!std::isfinite(f)) continue;
-        const std::string text = qeljson::Float(f);
-        ASSERT_TRUE(SameBits(std::strtof(text.c_str(), nullptr), f)) << text;
-        ASSERT_TRUE(SameBits(static_cast<float>(std::strtod(text.c_str(), nullptr)), f)) << text;
-        ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;
-    }
-}
 
 TEST(JsonTest, FrameLineHoldsEveryField) {
     FrameRecord r;
@@ -228,6 +185,70 @@ TEST(JsonTest, FrameLineHoldsEveryField) {
                           "\"word\": 7, \"model\": 9, \"headName\": null, \"headWord\": 0}, {\"name\": \"no_hed\", "
                           "\"word\": 7, \"model\": 9, \"headName\": \"NO_HED\", \"headWord\": 5}]}, "
                           "{\"fn\": \"HostSetLoadContext\", \"args\": []}]"));
+}
+
+TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
+    // Two blocks of the double's (indexes 5 and 9), an address in the plug-in's image and one on
+    // the stack; everything else is a fixed address.
+    using Place = sandbox::Roles::Place;
+    sandbox::Roles roles("C:\\temp\\run-7", [](std::uint64_t a) {
+        if (a >= 0x1000 && a < 0x1100) return Place{Place::Block, 5, a - 0x1000};
+        if (a >= 0x2000 && a < 0x2100) return Place{Place::Block, 9, a - 0x2000};
+        if (a == 0x3000 || a == 0x3010) return Place{Place::Plugin, a, 0};
+        if (a == 0x4000) return Place{Place::Stack, a, 0};
+        return Place{};
+    });
+    struct Case {
+        std::uint64_t address;
+        const char* json;
+    };
+    // Numbers count from 1 per kind, in the order of first meeting; offsets only inside a block.
+    const Case cases[] = {
+        {0x2000, "{\"block\": 1}"},
+        {0x1010, "{\"block\": 2, \"offset\": 16}"},
+        {0x20FF, "{\"block\": 1, \"offset\": 255}"},
+        {0x1000, "{\"block\": 2}"},
+        {0x3010, "{\"plugin\": 1}"},
+        {0x3000, "{\"plugin\": 2}"},
+        {0x3010, "{\"plugin\": 1}"},
+        {0x4000, "{\"stack\": 1}"},
+        {0x6E5F78, ""},
+        {0x2100, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roles.Pointer(c.address), c.json) << std::hex << c.address;
+
+    EXPECT_EQ(roles.Text("C:\\temp\\run-7\\ModModels\\Wolf.tex"), "<game>\\ModModels\\Wolf.tex");
+    EXPECT_EQ(roles.Text("C:\\temp\\run-7C:\\temp\\run-7"), "<game><game>");
+    EXPECT_EQ(roles.Text("C:\\temp\\run-8\\x"), "C:\\temp\\run-8\\x");
+    EXPECT_EQ(sandbox::Roles("", nullptr).Text("C:\\x"), "C:\\x");
+
+    // In a frame line: pointer arguments, answers, strings and a template's model word.
+    sandbox::CallRecord c;
+    c.fn = "HostCreateEntity";
+    sandbox::CallArg path, block, fixed;
+    path.kind = sandbox::CallArg::Str;
+    path.s = "C:\\temp\\run-7\\ModModels\\Wolf.mdl";
+    block.kind = fixed.kind = sandbox::CallArg::Ptr;
+    block.i = 0x1004;
+    fixed.i = 0x6E5F78;
+    c.args = {path, block, fixed};
+    c.returns = true;
+    c.result = block;
+    c.creation = true;
+    sandbox::TemplateState t;
+    t.name = "asy_bodAwhedH";
+    t.model = 0x2000;
+    c.templates = {t, t};
+    c.templates[1].model = 0x0DE7A017;
+    sandbox::FrameRecord r;
+    r.calls = {c};
+    EXPECT_THAT(sandbox::FrameJson(r, &roles),
+                HasSubstr("\"args\": [\"<game>\\\\ModModels\\\\Wolf.mdl\", {\"block\": 2, \"offset\": 4}, "
+                          "{\"ptr\": \"0x006e5f78\"}], \"ret\": {\"block\": 2, \"offset\": 4}"));
+    EXPECT_THAT(sandbox::FrameJson(r, &roles), HasSubstr("\"model\": {\"block\": 1}"));
+    EXPECT_THAT(sandbox::FrameJson(r, &roles), HasSubstr("\"model\": 233283607"));
+    // Without roles every value is written as it is.
+    EXPECT_THAT(sandbox::FrameJson(r), HasSubstr("{\"ptr\": \"0x00001004\"}"));
 }
 
 // ---- Screen ----------------------------------------------------------------------------------
@@ -529,6 +550,48 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(w.logTail, ElementsAre(RejectedPairMessage,
                                        "The engine could not load this model pair.",
                                        "This pair failed to load. Restart the game to retry it."));
+}
+
+TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
+    // Each run has a game folder of its own, as each run of the program has; the memory held
+    // between the runs puts the second run's blocks at other addresses.
+    const char* const script =
+        "tap:F6\ntap:UP\ntap:UP\ntap:UP\ntap:ENTER\n"  // static Wolf, loaded
+        "tap:DOWN\ntap:RIGHT\ntap:UP\ntap:ENTER\n"      // hunter Wolf, from the cache
+        "tap:UP\ntap:UP\ntap:ENTER\n";                  // hunter Ranger, loaded, in the same pack
+    std::string named[2], raw[2];
+    std::vector<std::unique_ptr<std::uint64_t[]>> held;
+    for (int run = 0; run < 2; ++run) {
+        const std::wstring dir = gameDir + (run == 0 ? L"\\first" : L"\\the-second-run");
+        std::string error;
+        ASSERT_TRUE(sandbox::MakeGameDir(sandboxtest::gSamples, dir, error)) << error;
+        sandbox::Session s;
+        ASSERT_TRUE(s.Start(sandboxtest::gPlugin, dir, sandboxtest::gSamples, SampleLevel(), error)) << error;
+        sandbox::Roles roles = s.TranscriptRoles();
+        Script parsed;
+        ASSERT_TRUE(ParseScript(script, parsed, error)) << error;
+        for (const ScriptFrame& f : parsed.frames) {
+            const FrameRecord r = s.Step(f);
+            named[run] += sandbox::FrameJson(r, &roles) + "\n";
+            raw[run] += sandbox::FrameJson(r) + "\n";
+        }
+        named[run] += sandbox::LogJson(s.Log()) + "\n";
+        for (std::size_t words = 1; words < 128; ++words)
+            for (int k = 0; k < 8; ++k) held.emplace_back(new std::uint64_t[words]());
+    }
+    ASSERT_NE(raw[0], raw[1]) << "the two runs should differ in their addresses and folders";
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_THAT(named[0], HasSubstr("\"<game>\\\\ModModels\\\\Ranger.tex\", \"<game>\\\\ModModels\\\\Ranger.mdl\""));
+    EXPECT_THAT(named[0],
+                HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
+    EXPECT_THAT(named[0], HasSubstr("\"args\": [\"QELCustomNPC1(hunter)\", 10558693, {\"stack\": 1}]"));
+    EXPECT_THAT(named[0], HasSubstr("{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": 1}, "));
+    // Only the host's fixed addresses are left as numbers.
+    const std::string key = "\"ptr\": \"";
+    for (std::size_t at = named[0].find(key); at != std::string::npos; at = named[0].find(key, at + 1)) {
+        const std::string value = named[0].substr(at + key.size(), 10);
+        EXPECT_TRUE(value == "0x006e5f78" || value == "0x006e5968") << value;
+    }
 }
 
 TEST_F(RunTest, LevelOptionsReachTheHost) {

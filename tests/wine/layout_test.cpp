@@ -1,8 +1,9 @@
 // The double and the plug-in each state the supported build on their own: the double in its
-// `addr` and `rec` tables, the plug-in in host/host.h and host/records.h. A fact changed on one
+// `addr` and `rec` tables, the plug-in in host/addresses.h and host/records.h. A fact changed on one
 // side only stops the build here, so the two can never disagree silently.
 
-#include "host/host.h"
+#include "host/addresses.h"
+#include "host/records.h"
 #include "plugin/facts.h"
 #include "world_level.h"
 

@@ -34,7 +34,8 @@ Fn Replaced(const char* name) {
 #define FindNextFileW Replaced<decltype(&::FindNextFileW)>("FindNextFileW")
 #define FindClose Replaced<decltype(&::FindClose)>("FindClose")
 
-// With the state they use, from the plug-in's own headers: this test's copy of it.
+// With the plug-in's state: this test's own copy of it.
+#include "plugin/state.cpp"
 #include "library/file_buffer.cpp"
 #include "library/scan.cpp"
 #include "menu/report.cpp"

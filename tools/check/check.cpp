@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "game_cli.h"
+#include "install.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +21,9 @@ namespace qelcheck {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quenmarl-check [--json] [--why] PATH...\n"
+    "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
     "       quenmarl-check [--json] --game GAME-EXE\n"
+    "       quenmarl-check [--json] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
     "       quenmarl-check --version\n"
     "\n"
     "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
@@ -37,20 +39,30 @@ constexpr const char* kUsage =
     "      pairs: TEX files without an MDL file (counted by the menu, not listed)\n"
     "      and folders named like models (skipped by the plug-in).\n"
     "\n"
+    "  A compressed archive, which the plug-in accepts on its header alone, is also\n"
+    "  inflated (at most its size field's value plus one byte) and its content\n"
+    "  judged as a plain archive; a failure is a warning beside the verdict (\"the\n"
+    "  game's engine may refuse this archive\"), and so are bytes after the stream.\n"
+    "\n"
     "  --game GAME-EXE  checks the game's executable file: is it the one build\n"
     "      that Quenmarl.asi supports? Prints \"supported build\" or the first check\n"
     "      that fails (format, image base, title marker, build stamp, image size,\n"
-    "      frame call) with what the file holds; exit 0 supported, 1 not.\n"
+    "      frame call) with what the file holds.\n"
     "\n"
     "Options:\n"
     "  --json   one JSON object per line and file: \"path\" (as given), \"kind\"\n"
     "           (\"mdl\" or \"tex\"); for mdl \"ok\" and, when ok, \"name\" and\n"
     "           \"meshCount\"; for tex \"result\" (0 rejected, 1 plain, 2 compressed).\n"
     "           In a folder, the MDL object also holds \"partner\", \"pairOk\" and,\n"
-    "           for a refused pair, \"message\". Names are UTF-8 text; a byte that\n"
-    "           is not UTF-8 is \\udc80..\\udcff (see docs/quenmarl-check.md).\n"
+    "           for a refused pair, \"message\". Every operand gets at least one\n"
+    "           line, also one that cannot be found or read (\"read\", \"error\");\n"
+    "           the error in words still goes to standard error. Names are UTF-8\n"
+    "           text; in a name that is not UTF-8 each such byte is U+FFFD and\n"
+    "           \"pathBytes\" (\"partnerBytes\", \"mdlBytes\") holds the exact\n"
+    "           bytes in base64 (see docs/quenmarl-check.md).\n"
     "  --why    for a rejected file, the first rule that failed, its field and the\n"
     "           field's byte offset, from the same validator call as the verdict.\n"
+    "  --strict every warning counts as a refusal (exit status 1).\n"
     "  --version  prints the version.\n"
     "  --help   this text.\n"
     "\n"
@@ -58,8 +70,13 @@ constexpr const char* kUsage =
     "name and mesh count, or the archive's form) or rejected (run again with --why\n"
     "for the reason). Control bytes in names are shown as \\xHH.\n"
     "\n"
-    "Exit status: 0 when everything is acceptable, 1 when something is rejected,\n"
-    "2 for a usage or I/O error.\n";
+    "Exit status: 0 when everything is acceptable (warnings aside),\n"
+    "1 when something is rejected (a warning too with --strict; for --game, any\n"
+    "file that is not the supported build),\n"
+    "2 for a usage error or an operand that cannot be found, listed or read (no\n"
+    "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
+    "a name too long, permission denied, an I/O error). With several operands the\n"
+    "highest applies.\n";
 
 // File names are taken as the bytes the system gives (UTF-8 on Windows).
 std::string NameOf(const fs::path& p) {
@@ -118,6 +135,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     std::vector<DirEntry> entries;
     if (!Snapshot(dir, entries)) {
         err << "quenmarl-check: " << TextName(given) << ": cannot list the folder\n";
+        if (opt.json) out << FolderJson(given, false);
         return kError;
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
@@ -126,6 +144,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
     if (pairs.empty()) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
+        if (opt.json) out << FolderJson(given, true);
         out << extraLines;
         return kAcceptable;
     }
@@ -135,9 +154,10 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     Status worst = kAcceptable;
     for (PairNames& names : pairs) {
 #ifdef _WIN32
-        // Windows also folds the case of letters beyond ASCII: let it open such a name, as the
-        // plug-in does. Only such a name: ASCII case is the index's, and asking the system for
-        // every name that is not there costs a scan of the folder each under Wine.
+        // The index folds with the file systems' table; the volume's own table may still differ
+        // (an older Windows wrote an older one), so a name beyond ASCII that the index misses is
+        // also asked of the system, which opens it as the plug-in would. Only such a name: asking
+        // for every name that is not there costs a scan of the folder each under Wine.
         std::error_code ec;
         const bool beyondAscii = std::any_of(names.wantedTex.begin(), names.wantedTex.end(),
                                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -179,12 +199,14 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
     if (ec || !fs::exists(st)) {
         // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
         std::vector<std::uint8_t> bytes;
-        const ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
-        err << "quenmarl-check: " << TextName(given) << ": "
-            << (why == ReadStatus::Missing || why == ReadStatus::Ok ? "no such file or folder" : ReadStatusText(why))
-            << "\n";
+        ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
+        if (why == ReadStatus::Ok) why = ReadStatus::Missing;
+        const std::string text = why == ReadStatus::Missing ? "no such file or folder" : ReadStatusText(why);
+        err << "quenmarl-check: " << TextName(given) << ": " << text << "\n";
+        if (opt.json) out << OtherJson(given, why, text);
     } else {
         err << NotAModelNote(given);
+        if (opt.json) out << NotAModelJson(given);
     }
     return kError;
 }
@@ -213,7 +235,8 @@ ReadStatus FromWindowsError(DWORD error) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                         ReadStatus (*sizeStatus)(std::uint64_t)) {
     bytes.clear();
     const std::wstring wide = path.wstring();
     // A folder cannot be opened as a file; Windows calls that "access denied".
@@ -249,7 +272,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
     if (!GetFileSizeEx(file, &size)) {
         return ReadStatus::Failed;
     }
-    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(size.QuadPart));
+    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(size.QuadPart));
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
@@ -262,7 +285,8 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
     return ReadStatus::Ok;
 }
 #else
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                         ReadStatus (*sizeStatus)(std::uint64_t)) {
     bytes.clear();
     // Opened without blocking (a pipe or a device put under the name would make a plain open
     // wait), then judged by the descriptor itself, never by an earlier look at the name.
@@ -298,7 +322,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes)
         return ReadStatus::NotAFile;
     }
     // Empty and oversized files are refused before any allocation, as the plug-in does.
-    const ReadStatus bySize = SizeStatus(static_cast<std::uint64_t>(st.st_size));
+    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(st.st_size));
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
@@ -338,7 +362,7 @@ bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string&
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (int status = 0; RunGameOrVersion(args, out, err, status)) {
+    if (int status = 0; RunGameOrVersion(args, out, err, status) || RunInstallCommand(args, out, err, status)) {
         return status;
     }
     Options opt;
@@ -354,6 +378,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             opt.json = true;
         } else if (!optionsDone && arg == "--why") {
             opt.why = true;
+        } else if (!optionsDone && arg == "--strict") {
+            opt.strict = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             err << "quenmarl-check: unknown option " << TextName(arg) << " (see --help)\n";
             return kError;

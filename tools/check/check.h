@@ -14,14 +14,17 @@
 
 namespace qelcheck {
 
-// Reads a whole file with the plug-in's limits; on anything but Ok `bytes` is empty.
-[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+// Reads a whole file with the plug-in's limits (or those of `sizeStatus`, which judges the size of
+// the opened file); on anything but Ok `bytes` is empty.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                                       ReadStatus (*sizeStatus)(std::uint64_t) = SizeStatus);
 
 // File names of the MDL files directly in `dir` as the plug-in lists them, sorted by bytes.
 // Returns false when the folder cannot be listed.
 [[nodiscard]] bool ListModModels(const std::filesystem::path& dir, std::vector<std::string>& names);
 
-// Finds the entry of `dir` whose name equals `wanted` ignoring ASCII case, as Windows would open it.
+// Finds the entry of `dir` whose name equals `wanted` ignoring case as Windows' file systems do
+// (upcase.h), as Windows would open it.
 // An exact match wins over case variants, which only a case-sensitive file system can hold.
 // Returns false when there is none; `found` then is empty.
 [[nodiscard]] bool FindIgnoringCase(const std::filesystem::path& dir, std::string_view wanted, std::string& found);

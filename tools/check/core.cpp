@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "json.h"
+#include "upcase.h"
 
 namespace qelcheck {
 
@@ -95,11 +96,26 @@ std::string TexJsonFields(const TexVerdict& v) {
         json += ",\"read\":" + JsonString(ReadStatusKey(v.read));
     } else if (v.result != 0) {
         json += std::string(",\"form\":\"") + FormKey(v.result) + "\"";
+        if (v.inflateRan) json += InflateJson(v.inflate);
     } else if (v.haveWhy) {
         json += WhyJson(v.why);
     }
     return json;
 }
+
+// The warning lines of an archive whose inflated content the engine may refuse, or that has bytes
+// after its stream, each after the archive's path as shown.
+std::string WarningLines(const std::string& shown, const TexVerdict& v) {
+    if (!v.inflateRan) return {};
+    std::string lines;
+    if (InflateFailed(v.inflate)) {
+        lines += shown + ": warning: " + InflateFailureText(v.inflate) + "; " + kEngineMayRefuse + "\n";
+    }
+    if (v.inflate.trailing > 0) lines += shown + ": warning: " + InflateTrailingText(v.inflate) + "\n";
+    return lines;
+}
+
+int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
 // The length of the UTF-8 sequence that starts at `s[i]` and the number of UTF-16 units its code
 // point takes, or 0 when no valid sequence starts there.
@@ -170,6 +186,8 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// ASCII folding is exact here: in the file systems' table no unit beyond ASCII has an ASCII upper
+// case, so a name ends in ".mdl" for the system exactly when its last four bytes fold to it.
 bool HasExtension(std::string_view name, std::string_view ext) {
     return name.size() > ext.size() && EqualIgnoringAsciiCase(name.substr(name.size() - ext.size()), ext);
 }
@@ -213,7 +231,7 @@ bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wante
             found = entry.name;
             return true;
         }
-        if (!any && EqualIgnoringAsciiCase(entry.name, wanted)) {
+        if (!any && EqualIgnoringCase(entry.name, wanted)) {
             found = entry.name;
             any = true;
         }
@@ -241,7 +259,73 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
 #endif
 }
 
-std::string JsonString(std::string_view bytes) { return qeljson::String(bytes, qeljson::Bytes::Utf8); }
+namespace {
+
+// The bytes with U+FFFD in place of each byte that is not part of valid UTF-8.
+std::string Utf8Replaced(std::string_view bytes, bool& replaced) {
+    std::string text;
+    text.reserve(bytes.size());
+    replaced = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = qeljson::Utf8Sequence(bytes, i, cp);
+        if (n == 0) {
+            text += "\xef\xbf\xbd";
+            replaced = true;
+            ++i;
+        } else {
+            text.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return text;
+}
+
+std::string Base64(std::string_view bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+    bool replaced = false;
+    return qeljson::String(Utf8Replaced(bytes, replaced), qeljson::Bytes::Utf8);
+}
+
+std::string JsonName(const char* key, std::string_view name) {
+    bool replaced = false;
+    std::string json =
+        "\"" + std::string(key) + "\":" + qeljson::String(Utf8Replaced(name, replaced), qeljson::Bytes::Utf8);
+    if (replaced) json += ",\"" + std::string(key) + "Bytes\":\"" + Base64(name) + "\"";
+    return json;
+}
+
+std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error) {
+    std::string json = "{" + JsonName("path", given) + ",\"kind\":\"other\"";
+    if (read != ReadStatus::Ok) json += ",\"read\":" + JsonString(ReadStatusKey(read));
+    return json + ",\"error\":" + JsonString(error) + "}\n";
+}
+
+std::string FolderJson(const std::string& given, bool listed) {
+    if (!listed) {
+        return "{" + JsonName("path", given) +
+               ",\"kind\":\"folder\",\"read\":\"unreadable\",\"error\":\"cannot list the folder\"}\n";
+    }
+    return "{" + JsonName("path", given) + ",\"kind\":\"folder\",\"mdlCount\":0}\n";
+}
 
 std::string TextName(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
@@ -334,6 +418,10 @@ TexVerdict JudgeTex(const std::uint8_t* data, std::size_t size, bool wantWhy) {
     } else {
         v.result = qelassets::ValidateTextureArchive(data, size32);
     }
+    if (v.result == 2) {
+        v.inflate = InflateArchive(data, size);
+        v.inflateRan = true;
+    }
     return v;
 }
 
@@ -355,7 +443,9 @@ ReadStatus GameSizeStatus(std::uint64_t size) {
     return size > kMaxGameFileSize ? ReadStatus::TooLarge : ReadStatus::Ok;
 }
 
-std::string GameReadNote(const std::string& given, ReadStatus read) {
+namespace {
+
+const char* GameReadText(ReadStatus read) {
     const char* why = "cannot be read";
     switch (read) {
         case ReadStatus::Missing:
@@ -377,23 +467,40 @@ std::string GameReadNote(const std::string& given, ReadStatus read) {
         case ReadStatus::Failed:
             break;
     }
-    return "quenmarl-check: " + TextName(given) + ": " + why + "\n";
+    return why;
+}
+
+}  // namespace
+
+std::string GameReadNote(const std::string& given, ReadStatus read) {
+    return "quenmarl-check: " + TextName(given) + ": " + GameReadText(read) + "\n";
+}
+
+std::string GameReadJson(const std::string& given, ReadStatus read) {
+    return "{" + JsonName("path", given) + ",\"kind\":\"game\",\"read\":" + JsonString(ReadStatusKey(read)) +
+           ",\"error\":" + JsonString(GameReadText(read)) + "}\n";
 }
 
 std::string GameLine(const std::string& given, const GameReport& report, bool json) {
     if (json) {
         char fields[kGameJsonMax];
         FormatGameJson(report, fields, sizeof fields);
-        return "{\"path\":" + JsonString(given) + fields + "}\n";
+        return "{" + JsonName("path", given) + fields + "}\n";
     }
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
     return TextName(given) + ": " + sentence + "\n";
 }
 
+namespace {
+constexpr const char* kNotAModel = "not a folder and not named .mdl or .tex";
+}  // namespace
+
 std::string NotAModelNote(const std::string& given) {
-    return "quenmarl-check: " + TextName(given) + ": not a folder and not named .mdl or .tex\n";
+    return "quenmarl-check: " + TextName(given) + ": " + kNotAModel + "\n";
 }
+
+std::string NotAModelJson(const std::string& given) { return OtherJson(given, ReadStatus::Ok, kNotAModel); }
 
 MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy) {
     if (file.read != ReadStatus::Ok) {
@@ -422,7 +529,9 @@ Status FormatFile(const std::string& given, ReadStatus read, bool ok, const std:
                   std::string& err) {
     const std::string shown = TextName(given);
     if (opt.json) {
-        out += "{\"path\":" + JsonString(given) + json + "}\n";
+        out += "{" + JsonName("path", given) + json + "}\n";
+        // The words for a person stay on standard error.
+        if (IsIoError(read)) err += "quenmarl-check: " + shown + ": " + ReadStatusText(read) + "\n";
     } else if (IsIoError(read)) {
         err += "quenmarl-check: " + shown + ": " + ReadStatusText(read) + "\n";
     } else if (read != ReadStatus::Ok) {
@@ -448,8 +557,11 @@ Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Option
 
 Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
                      std::string& err) {
-    return FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt,
-                      out, err);
+    Status status = FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v),
+                               opt, out, err);
+    if (!opt.json) out += WarningLines(TextName(given), v);
+    if (opt.strict && Warnings(v) > 0 && status == kAcceptable) status = kRejected;
+    return status;
 }
 
 Status CheckMdlFile(const std::string& given, const FileBytes& file, const Options& opt, std::string& out,
@@ -464,24 +576,18 @@ Status CheckTexFile(const std::string& given, const FileBytes& file, const Optio
 
 namespace {
 
-std::string FoldAscii(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) c = AsciiLower(c);
-    return folded;
-}
-
 // Every regular file by case-folded name, each list in the entries' (sorted) order.
 std::unordered_map<std::string, std::vector<std::size_t>> IndexByFoldedName(const std::vector<DirEntry>& entries) {
     std::unordered_map<std::string, std::vector<std::size_t>> index;
     index.reserve(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldAscii(entries[k].name)].push_back(k);
+    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldName(entries[k].name)].push_back(k);
     return index;
 }
 
 // As FindInSnapshot, through the index: the exact name, else the first (smallest) case variant.
 bool FindInIndex(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
                  const std::vector<DirEntry>& entries, const std::string& wanted, std::size_t& found) {
-    const auto it = index.find(FoldAscii(wanted));
+    const auto it = index.find(FoldName(wanted));
     if (it == index.end()) return false;
     found = it->second.front();
     for (const std::size_t k : it->second) {
@@ -534,7 +640,7 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
 void FormatExtra(const std::string& given, const Extra& extra, const Options& opt, std::string& out) {
     const std::string path = JoinForDisplay(given, extra.name);
     if (opt.json) {
-        out += "{\"path\":" + JsonString(path) +
+        out += "{" + JsonName("path", path) +
                (extra.kind == Extra::LoneTex ? ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}\n"
                                              : ",\"kind\":\"folder\",\"counted\":false}\n");
         return;
@@ -577,13 +683,12 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
 
 Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, std::string& /*err*/) {
     if (opt.json) {
-        out += "{\"path\":" + JsonString(p.mdlShown) + MdlJsonFields(p.mdl);
+        out += "{" + JsonName("path", p.mdlShown) + MdlJsonFields(p.mdl);
         // A readable model goes unjudged when its partner could not be read, as in the plug-in.
         if (p.mdl.read == ReadStatus::Ok && p.tex.read != ReadStatus::Ok) {
             out += ",\"judged\":false";
         }
-        out += ",\"partner\":";
-        out += p.havePartner ? JsonString(p.texShown) : std::string("null");
+        out += p.havePartner ? "," + JsonName("partner", p.texShown) : std::string(",\"partner\":null");
         if (p.havePartner && p.tex.read != ReadStatus::Ok) {
             out += ",\"partnerRead\":" + JsonString(ReadStatusKey(p.tex.read));
         }
@@ -593,12 +698,13 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         }
         out += "}\n";
         if (p.texJudged) {
-            out += "{\"path\":" + JsonString(p.texShown) + TexJsonFields(p.tex) + ",\"mdl\":" + JsonString(p.mdlShown) +
+            out += "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) +
                    "}\n";
         }
     } else if (p.message == nullptr) {
         out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +
                FormText(p.tex.result) + "\n";
+        out += WarningLines(TextName(p.texShown), p.tex);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";
@@ -610,6 +716,9 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
     const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
     if (mdlError || texError) {
         return kError;
+    }
+    if (opt.strict && p.texJudged && Warnings(p.tex) > 0) {
+        return kRejected;
     }
     return p.message == nullptr ? kAcceptable : kRejected;
 }
@@ -699,6 +808,7 @@ std::vector<std::string> ExplainPair(const PairOutcome& p) {
         return s;
     }
     s.push_back(FormSentence(p.tex.result));
+    if (p.tex.inflateRan) s.push_back(InflateSentence(p.tex.inflate));
     s.push_back("The menu would hand this pair to the game's engine.");
     return s;
 }
@@ -734,6 +844,7 @@ std::vector<std::string> ExplainFile(const std::string& given, const TexVerdict&
     if (v.result == 0) {
         return {v.haveWhy ? ExplainRejection("texture archive", v.why) : std::string("The texture archive is refused.")};
     }
+    if (v.inflateRan) return {FormSentence(v.result), InflateSentence(v.inflate)};
     return {FormSentence(v.result)};
 }
 

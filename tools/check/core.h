@@ -11,6 +11,7 @@
 
 #include "../../plugin/facts.h"
 #include "game.h"
+#include "inflate.h"
 #include "qelassets.h"
 
 namespace qelcheck {
@@ -49,6 +50,7 @@ enum Status { kAcceptable = 0, kRejected = 1, kError = 2 };
 struct Options {
     bool json = false;
     bool why = false;
+    bool strict = false;  // every warning counts as a refusal
 };
 
 // The reader's verdict on a regular file of `size` bytes before anything is read:
@@ -87,17 +89,32 @@ void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& na
 // The number of regular files the plug-in counts as TEX files.
 [[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
 
-// Finds, among sorted entries, the one whose name equals `wanted` ignoring ASCII case, as Windows
-// would open it. An exact match wins over case variants; else the smallest name by bytes.
+// Finds, among sorted entries, the one whose name equals `wanted` ignoring case as Windows' file
+// systems do (one upper case per UTF-16 unit, upcase.h), as Windows would open it. An exact match
+// wins over case variants; else the smallest name by bytes.
 [[nodiscard]] bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wanted, std::string& found);
 
 // The path of a folder's member as the user would write it after the folder they gave.
 [[nodiscard]] std::string JoinForDisplay(const std::string& folder, const std::string& name);
 
-// JSON string literal (with its quotes) for a name or a text: valid UTF-8 stays as that text and
-// every other byte becomes \udc80..\udcff (qeljson::Bytes::Utf8), so the result is valid JSON
-// whatever the input holds and the bytes stay recoverable.
+// JSON string literal (with its quotes) for a text: valid UTF-8 stays as that text and every byte
+// that is not part of valid UTF-8 becomes U+FFFD, so the result is valid JSON, also for a strict
+// parser, whatever the input holds.
 [[nodiscard]] std::string JsonString(std::string_view bytes);
+
+// A JSON member for a name: "key":"text", the text as JsonString gives it; when the name is not
+// valid UTF-8 also "keyBytes":"..." with the name's exact bytes in base64 (RFC 4648, padded).
+[[nodiscard]] std::string JsonName(const char* key, std::string_view name);
+
+// The one JSON line of an operand that is not a model file, a folder or an executable (`read`
+// not Ok when it could not be found or read); `error` is the words of its error line.
+[[nodiscard]] std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error);
+
+// The one JSON line of a folder that cannot be listed (`listed` false) or has no MDL entry.
+[[nodiscard]] std::string FolderJson(const std::string& given, bool listed);
+
+// The one JSON line of an executable that the game-build check could not read.
+[[nodiscard]] std::string GameReadJson(const std::string& given, ReadStatus read);
 
 // A name for the text output, escaped visibly so that it stays on its line and cannot drive the
 // terminal: control bytes, DEL, the C1 controls and bytes that are not valid UTF-8 become \xHH,
@@ -129,6 +146,10 @@ struct TexVerdict {
     std::int32_t result = 0;
     qelassets::Rejection why{};
     bool haveWhy = false;
+    // A compressed archive (result 2) is also inflated and its content judged: what the game's
+    // engine will find, beside the plug-in's verdict.
+    bool inflateRan = false;
+    InflateReport inflate{};
 };
 
 // With `wantWhy` the verdict comes from the why overload alone, so the reason and the verdict
@@ -164,6 +185,8 @@ constexpr std::uint64_t kMaxGameFileSize = 256u << 20;
 
 // The error line for a path that is neither a folder nor named .mdl or .tex.
 [[nodiscard]] std::string NotAModelNote(const std::string& given);
+// Its one JSON line.
+[[nodiscard]] std::string NotAModelJson(const std::string& given);
 
 // A file given by itself, judged as an MDL or a TEX file (the verdict's `read` is the file's).
 [[nodiscard]] MdlVerdict JudgeMdlFile(const FileBytes& file, bool wantWhy);

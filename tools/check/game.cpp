@@ -69,6 +69,7 @@ GameProblem Locate(const std::uint8_t* data, std::size_t size, const Headers& h,
     }
     // The headers are mapped at the base as they stand in the file.
     if (Fits(h.sizeOfHeaders, rva, length)) {
+        r.inHeaders = true;
         if (!Fits(size, rva, length)) return GameProblem::NoFileData;
         r.offset = rva;
         CopyBytes(r, data + rva, length);
@@ -170,6 +171,11 @@ void PlaceText(Text& t, const GameReport& r, const char* what, std::uint32_t va)
             t.Add("no section of the file holds the ").Add(what).Add("'s address ").Hex(va, 8);
             break;
         case GameProblem::NoFileData:
+            if (r.inHeaders) {
+                t.Add("the ").Add(what).Add("'s address ").Hex(va, 8)
+                    .Add(" lies in the file's headers but past the end of the file (").Dec(r.fileSize).Add(" bytes)");
+                break;
+            }
             t.Add("the ").Add(what).Add("'s address ").Hex(va, 8).Add(" lies in section \"").Add(name)
                 .Add("\" but past its data in the file");
             break;
@@ -332,6 +338,7 @@ GameReport CheckGameImage(const std::uint8_t* data, std::size_t size) {
     if (r.stamp != kGameTimeDateStamp) return Fail(r, GameCheck::Stamp, GameProblem::ValueDiffers, r.stamp);
     if (r.imageSize != kGameSizeOfImage) return Fail(r, GameCheck::Size, GameProblem::ValueDiffers, r.imageSize);
     r.section[0] = '\0';
+    r.inHeaders = false;
     r.byteCount = 0;
     r.offset = 0;
     where = Locate(data, size, headers, kGameCallSiteVa, sizeof kGameCallSite, r);
@@ -401,9 +408,13 @@ std::size_t FormatGameJson(const GameReport& r, char* out, std::size_t capacity)
         }
         if (r.problem == GameProblem::SectionDataOutside ||
             ((r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite) && r.problem != GameProblem::NoSection)) {
-            char name[9];
-            SectionName(r, name);
-            t.Add(",\"section\":").Json(name);
+            if (r.inHeaders) {
+                t.Add(",\"headers\":true");
+            } else {
+                char name[9];
+                SectionName(r, name);
+                t.Add(",\"section\":").Json(name);
+            }
             if (r.problem == GameProblem::BytesDiffer) t.Add(",\"offset\":").Dec(r.offset);
         }
     }

@@ -70,6 +70,9 @@ struct GameReport {
     std::uint8_t byteCount = 0;
     // The section that holds the address, or whose data runs past the end (its 8-byte name).
     char section[9] = {};
+    // Marker and call site: the address lies in the headers (mapped as they stand in the file),
+    // not in a section; `section` is then empty.
+    bool inHeaders = false;
     // Known once the format passed: the header's stamp and image size, and whether both equal the
     // supported build's.
     std::uint32_t stamp = 0;

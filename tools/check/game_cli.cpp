@@ -1,7 +1,6 @@
 #include "game_cli.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "check.h"
@@ -17,41 +16,21 @@ int UsageError(const std::string& why, std::ostream& err) {
     return 2;
 }
 
-// Reads the whole file; on failure says why on `err` and returns false.
-bool ReadGameFile(const std::string& given, std::vector<std::uint8_t>& bytes, std::ostream& err) {
-    const fs::path path = fs::u8path(given);
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) {
-        err << GameReadNote(given, ReadStatus::Missing);
-        return false;
-    }
-    if (!fs::is_regular_file(st)) {
-        err << GameReadNote(given, ReadStatus::NotAFile);
-        return false;
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        err << GameReadNote(given, ReadStatus::Failed);
-        return false;
-    }
-    if (GameSizeStatus(size) != ReadStatus::Ok) {
-        err << GameReadNote(given, ReadStatus::TooLarge);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
-        static_cast<std::uintmax_t>(in.gcount()) != size) {
-        err << GameReadNote(given, ReadStatus::Failed);
-        return false;
-    }
-    return true;
+// Reads the whole file as the file checks read theirs: opened without blocking and judged by what
+// was opened, with the reasons they give; on failure says why on `err` (and, for --json, in the
+// operand's one line on `out`) and returns false.
+bool ReadGameFile(const std::string& given, bool json, std::vector<std::uint8_t>& bytes, std::ostream& out,
+                  std::ostream& err) {
+    const ReadStatus read = ReadWholeFile(fs::u8path(given), bytes, GameSizeStatus);
+    if (read == ReadStatus::Ok) return true;
+    err << GameReadNote(given, read);
+    if (json) out << GameReadJson(given, read);
+    return false;
 }
 
 int CheckGame(const std::string& given, bool json, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadGameFile(given, bytes, err)) return 2;
+    if (!ReadGameFile(given, json, bytes, out, err)) return 2;
     const GameReport report = CheckGameImage(bytes.data(), bytes.size());
     out << GameLine(given, report, json);
     out.flush();
@@ -105,7 +84,7 @@ bool RunGameOrVersion(const std::vector<std::string>& args, std::ostream& out, s
             path = args[++i];
             havePath = true;
         } else {
-            status = UsageError("--game goes with --json only, not " + arg, err);
+            status = UsageError("--game goes with --json only, not " + TextName(arg), err);
             return true;
         }
     }

@@ -55,9 +55,31 @@ function fileOf(entry) {
   return new Promise((resolve) => entry.file(resolve, () => resolve(null)));
 }
 
-// A dropped folder: only its direct entries matter, as in the plug-in's listing.
+// A game folder holds an executable directly: it gets the installation check.
+const isGame = (name) => /\.exe$/i.test(name);
+
+// Every entry below a dropped game folder, by its path from the folder.
+async function installItem(dir, children) {
+  const entries = [];
+  const walk = async (prefix, list) => {
+    for (const child of list) {
+      const path = prefix + child.name;
+      if (child.isFile) entries.push({path, isRegular: true, file: await fileOf(child)});
+      else {
+        entries.push({path, isRegular: false});
+        await walk(`${path}/`, await readAllEntries(child));
+      }
+    }
+  };
+  await walk('', children);
+  return {kind: 'install', name: dir.name, entries};
+}
+
+// A dropped folder: only its direct entries matter, as in the plug-in's listing; a game folder
+// gets the installation check instead.
 async function folderItem(dir) {
   const children = await readAllEntries(dir);
+  if (children.some((c) => c.isFile && isGame(c.name))) return installItem(dir, children);
   const entries = [];
   for (const child of children) {
     if (child.isFile) entries.push({name: child.name, isRegular: true, file: await fileOf(child)});
@@ -103,7 +125,22 @@ function pickedFolderItems(files) {
       folder.entries.push({name: parts[1], isRegular: false});
     }
   }
-  return [...folders.values()].map(({dirs, ...item}) => item);
+  return [...folders.values()].map(({dirs, ...item}) => {
+    if (!item.entries.some((e) => e.isRegular && isGame(e.name))) return item;
+    // A game folder: every file below it, and each folder on the way.
+    const entries = [];
+    const seen = new Set();
+    for (const f of files) {
+      const parts = (f.webkitRelativePath || f.name).split('/');
+      if ((parts.length > 1 ? parts[0] : '') !== item.name) continue;
+      for (let i = 2; i < parts.length; i += 1) {
+        const dir = parts.slice(1, i).join('/');
+        if (!seen.has(dir)) { seen.add(dir); entries.push({path: dir, isRegular: false}); }
+      }
+      entries.push({path: parts.slice(1).join('/'), isRegular: true, file: f});
+    }
+    return {kind: 'install', name: item.name, entries};
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,8 +204,10 @@ function summary() {
   let refused = 0;
   let files = 0;
   let other = 0;
+  const installs = [];
   for (const r of results) {
-    if (r.kind === 'folder') {
+    if (r.kind === 'install') installs.push(`${r.name}: ${r.severity === 0 ? 'ready' : 'something to fix'}`);
+    else if (r.kind === 'folder') {
       pairs += r.pairs.length;
       refused += r.pairs.filter((p) => !p.view.ok).length;
     } else if (r.kind === 'other') other += 1;
@@ -177,7 +216,9 @@ function summary() {
   const parts = [];
   if (pairs) parts.push(`${pairs} pair${pairs === 1 ? '' : 's'}`);
   if (files) parts.push(`${files} file${files === 1 ? '' : 's'} alone`);
-  let text = parts.length ? `Checked ${parts.join(' and ')}: ${refused} refused.` : 'Nothing was checked.';
+  let text = parts.length ? `Checked ${parts.join(' and ')}: ${refused} refused.`
+                           : installs.length ? '' : 'Nothing was checked.';
+  if (installs.length) text = `${text} Installation check of ${installs.join('; ')}.`.trim();
   if (other) text += ` ${other} item${other === 1 ? ' was' : 's were'} neither a folder nor a model file.`;
   return text;
 }
@@ -283,6 +324,25 @@ function folderView(r) {
   return box;
 }
 
+// The installation check's lines, as `quenmarl-check --install` prints them, and which checks a
+// page cannot make.
+function installView(r) {
+  const box = el('section', {class: 'install'});
+  box.append(el('h2', {text: `${r.name}/ \u2014 installation check`}));
+  box.append(el('p', {class: 'notes', text: 'A page sees no absolute path and no VirtualStore folder: the path ' +
+    'lengths, the code page of the paths and the VirtualStore log are skipped (quenmarl-check --install makes ' +
+    'them).'}));
+  const list = el('ul', {class: 'install-lines'});
+  for (const line of r.text.split('\n').filter((l) => l !== '')) {
+    const cls = line.startsWith('verdict:') ? 'verdict' : /^[^:]*: to fix: /.test(line) ? 'fix'
+              : /^[^:]*: warning: /.test(line) ? 'warning' : '';
+    list.append(el('li', {class: cls, text: line}));
+  }
+  box.append(list);
+  if (r.err) box.append(el('p', {class: 'notes', text: r.err.trimEnd()}));
+  return box;
+}
+
 function filesView(files) {
   const box = el('section', {class: 'files'});
   box.append(el('h2', {text: 'Files judged alone'}));
@@ -307,7 +367,8 @@ function filesView(files) {
 function render() {
   const main = $('results');
   main.replaceChildren();
-  const files = results.filter((r) => r.kind !== 'folder');
+  const files = results.filter((r) => r.kind !== 'folder' && r.kind !== 'install');
+  for (const r of results) if (r.kind === 'install') main.append(installView(r));
   for (const r of results) if (r.kind === 'folder') main.append(folderView(r));
   if (files.length) main.append(filesView(files));
   $('download').disabled = busy || jsonLines() === '';

@@ -5,6 +5,8 @@
 // In:  {type: 'judge', items: [...]}, each item one of
 //        {kind: 'folder', name, entries: [{name, isRegular, file}]}  (file absent for non-files)
 //        {kind: 'file', name, file}   (an .mdl, a .tex, a game executable or anything else)
+//        {kind: 'install', name, entries: [{path, isRegular, file}]}  (a game folder: every entry
+//          below it, by its path from the folder with '/' between the parts)
 // Out: {type: 'ready'} once, then per job {type: 'progress', done, total}, {type: 'item', ...}
 //      for each item in order, and {type: 'done'}; {type: 'fatal', message} if the module fails.
 'use strict';
@@ -145,7 +147,7 @@ async function judgeFile(item) {
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
     step();
-    return {kind: 'other', name: item.name, out: '', err: result(1)};
+    return {kind: 'other', name: item.name, out: result(0), err: result(1)};
   }
   const file = await readFile(item.file);
   let r;
@@ -161,6 +163,42 @@ async function judgeFile(item) {
           view: JSON.parse(r.view)};
 }
 
+// The last bytes of a file, for the log's last lines.
+const TAIL = 65536;
+
+// The installation check on a game folder: the module asks for the files it reads (the
+// executables, the plug-in's copies, the pairs, the log's tail), they are read here and handed
+// over, and the next run makes the checks.
+async function judgeInstall(item) {
+  const byPath = new Map();
+  for (const e of item.entries) if (!byPath.has(e.path)) byPath.set(e.path, e);
+  withString(item.name, (p, n) => wasm.qc_install_begin(p, n));
+  for (const e of item.entries) withString(e.path, (p, n) => wasm.qc_install_entry(p, n, e.isRegular ? 1 : 0));
+  // Each run can only ask for more files; three runs cover the checks' order.
+  for (let round = 0; round < 3 && wasm.qc_install_run() > 0; round += 1) {
+    for (const key of result(1).split('\n').filter((k) => k !== '')) {
+      const path = key.slice(2);
+      const entry = byPath.get(path);
+      let r;
+      if (!entry || !entry.isRegular) r = {read: wasm.qc_read_not_a_file(), ptr: 0, size: 0};
+      else if (key[0] === 'R') r = await readFile(entry.file, (size) => wasm.qc_game_size_status(size));
+      else if (key[0] === 'P') r = await readFile(entry.file);
+      else {
+        const file = entry.file;
+        r = file ? await readFile(file.slice(Math.max(0, file.size - TAIL)), () => 0) : await readFile(null);
+      }
+      try {
+        withString(key, (p, n) => wasm.qc_install_file(p, n, r.read, r.ptr, r.size, entry && entry.file ? entry.file.size : 0));
+      } finally {
+        release(r);
+      }
+    }
+  }
+  const r = results();
+  step();
+  return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status()};
+}
+
 let queue = Promise.resolve();
 
 async function judge(items) {
@@ -169,7 +207,8 @@ async function judge(items) {
   total = items.reduce((sum, item) => sum + (item.kind === 'folder' ? planFolder(item).listing.pairs.length : 1), 0);
   postMessage({type: 'progress', done, total});
   for (const item of items) {
-    const r = item.kind === 'folder' ? await judgeFolder(item) : await judgeFile(item);
+    const r = item.kind === 'folder' ? await judgeFolder(item)
+            : item.kind === 'install' ? await judgeInstall(item) : await judgeFile(item);
     postMessage({type: 'item', result: r});
   }
   postMessage({type: 'done'});

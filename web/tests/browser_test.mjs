@@ -263,7 +263,8 @@ try {
   await check('dropped files are judged alone, as on the command line', async () => {
     const run = await dropPaths(looseNames.map((n) => join(loose, n)));
     assertSameAsCli(run, looseCli);
-    assert.equal(lines(looseCli.out).length, 7);
+    // One line per file: notes.txt, which is no model file, included.
+    assert.equal(lines(looseCli.out).length, 8);
     const rows = await page.$$eval('.files table.entries tr', (trs) => trs.map((tr) => tr.textContent));
     assert.match(rows.find((r) => r.startsWith('old.MDL')), /version is not 1.*byte offset 4 \(0x4\)/);
     assert.match(rows.find((r) => r.startsWith('packed.TEX')), /acceptable: compressed archive/);
@@ -272,6 +273,34 @@ try {
   await check('the file picker judges the same files the same way', async () => {
     const run = await pick('#pick-files', looseNames.map((n) => join(loose, n)));
     assertSameAsCli(run, looseCli);
+  });
+
+  await check('partners beyond ASCII are found as Windows finds them, as on the command line', async () => {
+    const want = cli(fixture, ['Cases']);
+    const run = await dropPaths([join(fixture, 'Cases')]);
+    assertSameAsCli(run, want);
+    const partners = new Map(lines(want.out).map((l) => JSON.parse(l)).filter((o) => o.kind === 'mdl')
+      .map((o) => [o.path, o.partner]));
+    assert.equal(partners.get('Cases/\u00c9b\u00e8ne.mdl'), 'Cases/\u00e9b\u00e8ne.tex');
+    assert.equal(partners.get('Cases/\u0416\u0443\u043a.mdl'), 'Cases/\u0436\u0443\u043a.tex');
+    assert.equal(partners.get('Cases/\u03a3\u03bf.mdl'), 'Cases/\u03c3\u03bf.tex');
+    assert.equal(partners.get('Cases/\u03a3.mdl'), null);
+    assert.equal(partners.get('Cases/\uff21.mdl'), 'Cases/\uff41.tex');
+    for (const name of ['Stra\u00dfe.mdl', '\u0131.mdl', 'Caf\u00e9.mdl']) assert.equal(partners.get(`Cases/${name}`), null, name);
+  });
+
+  await check('compressed archives are inflated and judged, with the command line\'s words', async () => {
+    const names = ['cut.tex', 'crushed.tex', 'inner.tex', 'tail.tex'];
+    const want = cli(loose, names);
+    const run = await dropPaths(names.map((n) => join(loose, n)));
+    assertSameAsCli(run, want);
+    const inflated = lines(want.out).map((l) => JSON.parse(l).inflated);
+    assert.deepEqual(inflated.map((x) => [x.ok, x.trailing]), [[false, 0], [false, 0], [false, 0], [true, 2]]);
+    assert.equal(inflated[0].why, 'the zlib stream ends early after 285 inflated bytes');
+    assert.match(inflated[1].why, /^the stream is damaged at compressed byte \d+$/);
+    assert.match(inflated[2].why, /^the inflated archive breaks rule version is not 1/);
+    const rows = await page.$$eval('.files table.entries tr', (trs) => trs.map((tr) => tr.textContent));
+    assert.match(rows.find((r) => r.startsWith('cut.tex')), /the game's engine may refuse this archive/);
   });
 
   await check('a drop of nothing says so', async () => {
@@ -321,6 +350,61 @@ try {
       assert.match(row, wantText);
     });
   }
+
+  await check('a second executable shows its own result, none of the first one\'s', async () => {
+    const run = await dropPaths([join(loose, 'Vast.exe'), join(loose, 'Game.exe')]);
+    const game = (name) => spawnSync(opt.check, ['--json', '--game', name], {cwd: loose, encoding: 'utf8'});
+    const [vast, good] = [game('Vast.exe'), game('Game.exe')];
+    assert.equal(vast.status, 2);
+    assertSameAsCli(run, {out: vast.stdout + good.stdout, err: vast.stderr + good.stderr});
+  });
+
+  // The installation check: the command line's lines, less those a page cannot make (the path
+  // lengths and the code page of the paths), which the page names as skipped.
+  const installCli = (name, json) => {
+    const r = spawnSync(opt.check, [...(json ? ['--json'] : []), '--install', name], {cwd: fixture, encoding: 'utf8'});
+    return {status: r.status, out: r.stdout, err: r.stderr};
+  };
+  const pageless = (text) => lines(text).filter((l) => !l.startsWith('paths: ') && !l.startsWith('{"check":"paths"') &&
+    !l.startsWith('ModModels: each pair\'s paths') && !l.includes('"text":"each pair\'s paths'));
+  const installLines = () => page.$$eval('.install', (boxes) => boxes.map((b) =>
+    [...b.querySelectorAll('.install-lines li')].map((li) => li.textContent)));
+  const assertInstallLikeCli = async (run, names) => {
+    const shown = await installLines();
+    assert.equal(shown.length, names.length);
+    let json = '';
+    names.forEach((name, i) => {
+      const text = installCli(name, false);
+      assert.deepEqual(pageless(shown[i].join('\n')), pageless(text.out), name);
+      assert.equal(shown[i].filter((l) => l.startsWith('paths: ')).length, 1, 'one paths line: skipped');
+      assert.match(shown[i].find((l) => l.startsWith('paths: ')), /^paths: skipped: this page sees no absolute path/);
+      json += installCli(name, true).out;
+    });
+    assert.deepEqual(pageless(run.out), pageless(json));
+    assert.equal(run.err, '');
+  };
+
+  await check('a dropped game folder gets the installation check, as on the command line', async () => {
+    const run = await dropPaths([join(fixture, 'Game'), join(fixture, 'Bare-game')]);
+    await assertInstallLikeCli(run, ['Game', 'Bare-game']);
+    const [game, bare] = await installLines();
+    for (const want of ['game: Game/game.exe: supported build', 'Game/Launcher.exe: not the supported build',
+                        'loader: Game/dinput8.dll: beside the game', 'plug-in: warning: 2 copies of Quenmarl.asi',
+                        'Game/plugins/Quenmarl.asi: version 1.0.1.0', 'menu: "ModModels: 2 MDL / 1 TEX (2 listed)"',
+                        'log: "Static NPC spawned. HP 100.": an NPC was spawned: the plug-in works']) {
+      assert.ok(game.some((l) => l.includes(want)), want);
+    }
+    assert.match(game.at(-1), /^verdict: fix this first: Mend the pair Lone\.mdl/);
+    assert.ok(bare.some((l) => l.startsWith('loader: to fix: no plug-in loader found beside the game')));
+    assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
+    assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);
+    assert.match(run.message, /Installation check of Game: something to fix; Bare-game: something to fix/);
+  });
+
+  await check('the folder picker gives a game folder the same installation check', async () => {
+    const run = await pick('#pick-folder', [join(fixture, 'Game')]);
+    await assertInstallLikeCli(run, ['Game']);
+  });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
 } finally {

@@ -5,9 +5,15 @@
 //                   tree, the mesh list and a mesh record, archive refusals of both forms), names
 //                   that the menu's labels change, and entries the listing skips;
 //   DIR/Crowd/      513 MDL files, one more than the menu lists; DIR/Bare/ no MDL file;
+//   DIR/Cases/      pairs whose names differ in case beyond ASCII;
 //   DIR/loose/      files to drop one by one: models and archives, a file of another kind, a
 //                   0-byte file and one above the reader's limit; the supported game build's
-//                   executable and another build's.
+//                   executable and another build's;
+//   DIR/Game/       a game folder for the installation check: the supported build and another
+//                   executable, a DLL named like one the game imports, two copies of the plug-in,
+//                   ModModels with a good pair and a lone model, and a log;
+//   DIR/Bare-game/  a game folder without a loader, whose ModModels lies beside the plug-in in
+//                   scripts/.
 //
 //   web-fixture DIR
 #include <cstdio>
@@ -15,6 +21,7 @@
 #include <string>
 
 #include "game_exe.h"
+#include "plugin_dll.h"
 #include "qelkit.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +187,28 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "Bare");
     Write(root / "Bare" / "Orphan.tex", tex);
 
+    // Partners that differ in case beyond ASCII: found as Windows' file systems find them (É/é,
+    // Ж/ж, Σ/σ), and one that is not (the final sigma is its own upper case).
+    const fs::path cases = root / "Cases";
+    fs::create_directories(cases);
+    Write(cases / "\xc3\x89\x62\xc3\xa8ne.mdl", GoodMdl("Ebene"));
+    Write(cases / "\xc3\xa9\x62\xc3\xa8ne.tex", tex);
+    Write(cases / "\xd0\x96\xd1\x83\xd0\xba.mdl", GoodMdl("Zhuk"));
+    Write(cases / "\xd0\xb6\xd1\x83\xd0\xba.tex", tex);
+    Write(cases / "\xce\xa3\xce\xbf.mdl", GoodMdl("Sigma"));
+    Write(cases / "\xcf\x83\xce\xbf.tex", tex);
+    Write(cases / "\xce\xa3.mdl", GoodMdl("Final"));
+    Write(cases / "\xcf\x82.tex", tex);
+    // Fullwidth letters pair; no mapping to two letters, no dotless i, no normalisation.
+    Write(cases / "\xef\xbc\xa1.mdl", GoodMdl("Wide"));
+    Write(cases / "\xef\xbd\x81.tex", tex);
+    Write(cases / "Stra\xc3\x9f" "e.mdl", GoodMdl("Street"));
+    Write(cases / "STRASSE.tex", tex);
+    Write(cases / "\xc4\xb1.mdl", GoodMdl("Dotless"));
+    Write(cases / "I.tex", tex);
+    Write(cases / "Caf\xc3\xa9.mdl", GoodMdl("Cafe"));
+    Write(cases / "Cafe\xcc\x81.tex", tex);
+
     // Loose files.
     Write(loose / "good.mdl", GoodMdl("Wolf"));
     Write(loose / "old.MDL", WithField(GoodMdl(), 4, 2));
@@ -190,14 +219,59 @@ int main(int argc, char** argv) {
         qelkit::PutText(paint, texImage.layout.payloads[0], "XDS ");
         Write(loose / "paint.tex", paint);
     }
+    // Compressed archives that the plug-in accepts and the engine may refuse, once inflated: cut
+    // short, with a wrong check value, with content that breaks a rule; and a sound one with bytes
+    // after its stream.
+    {
+        const qelkit::Image packed = qelkit::BuildCompressedTex(tex);
+        Write(loose / "cut.tex", qelkit::Image(packed.begin(), packed.begin() + 300));
+        qelkit::Image crushed = packed;
+        crushed.back() ^= 0x01;
+        Write(loose / "crushed.tex", crushed);
+        Write(loose / "inner.tex", qelkit::BuildCompressedTex(WithField(tex, 4, 2)));
+        qelkit::Image tail = packed;
+        tail.insert(tail.end(), {0, 0});
+        Write(loose / "tail.tex", tail);
+    }
     Write(loose / "notes.txt", qelkit::Image{'h', 'i', '\n'});
     Write(loose / "zero.mdl", {});
     WriteSized(loose / "huge.tex", 33554433);
     Write(loose / "Game.exe", qelkit::BuildGameExe().bytes);
+    // Above the game check's 256 MiB: refused unread, with an error line.
+    WriteSized(loose / "Vast.exe", (256u << 20) + 1);
     {
         qelkit::GameExeSpec other;
         other.timeDateStamp = 0x4A1B2C3D;
         Write(loose / "Other.EXE", qelkit::BuildGameExe(other).bytes);
+    }
+
+    {
+        const fs::path game = root / "Game";
+        fs::create_directories(game / "ModModels");
+        fs::create_directories(game / "plugins");
+        qelkit::GameExeSpec spec;
+        spec.imports = {"KERNEL32.dll", "DINPUT8.dll"};
+        Write(game / "game.exe", qelkit::BuildGameExe(spec).bytes);
+        qelkit::GameExeSpec other = spec;
+        other.timeDateStamp = 0x4A1B2C3D;
+        Write(game / "Launcher.exe", qelkit::BuildGameExe(other).bytes);
+        Write(game / "dinput8.dll", qelkit::Image(64, 0));
+        Write(game / "Quenmarl.asi", qelkit::BuildPluginDll());
+        qelkit::PluginDllSpec newer;
+        newer.version[2] = 1;
+        Write(game / "plugins" / "Quenmarl.asi", qelkit::BuildPluginDll(newer));
+        Write(game / "ModModels" / "Wolf.mdl", GoodMdl("Wolf"));
+        Write(game / "ModModels" / "Wolf.tex", tex);
+        Write(game / "ModModels" / "Lone.mdl", GoodMdl("Lone"));
+        const std::string log = "Loaded ModModels archive, internal model Wolf.\r\nStatic NPC spawned. HP 100.\r\n";
+        Write(game / "Quenmarl.log", qelkit::Image(log.begin(), log.end()));
+
+        const fs::path bare = root / "Bare-game";
+        fs::create_directories(bare / "scripts" / "ModModels");
+        Write(bare / "game.exe", qelkit::BuildGameExe(spec).bytes);
+        Write(bare / "scripts" / "Quenmarl.asi", qelkit::BuildPluginDll());
+        Write(bare / "scripts" / "ModModels" / "Wolf.mdl", GoodMdl("Wolf"));
+        Write(bare / "scripts" / "ModModels" / "Wolf.tex", tex);
     }
 
     return gOk ? 0 : 1;

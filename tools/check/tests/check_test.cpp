@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -281,23 +282,40 @@ TEST(CheckJson, Utf8NamesAsTextOtherBytesRecoverable) {
         {std::string("\x00\x1f\x7f\n", 4), "\"\\u0000\\u001f\\u007f\\n\""},
         {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},      // été as text, not mojibake
         {"\xe6\xbc\xa2\xf0\x9f\x90\xba", "\"\xe6\xbc\xa2\xf0\x9f\x90\xba\""},
-        {"\x80\xff", "\"\\udc80\\udcff\""},            // not UTF-8: lone surrogates
-        {"\xc3", "\"\\udcc3\""},                        // a sequence cut short
-        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},            // an overlong form
-        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate
+        // Not UTF-8: U+FFFD for each byte, valid JSON for a strict parser.
+        {"\x80\xff", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"\xc3", "\"\xef\xbf\xbd\""},                      // a sequence cut short
+        {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},      // an overlong form
+        {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // an encoded surrogate
         {"\xc2\x9b", "\"\\u009b\""},                    // a C1 control, escaped
     };
     for (const Row& row : rows) {
         EXPECT_EQ(qelcheck::JsonString(row.bytes), row.json) << row.bytes;
     }
-    std::string all;
-    for (int b = 0; b < 256; ++b) {
-        all += static_cast<char>(b);
+    // Every character that needs escaping comes back as it was.
+    std::string text;
+    for (int b = 0; b < 128; ++b) {
+        text += static_cast<char>(b);
     }
-    all += "\xc3\xa9\xe2\x80\xa8\xc2\x85";
-    const std::string literal = qelcheck::JsonString(all);
+    text += "\xc3\xa9\xe2\x80\xa8\xc2\x85";
+    const std::string literal = qelcheck::JsonString(text);
     EXPECT_TRUE(JsonSyntax(literal).Valid()) << literal;
-    EXPECT_EQ(Unescape(literal), all);
+    EXPECT_EQ(Unescape(literal), text);
+    // A name that is not UTF-8 keeps its exact bytes beside its text, in base64.
+    struct NameRow {
+        std::string bytes;
+        std::string json;
+    };
+    const NameRow names[] = {
+        {"Wolf.mdl", "\"path\":\"Wolf.mdl\""},
+        {"\xc3\xa9t\xc3\xa9", "\"path\":\"\xc3\xa9t\xc3\xa9\""},
+        {"a\xff", "\"path\":\"a\xef\xbf\xbd\",\"pathBytes\":\"Yf8=\""},
+        {"\xff\xfe", "\"path\":\"\xef\xbf\xbd\xef\xbf\xbd\",\"pathBytes\":\"//4=\""},
+        {"ab\xc3", "\"path\":\"ab\xef\xbf\xbd\",\"pathBytes\":\"YWLD\""},
+    };
+    for (const NameRow& row : names) {
+        EXPECT_EQ(qelcheck::JsonName("path", row.bytes), row.json) << row.bytes;
+    }
 }
 
 TEST(CheckText, NamesEscapedVisibly) {
@@ -416,8 +434,8 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
     const std::vector<std::string> want = {
         "{\"path\":" + q(dir + "/Knight.MDL") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
             ",\"partner\":" + q(dir + "/KNIGHT.TEX") + ",\"pairOk\":true}",
-        "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\",\"mdl\":" +
-            q(dir + "/Knight.MDL") + "}",
+        "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\"" +
+            ",\"inflated\":{\"ok\":true,\"size\":684,\"trailing\":0},\"mdl\":" + q(dir + "/Knight.MDL") + "}",
         "{\"path\":" + q(dir + "/flat.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"partner\":" + q(dir + "/flat.tex") +
             ",\"pairOk\":false,\"message\":" + q(kRefused) + "}",
         "{\"path\":" + q(dir + "/good.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
@@ -468,8 +486,33 @@ TEST_F(CheckTest, FolderNamesWithAnyBytesGiveValidJson) {
     for (const std::string& line : lines) {
         EXPECT_TRUE(JsonSyntax(line).Valid()) << line;
     }
-    const std::string path = qelcheck::JsonString(root_.string() + "/" + odd);
-    EXPECT_EQ(lines[0].rfind("{\"path\":" + path + ",", 0), 0u) << lines[0];
+    const std::string path = qelcheck::JsonName("path", root_.string() + "/" + odd);
+    EXPECT_EQ(lines[0].rfind("{" + path + ",", 0), 0u) << lines[0];
+    // A strict parser takes every line; the names' exact bytes are there in base64.
+    const std::string dir = root_.string() + "/";
+    const auto decode = [](const std::string& b64) {
+        static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string bytes;
+        std::uint32_t v = 0;
+        int bits = 0;
+        for (const char c : b64) {
+            if (c == '=') break;
+            v = v << 6 | static_cast<std::uint32_t>(kDigits.find(c));
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                bytes += static_cast<char>((v >> bits) & 0xFF);
+            }
+        }
+        return bytes;
+    };
+    const nlohmann::json mdl = nlohmann::json::parse(lines[0]);
+    const nlohmann::json tex = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(decode(mdl.at("pathBytes").get<std::string>()), dir + odd);
+    EXPECT_EQ(decode(mdl.at("partnerBytes").get<std::string>()), dir + qelcheck::PartnerName(odd));
+    EXPECT_EQ(decode(tex.at("pathBytes").get<std::string>()), dir + qelcheck::PartnerName(odd));
+    EXPECT_EQ(decode(tex.at("mdlBytes").get<std::string>()), dir + odd);
+    EXPECT_EQ(mdl.at("path").get<std::string>(), dir + "we\"ird\\\x01\x7f\xef\xbf\xbd\xc3\xa9.mdl");
 }
 
 TEST_F(CheckTest, SingleFilesAndWhy) {
@@ -644,6 +687,45 @@ TEST(CheckCoreIndex, PartnersAsTheWholeListingGivesThem) {
     EXPECT_EQ(pairs[0].texName, "A.TEX");  // no exact a.tex: the smallest variant by bytes
     EXPECT_EQ(pairs[1].texName, "b.tex");  // the exact name wins
     EXPECT_FALSE(pairs[3].havePartner);
+}
+
+}  // namespace
+
+namespace {
+
+// A pair whose compressed archive is cut short: listed and acceptable for the menu, with the
+// warning beside it; --strict makes the warning a refusal.
+TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
+    WriteFile(root_ / "cut.mdl", GoodMdl());
+    qelkit::Image cut = qelkit::BuildCompressedTex(GoodTex());
+    cut.resize(300);
+    WriteFile(root_ / "cut.tex", cut);
+    const std::string dir = root_.string();
+    const std::vector<std::string> text = {
+        dir + "/cut.mdl + " + dir + "/cut.tex: acceptable: model \"Wolf\", 2 meshes; compressed archive",
+        dir + "/cut.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse "
+              "this archive",
+    };
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Row rows[] = {{{dir}, 0}, {{"--strict", dir}, 1}, {{"--strict", dir + "/cut.tex"}, 1}, {{dir + "/cut.tex"}, 0}};
+    for (const Row& row : rows) {
+        const RunResult r = RunTool(row.args);
+        EXPECT_EQ(r.status, row.status) << row.args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(Lines(RunTool({dir}).out), text);
+    const RunResult json = RunTool({"--json", "--strict", dir});
+    EXPECT_EQ(json.status, 1);
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"pairOk\":true"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(",\"inflated\":{\"ok\":false,\"size\":285,\"trailing\":0,\"why\":\"the zlib stream ends "
+                            "early after 285 inflated bytes\"}"),
+              std::string::npos)
+        << lines[1];
 }
 
 }  // namespace

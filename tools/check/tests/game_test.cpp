@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "check.h"
+#ifndef _WIN32
+#include <nlohmann/json.hpp>
+#endif
 #include "run_tool.h"
 #include "game.h"
 #include "game_exe.h"
@@ -130,6 +133,42 @@ const std::vector<Case>& Cases() {
         {"marker across the section's end",
          [] { return Edit([](Bytes& b, auto& l) { Put32(b, l.sectionTable + 40 + 8, 0xC94); }); },
          GameCheck::Marker, GameProblem::NoFileData, {}},
+        // Some linkers write a virtual size of 0: the section then spans its file data.
+        {"marker section without a virtual size",
+         [] { return Edit([](Bytes& b, auto& l) { Put32(b, l.sectionTable + 40 + 8, 0); }); }, GameCheck::None,
+         GameProblem::None, {"supported build"}},
+        // No section holds the marker, the headers do (they are mapped as they stand in the file).
+        {"marker in the headers",
+         [] {
+             return Edit([](Bytes& b, auto& l) {
+                 Put32(b, l.sectionTable + 40 + 12, 0x300000);
+                 Put32(b, l.optionalHeader + 60, 0x23C000);
+                 b.resize(0x23C000, 0);
+                 for (int k = 0; k < 4; ++k) b[0x23BC93 + k] = static_cast<std::uint8_t>("Qorv"[k]);
+             });
+         },
+         GameCheck::None, GameProblem::None, {"supported build"}},
+        {"marker in headers that end before it in the file",
+         [] {
+             return Edit([](Bytes& b, auto& l) {
+                 Put32(b, l.sectionTable + 40 + 12, 0x300000);
+                 Put32(b, l.optionalHeader + 60, 0x23C000);
+             });
+         },
+         GameCheck::Marker, GameProblem::NoFileData, {"address 0x0063BC93 lies in the file's headers but past the end of the file ("}},
+        // A section name that JSON must escape.
+        {"marker patched in a section named with a quote and a backslash",
+         [] {
+             return Edit([](Bytes& b, auto& l) {
+                 for (int k = 0; k < 8; ++k) b[l.sectionTable + 40 + k] = static_cast<std::uint8_t>("a\"b\\c\0\0\0"[k]);
+                 b[l.marker] = 'X';
+             });
+         },
+         GameCheck::Marker, GameProblem::BytesDiffer, {"\"Xorv\""}},
+        // The build's stamp alone does not make the header the build's: the image size differs too.
+        {"marker of another build with the build's stamp",
+         [] { return Spec([](auto& s) { s.marker = "Xorv", s.sizeOfImage = 0x3DA000; }); }, GameCheck::Marker,
+         GameProblem::BytesDiffer, {"not the supported build: the title marker"}},
         {"build stamp", [] { return Spec([](auto& s) { s.timeDateStamp = 0x4992F67D; }); }, GameCheck::Stamp,
          GameProblem::ValueDiffers, {"build stamp (TimeDateStamp) 0x4992F67D"}},
         {"image size", [] { return Spec([](auto& s) { s.sizeOfImage = 0x3DA000; }); }, GameCheck::Size,
@@ -170,6 +209,50 @@ TEST(GameCheck, EachKitFileGetsItsVerdict) {
         }
     }
 }
+
+#ifndef _WIN32
+// Every JSON line parses in a strict parser and holds what the documentation promises: the
+// sentence, `found` for the problems that have a value, `bytes` only where bytes were read, and
+// the section, or the headers, where the address lies.
+TEST(GameCheck, EveryJsonLineParsesAndHoldsItsFields) {
+    // Call site in no section: its section moved away.
+    const Bytes noSection = Edit([](Bytes& b, auto& l) { Put32(b, l.sectionTable + 12, 0x300000); });
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const Case& c : Cases()) files.emplace_back(c.name, c.make());
+    files.emplace_back("call site in no section", noSection);
+    for (const auto& [name, b] : files) {
+        const qelcheck::GameReport r = Check(b);
+        const std::string line = qelcheck::GameLine("we\"ird\\game.exe", r, true);
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = nlohmann::json::parse(line)) << name << ": " << line;
+        EXPECT_EQ(j.at("path"), "we\"ird\\game.exe") << name;
+        EXPECT_EQ(j.at("message"), Sentence(r)) << name;
+        EXPECT_EQ(j.at("supported"), r.failed == GameCheck::None) << name;
+        const bool hasValue = r.problem == GameProblem::ValueDiffers || r.problem == GameProblem::NotI386 ||
+                              r.problem == GameProblem::NotPe32 || r.problem == GameProblem::PeOffsetOutside ||
+                              r.problem == GameProblem::NoPeSignature ||
+                              r.problem == GameProblem::OptionalHeaderOutside ||
+                              r.problem == GameProblem::SectionTableOutside ||
+                              r.problem == GameProblem::SectionDataOutside;
+        EXPECT_EQ(j.contains("found"), hasValue) << name << ": " << line;
+        if (hasValue) {
+            EXPECT_EQ(j.at("found"), r.found) << name;
+        }
+        EXPECT_EQ(j.contains("bytes"), r.byteCount > 0 && r.failed != GameCheck::None) << name << ": " << line;
+        if (r.problem == GameProblem::NoSection) {
+            EXPECT_FALSE(j.contains("bytes") || j.contains("section") || j.contains("headers")) << name << ": " << line;
+        }
+        if (j.contains("section")) {
+            std::string want;
+            for (int k = 0; k < 8 && r.section[k] != '\0'; ++k) want += r.section[k];
+            EXPECT_EQ(j.at("section"), want) << name;
+        }
+        EXPECT_EQ(j.contains("headers"), r.inHeaders && r.failed != GameCheck::None &&
+                                             (r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite))
+            << name << ": " << line;
+    }
+}
+#endif
 
 TEST(GameCheck, MarkerAndCallSiteAreFoundThroughTheSectionTable) {
     const qelkit::GameExe exe = qelkit::BuildGameExe();

@@ -1,0 +1,744 @@
+// quenmarl-check --install on game folders that the kit writes: one folder per outcome (ready, no
+// loader, no plug-in, a damaged plug-in, two copies, ModModels in the wrong place, folder paths at
+// each length limit, an unsupported build, a log holding each message), the PE reading behind
+// the plug-in and loader lines, and the code page tables. Built natively and as i686 code that
+// runs under Wine, where paths and conversions are the system's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "game_exe.h"
+#include "install.h"
+#include "pe.h"
+#include "plugin_dll.h"
+#include "qelkit.h"
+#include "run_tool.h"
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const std::string kPluginOk = "a 32-bit DLL that exports InitializeASI";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// A line that starts with `start` and holds `part` after it.
+bool HasLineWith(const std::vector<std::string>& lines, const std::string& start, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(start, 0) == 0 && l.find(part, start.size()) != std::string::npos;
+    });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+Bytes GameExe(std::vector<std::string> imports = {"KERNEL32.dll", "DINPUT8.dll"}) {
+    qelkit::GameExeSpec spec;
+    spec.imports = std::move(imports);
+    return qelkit::BuildGameExe(spec).bytes;
+}
+
+Bytes Plugin(const std::function<void(qelkit::PluginDllSpec&)>& change = {}) {
+    qelkit::PluginDllSpec spec;
+    if (change) change(spec);
+    return qelkit::BuildPluginDll(spec);
+}
+
+Bytes GoodMdl() { return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes; }
+Bytes GoodTex() { return qelkit::BuildTex(qelkit::TexSpec{}).bytes; }
+
+// A fresh game folder per test: a supported game.exe, a DLL named like one it imports, the
+// plug-in beside it and ModModels with one good pair. Each case changes what it is about.
+class InstallTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        base_ = fs::temp_directory_path() / ("qelinstall-" + std::to_string(getpid()) + "-" + name);
+        fs::remove_all(base_);
+        root_ = base_ / "Game";
+        ASSERT_TRUE(fs::create_directories(root_));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+    void Put(const std::string& rel, const Bytes& b, const fs::path& in = {}) {
+        const fs::path p = (in.empty() ? root_ : in) / fs::u8path(rel);
+        fs::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        ASSERT_TRUE(out.good()) << p;
+    }
+    void PutText(const std::string& rel, const std::string& text) { Put(rel, Bytes(text.begin(), text.end())); }
+    void Ready(const fs::path& in = {}) {
+        Put("game.exe", GameExe(), in);
+        Put("dinput8.dll", Bytes(64, 0x90), in);
+        Put("Quenmarl.asi", Plugin(), in);
+        Put("ModModels/Wolf.mdl", GoodMdl(), in);
+        Put("ModModels/Wolf.tex", GoodTex(), in);
+    }
+    RunResult Install(std::vector<std::string> extra = {}, const fs::path& path = {}) {
+        std::vector<std::string> args = {"--install", (path.empty() ? root_ : path).u8string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(args);
+    }
+    fs::path base_;
+    fs::path root_;
+};
+
+TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
+    Ready();
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& want : {
+             std::string("game: ") , std::string("game.exe: supported build: the plug-in can start here"),
+             std::string("paths: executable path "), std::string("of at most 259"),
+             std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
+             std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
+             std::string("set to native"), std::string("cannot see"),
+             std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
+             std::string("ModModels: beside the game, where the plug-in looks for it"),
+             std::string("code page 1252"), std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""),
+             std::string("menu: entry 1: \"Wolf.mdl\""), std::string("Wolf.tex: acceptable: "),
+             std::string("log: no Quenmarl.log beside the game: the plug-in writes it only when a spawn is tried")}) {
+        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "verdict: ready");
+    EXPECT_FALSE(HasLine(lines, "to fix:")) << r.out;
+    // The order of the checks.
+    const char* order[] = {"game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
+    std::size_t at = 0;
+    for (const char* key : order) {
+        const auto it = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(key, 0) == 0; });
+        ASSERT_NE(it, lines.end()) << key << " out of order\n" << r.out;
+        at = static_cast<std::size_t>(it - lines.begin());
+    }
+}
+
+// One folder per thing a player gets wrong: the first thing to fix is the verdict.
+struct Outcome {
+    const char* name;
+    std::function<void(InstallTest&, const fs::path&)> change;
+    int status;
+    std::vector<std::string> lines;  // parts of lines that must be there
+    std::string verdict;             // part of the verdict line
+};
+
+class InstallOutcome : public InstallTest, public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(InstallOutcome, GivesItsLinesAndVerdict) {
+    Ready();
+    GetParam().change(*this, root_);
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
+    for (const std::string& want : GetParam().lines) {
+        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(GetParam().verdict), std::string::npos) << lines.back();
+}
+
+void Remove(const fs::path& p) { fs::remove_all(p); }
+
+const Outcome kOutcomes[] = {
+    {"NoLoader", [](InstallTest&, const fs::path& d) { Remove(d / "dinput8.dll"); }, 1,
+     {"loader: to fix: no plug-in loader found beside the game (no DLL beside it is named like one of its 2 imported"},
+     "verdict: fix this first: Install a plug-in loader"},
+    {"OnlyAKnownDllBeside",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "dinput8.dll");
+         t.Put("kernel32.dll", Bytes(64, 0));
+     },
+     1, {"kernel32.dll is on the system's KnownDLLs list", "no usable plug-in loader found beside the game"},
+     "Install a plug-in loader"},
+    {"NoPlugin", [](InstallTest&, const fs::path& d) { Remove(d / "Quenmarl.asi"); }, 1,
+     {"plug-in: to fix: no Quenmarl.asi beside the game nor in its scripts or plugins folder"},
+     "fix this first: Copy Quenmarl.asi beside the game's executable"},
+    {"PluginInScriptsFolder",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "Quenmarl.asi");
+         t.Put("scripts/Quenmarl.asi", Plugin([](auto& s) { s.version[2] = 3; }));
+     },
+     0, {"Quenmarl.asi: version 1.0.3.0, " + kPluginOk}, "verdict: ready"},
+    {"PluginIsNotAModule",
+     [](InstallTest& t, const fs::path&) { t.PutText("Quenmarl.asi", "<html>404 Not Found</html>"); }, 1,
+     {"Quenmarl.asi: no version resource; not a Windows module at all: a damaged or wrong download"},
+     "Download the release again"},
+    {"PluginCutShort",
+     [](InstallTest& t, const fs::path&) {
+         Bytes b = Plugin();
+         b.resize(0x300);
+         t.Put("Quenmarl.asi", b);
+     },
+     1, {"Quenmarl.asi: no version resource; cut short: the file ends after 768 bytes"}, "Download the release again"},
+    {"Plugin64Bit",
+     [](InstallTest& t, const fs::path&) {
+         t.Put("Quenmarl.asi", Plugin([](auto& s) {
+             s.machine = 0x8664;
+             s.optionalMagic = 0x20B;
+         }));
+     },
+     1, {"not a 32-bit module"}, "Download the release again"},
+    {"PluginNotADll",
+     [](InstallTest& t, const fs::path&) { t.Put("Quenmarl.asi", Plugin([](auto& s) { s.dll = false; })); }, 1,
+     {"version 1.0.0.0; not a DLL"}, "Download the release again"},
+    {"PluginWithoutTheExport",
+     [](InstallTest& t, const fs::path&) {
+         t.Put("Quenmarl.asi", Plugin([](auto& s) { s.exports = {"DllMain", "InitializeAS"}; }));
+     },
+     1, {"it does not export InitializeASI"}, "Download the release again"},
+    {"PluginWithoutVersion",
+     [](InstallTest& t, const fs::path&) { t.Put("Quenmarl.asi", Plugin([](auto& s) { s.versionResource = false; })); },
+     0, {"Quenmarl.asi: no version resource, " + kPluginOk}, "verdict: ready"},
+    {"TwoCopies", [](InstallTest& t, const fs::path&) { t.Put("plugins/quenmarl.ASI", Plugin()); }, 0,
+     {"plug-in: warning: 2 copies of Quenmarl.asi"}, "verdict: ready"},
+    {"ModModelsBesideThePlugin",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "Quenmarl.asi");
+         Remove(d / "ModModels");
+         t.Put("other/ModModels/Decoy.mdl", GoodMdl());
+         t.Put("scripts/Quenmarl.asi", Plugin());
+         t.Put("scripts/ModModels/Wolf.mdl", GoodMdl());
+         t.Put("scripts/ModModels/Wolf.tex", GoodTex());
+     },
+     1,
+     {"a ModModels folder, but not beside the game", "menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\"",
+      "menu: entry 1: \"Wolf.mdl\""},
+     "Move the ModModels folder from scripts"},
+    {"ModModelsIsAFile",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "ModModels");
+         t.PutText("modmodels", "a file");
+     },
+     1, {"modmodels: a file, not a folder"}, "Replace the file modmodels"},
+    {"NoModModels", [](InstallTest&, const fs::path& d) { Remove(d / "ModModels"); }, 1,
+     {"ModModels: to fix: no ModModels folder beside the game"}, "Make a folder named ModModels"},
+    {"EmptyModModels",
+     [](InstallTest& t, const fs::path& d) {
+         Remove(d / "ModModels");
+         t.Put("ModModels/readme.txt", Bytes(4, 'a'));
+     },
+     1, {"menu: \"ModModels: 0 MDL / 0 TEX (0 listed)\"", "no MDL files"}, "Put model pairs"},
+    {"ARefusedPair",
+     [](InstallTest& t, const fs::path&) {
+         Bytes mdl = GoodMdl();
+         qelkit::Put32(mdl, 4, 2);
+         t.Put("ModModels/Bad.mdl", mdl);
+         t.Put("ModModels/Bad.tex", GoodTex());
+         t.Put("ModModels/Lone.mdl", GoodMdl());
+     },
+     1,
+     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + RejectedPairMessage,
+      std::string("Lone.mdl: rejected: ") + UnreadablePairMessage, "Wolf.tex: acceptable"},
+     "Mend the pair Bad.mdl"},
+    {"UnsupportedBuild",
+     [](InstallTest& t, const fs::path&) {
+         qelkit::GameExeSpec spec;
+         spec.timeDateStamp = 0x12345678;
+         spec.imports = {"dinput8.dll"};
+         t.Put("game.exe", qelkit::BuildGameExe(spec).bytes);
+     },
+     1,
+     {"game.exe: not the supported build: build stamp (TimeDateStamp) 0x12345678; the supported build's is "
+      "0x4992F67C",
+      "game: to fix: none of the executables is the build the plug-in supports",
+      // The rest is still checked against that executable.
+      "dinput8.dll: beside the game"},
+     "Use the supported build"},
+    {"ALauncherBesideTheGame", [](InstallTest& t, const fs::path&) { t.PutText("Launcher.exe", "MZ not really"); },
+     0, {"Launcher.exe: not a Windows executable: the file has only 13 bytes", "game.exe: supported build"},
+     "verdict: ready"},
+    {"NoExecutable", [](InstallTest&, const fs::path& d) { Remove(d / "game.exe"); }, 1,
+     {"game: to fix: no .exe file directly in", "paths: not checked", "loader: not checked"},
+     "Give the game's folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallOutcome, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallTest, PathGivenAsTheExecutableChecksItsFolder) {
+    Ready();
+    PutText("Launcher.exe", "MZ");
+    const RunResult r = Install({}, root_ / "game.exe");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(Lines(r.out), "game.exe: supported build")) << r.out;
+    EXPECT_FALSE(HasLine(Lines(r.out), "Launcher.exe")) << "only the executable given is judged\n" << r.out;
+}
+
+TEST_F(InstallTest, UnreadablePathsAndUsageErrorsExitTwo) {
+    Ready();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string game = root_.u8string();
+    const Case cases[] = {
+        {{"--install", (root_ / "nothing").u8string()}, "nothing: no such file or folder"},
+        {{"--install"}, "--install needs the game's folder or executable"},
+        {{"--install", game, "--install", game}, "--install takes one game folder or executable"},
+        {{"--install", game, "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", game, "--codepage"}, "--codepage needs a number"},
+        {{"--install", game, "--codepage", "12x"}, "--codepage 12x: not a code page number"},
+        {{"--install", game, "--codepage", "0"}, "--codepage 0: not a code page number"},
+        {{"--install", game, "--codepage", "-1252"}, "--codepage -1252: not a code page number"},
+#ifndef _WIN32
+        {{"--install", game, "--codepage", "437"}, "--codepage 437: only 1252 can be converted exactly here"},
+#endif
+        {{"--install", game, "--codepage", "1252", "--codepage", "1252"}, "--codepage is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    const RunResult named = Install({"--codepage", "1252"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(HasLine(Lines(named.out), "code page 1252 (named with --codepage)")) << named.out;
+}
+
+TEST_F(InstallTest, EntriesThatAreNoFilesAreSkipped) {
+    Ready();
+    fs::create_directory(root_ / "Old.exe");  // a folder named like an executable is no executable
+#ifndef _WIN32
+    fs::create_symlink(root_ / "missing.bin", root_ / "broken.exe");
+#endif
+    const RunResult r = Install();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(HasLine(Lines(r.out), "Old.exe")) << r.out;
+#ifndef _WIN32
+    EXPECT_FALSE(HasLine(Lines(r.out), "broken.exe: supported")) << r.out;
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(InstallTest, FollowsNoLinkOutOfTheFolder) {
+    Ready();
+    const fs::path outside = base_ / "outside";
+    Ready(outside);
+    Remove(root_ / "ModModels");
+    Remove(root_ / "Quenmarl.asi");
+    fs::create_directory_symlink(outside / "ModModels", root_ / "ModModels");
+    fs::create_symlink(outside / "Quenmarl.asi", root_ / "Quenmarl.asi");
+    fs::create_directory_symlink(outside, root_ / "scripts");
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "no Quenmarl.asi beside the game")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "no ModModels folder beside the game")) << r.out;
+    // A link that stays inside is followed.
+    Remove(root_ / "ModModels");
+    fs::create_directory(root_ / "Real");
+    Put("Real/A.mdl", GoodMdl());
+    fs::create_directory_symlink(root_ / "Real", root_ / "ModModels");
+    EXPECT_TRUE(HasLine(Lines(Install().out), "menu: entry 1: \"A.mdl\""));
+}
+#endif
+
+// The plug-in stops, lists nothing or logs nothing at exact lengths of the executable's folder
+// (the index of its last backslash, p): log path p + 26, search pattern p + 16, ModModels p + 10,
+// each at most 259 units; the executable's path at most 259.
+struct Length {
+    const char* name;
+    std::size_t folder;  // p: the folder's length in units, without its last backslash
+    std::size_t exeName;
+    int status;
+    std::vector<std::string> lines;
+};
+
+class InstallLength : public InstallTest, public ::testing::WithParamInterface<Length> {};
+
+TEST_P(InstallLength, EachLimitAtItsUnit) {
+    const Length& c = GetParam();
+    const std::size_t have = qelcheck::WindowsPathOf(fs::absolute(base_)).size();
+    ASSERT_LT(have + 20, c.folder) << "the temporary folder is too long for this case";
+    // Pads the folder to exactly c.folder units with components of at most 100 characters.
+    fs::path dir = base_;
+    std::size_t now = have;
+    while (now < c.folder) {
+        const std::size_t left = c.folder - now - 1;  // after the backslash
+        const std::size_t take = left > 100 ? (left - 100 < 2 ? 90 : 100) : left;
+        dir /= std::string(take, 'd');
+        now += 1 + take;
+    }
+    ASSERT_EQ(qelcheck::WindowsPathOf(fs::absolute(dir)).size(), c.folder);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    Ready(dir);
+    const std::string exe = std::string(c.exeName - 4, 'g') + ".exe";
+    fs::rename(dir / "game.exe", dir / exe, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const RunResult r = Install({}, dir);
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    for (const std::string& want : c.lines) {
+        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+    }
+}
+
+const Length kLengths[] = {
+    {"LogFits", 233, 8, 0, {"paths: log path: 259 units of at most 259"}},
+    {"LogTooLong", 234, 8, 0, {"paths: warning: log path: 260 units", "nothing is written to Quenmarl.log"}},
+    // The listing works; the pair's own path (the folder, "\ModModels\" and "Wolf.mdl") is too long.
+    {"PatternFits", 243, 8, 1,
+     {"paths: ModModels search pattern: 259 units of at most 259",
+      "Wolf.mdl: rejected: The model path is too long. (the model path is 262 units, over 259)"}},
+    {"PatternTooLong", 244, 8, 1,
+     {"paths: to fix: ModModels search pattern: 260 units", "the menu opens but never lists any model",
+      "for the menu to list models it must be at most 243"}},
+    {"PatternTooLongAtTheLast", 249, 8, 1,
+     {"paths: ModModels folder path: 259 units of at most 259", "paths: to fix: ModModels search pattern: 265 units"}},
+    {"ModModelsTooLong", 250, 8, 1,
+     {"paths: to fix: ModModels folder path: 260 units", "stays inactive and silent", "must be at most 249"}},
+    {"ExecutablePathAt259", 240, 18, 0, {"paths: executable path ", ": 259 units of at most 259"}},
+    {"ExecutablePathAt260", 240, 19, 1,
+     {"paths: to fix: executable path ", ": 260 units, over the 259 the plug-in takes"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallLength, ::testing::ValuesIn(kLengths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallTest, ModelPathTooLongCountsTheName) {
+    // The pair is listed with its label but refused before it is read.
+    const std::size_t have = qelcheck::WindowsPathOf(fs::absolute(root_)).size();
+    Ready();
+    const std::string name = std::string(259 - (have + 11) - 4 + 1, 'n');  // one unit too many
+    Put("ModModels/" + name + ".mdl", GoodMdl());
+    Put("ModModels/" + name.substr(1) + ".mdl", GoodMdl());  // exactly 259
+    Put("ModModels/" + name.substr(1) + ".tex", GoodTex());
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_TRUE(HasLine(lines, name + ".mdl: rejected: The model path is too long. (the model path is 260 units"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, name.substr(1) + ".tex: acceptable")) << r.out;
+}
+
+// Names that the code page holds or not; the verdict names the game's own message.
+TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
+    Ready();
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9", true},           // U+00E9
+        {"Euro\xE2\x82\xAC", true},      // U+20AC, byte 0x80
+        {"Omega\xCE\xA9", false},        // U+03A9
+        {"Emoji\xF0\x9F\x98\x80", false},  // a surrogate pair
+    };
+    for (const Case& c : cases) {
+        Put(std::string("ModModels/") + c.name + ".mdl", GoodMdl());
+        Put(std::string("ModModels/") + c.name + ".tex", GoodTex());
+    }
+    const RunResult r = Install({"--codepage", "1252"});
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "paths: ModModels folder path in code page 1252: ")) << r.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ok) {
+            EXPECT_TRUE(HasLine(lines, std::string(c.name) + ".tex: acceptable")) << r.out;
+        } else {
+            EXPECT_TRUE(HasLine(lines, std::string(c.name) +
+                                           ".mdl: rejected: File path is unsupported by the game's local encoding. "
+                                           "(the model path has a character that code page 1252 cannot hold exactly)"))
+                << r.out;
+        }
+    }
+}
+
+// A folder name outside the code page refuses every pair; the paths check says so once.
+TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
+    const fs::path folder = root_ / fs::u8path("\xCE\xA9mega");
+    fs::create_directories(folder);
+    Ready(folder);
+    const RunResult r = Install({"--codepage", "1252"}, folder);
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "paths: to fix: ModModels folder path in code page 1252: it has a character that "
+                               "this code page cannot hold exactly"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
+                               "model path has a character that code page 1252 cannot hold exactly)"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
+}
+
+TEST_F(InstallTest, LogLinesAreExplained) {
+    Ready();
+    const std::pair<std::string, std::string> log[] = {
+        {"Select the MDL entry to spawn its character.", "does not end in .mdl"},
+        {"No active hunter template was found in this level.", "no hunter-type character"},
+        {"NPC limit reached or player not ready.", "12 NPCs"},
+        {"This pair failed to load. Restart the game to retry it.", "failed to load this pair earlier"},
+        {"Model cache is full. Restart the game to clear it.", "twelve pairs"},
+        {"The model path is too long.", "exceed 259 characters"},
+        {"File path is unsupported by the game's local encoding.", "Windows code page"},
+        {UnreadablePairMessage, "missing, empty, too large or unreadable"},
+        {RejectedPairMessage, "the validators refused"},
+        {"The engine could not load this model pair.", "the engine refused them"},
+        {"Loaded ModModels archive, internal model wolf_body.", "the engine loaded the pair"},
+        {"Static NPC spawned. HP 100.", "an NPC was spawned: the plug-in works"},
+        {"Hunter spawned with a hunt-player goal. HP 80.", "a hunter was spawned"},
+        {"NPC spawned. A leader or player AI target is unavailable. HP 5.", "without the hunter set-up"},
+        {"NPC spawned. The engine did not initialize motion state. HP 7.", "no motion state"},
+        {"The engine refused to create this NPC.", "did not create the NPC"},
+        {"Static NPC spawned. HP .", "not a message of this plug-in"},
+        {"hello", "not a message of this plug-in"},
+    };
+    std::string text;
+    for (const auto& line : log) text += line.first + "\r\n";
+    // Past the tail that is shown, only the last lines count.
+    PutText("Quenmarl.log", text);
+    const auto lines = Lines(Install().out);
+    EXPECT_TRUE(HasLine(lines, "Quenmarl.log: " + std::to_string(text.size()) + " bytes; the plug-in has run a spawn "
+                               "here; its last 10 lines:"))
+        << Joined(lines);
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < std::size(log); ++i) {
+        const bool wanted = i + 10 >= std::size(log);
+        const std::string start = "log: \"" + log[i].first + "\": ";
+        shown += HasLine(lines, start);
+        if (wanted) {
+            EXPECT_TRUE(HasLineWith(lines, start, log[i].second)) << "missing: " << start << "\n" << Joined(lines);
+        }
+    }
+    EXPECT_EQ(shown, 10u) << Joined(lines);
+
+    PutText("Quenmarl.log", "");
+    EXPECT_TRUE(HasLine(Lines(Install().out), "Quenmarl.log: empty"));
+    // A log longer than the tail read: its cut first line is not shown.
+    PutText("Quenmarl.log", std::string(70000, 'x') + "\r\nThe model path is too long.\r\n");
+    const auto tail = Lines(Install().out);
+    EXPECT_TRUE(HasLineWith(tail, "log: \"The model path is too long.\": ", "exceed 259")) << Joined(tail);
+    EXPECT_FALSE(HasLine(tail, "log: \"xxx")) << Joined(tail);
+
+    // Each message once more, as the last line of its own log.
+    for (const auto& line : log) {
+        PutText("Quenmarl.log", "earlier line\r\n" + line.first + "\r\n");
+        EXPECT_TRUE(HasLineWith(Lines(Install().out), "log: \"" + line.first + "\": ", line.second)) << line.first;
+    }
+}
+
+TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
+    Ready();
+    Remove(root_ / "dinput8.dll");
+    const RunResult r = Install({"--json"});
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GT(lines.size(), 8u);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("{\"check\":\"", 0), 0u) << line;
+        EXPECT_EQ(line.back(), '}') << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0);
+    }
+    EXPECT_TRUE(HasLine(lines, "{\"check\":\"loader\",\"level\":\"fix\",\"text\":\"no plug-in loader found beside the game"))
+        << r.out;
+    // A pair's object is the folder check's own, whole.
+    const RunResult folder = RunTool({"--json", (root_ / "ModModels").u8string()});
+    const std::string pairLine = Lines(folder.out).at(0);
+    EXPECT_TRUE(HasLine(lines, "{\"check\":\"pair\",\"level\":\"ok\",\"result\":" + pairLine + "}")) << r.out;
+    EXPECT_EQ(lines.back(),
+              "{\"check\":\"verdict\",\"ready\":false,\"fix\":\"Install a plug-in loader for the game: it does not "
+              "load Quenmarl.asi by itself, and no loader was found beside its executable.\",\"from\":\"loader\"}");
+}
+
+// A game under Program Files: on Windows its log may be in the user's VirtualStore folder.
+TEST_F(InstallTest, GameUnderProgramFilesLooksForTheVirtualStoreLog) {
+#ifdef _WIN32
+    const char* programFiles = std::getenv("ProgramFiles");
+    ASSERT_NE(programFiles, nullptr);
+    const fs::path folder = fs::u8path(programFiles) / ("qelinstall-" + std::to_string(getpid())) / "Game";
+    const fs::path local = base_ / "Local";
+    ASSERT_EQ(_putenv_s("LOCALAPPDATA", local.u8string().c_str()), 0);
+    const std::u16string windows = qelcheck::WindowsPathOf(fs::absolute(folder));
+    std::string rest;
+    for (char16_t u : windows.substr(3)) rest.push_back(static_cast<char>(u));
+    const fs::path store = local / "VirtualStore" / fs::u8path(rest);
+    fs::create_directories(store);
+    std::ofstream(store / "Quenmarl.log", std::ios::binary) << "Static NPC spawned. HP 100.\r\n";
+#else
+    // Inside a Wine prefix, the game sees drive_c as C:.
+    const fs::path folder = base_ / "prefix" / "drive_c" / "Program Files" / "Game";
+#endif
+    fs::create_directories(folder);
+    Ready(folder);
+    const RunResult r = Install({}, folder);
+    const auto lines = Lines(r.out);
+#ifdef _WIN32
+    EXPECT_TRUE(HasLine(lines, "VirtualStore")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "log: \"Static NPC spawned. HP 100.\": an NPC was spawned")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "no Quenmarl.log")) << r.out;
+    fs::remove_all(folder.parent_path());
+#else
+    EXPECT_TRUE(HasLine(lines, "paths: executable path C:\\Program Files\\Game\\game.exe (as the game sees it under "
+                               "Wine): 30 units"))
+        << r.out;
+    EXPECT_TRUE(HasLine(lines, "log: the game is under Program Files: on Windows its log may be in the user's "
+                               "VirtualStore folder, which this check sees only as quenmarl-check.exe on Windows"))
+        << r.out;
+#endif
+}
+
+// ---- The PE reading and the code page ----------------------------------------------------
+
+TEST(InstallPe, ReadsTheKitFilesFields) {
+    const qelcheck::PeInfo plugin = [] {
+        const Bytes b = Plugin([](auto& s) {
+            s.exports = {"Alpha", "InitializeASI"};
+            s.version[0] = 2, s.version[1] = 7, s.version[2] = 1, s.version[3] = 65535;
+        });
+        return qelcheck::ReadPe(b.data(), b.size());
+    }();
+    EXPECT_TRUE(plugin.isPe);
+    EXPECT_TRUE(plugin.dll);
+    EXPECT_EQ(plugin.machine, 0x14C);
+    EXPECT_EQ(plugin.exports, (std::vector<std::string>{"Alpha", "InitializeASI"}));
+    ASSERT_TRUE(plugin.haveVersion);
+    EXPECT_EQ(plugin.version[0], 2);
+    EXPECT_EQ(plugin.version[1], 7);
+    EXPECT_EQ(plugin.version[2], 1);
+    EXPECT_EQ(plugin.version[3], 65535);
+    const Bytes game = GameExe({"A.dll", "b.DLL", "kernel32.dll"});
+    const qelcheck::PeInfo exe = qelcheck::ReadPe(game.data(), game.size());
+    EXPECT_FALSE(exe.dll);
+    EXPECT_EQ(exe.imports, (std::vector<std::string>{"A.dll", "b.DLL", "kernel32.dll"}));
+    EXPECT_TRUE(exe.exports.empty());
+    // The import table sits beside the marker: the build check still passes.
+    EXPECT_EQ(qelcheck::CheckGameImage(game.data(), game.size()).failed, qelcheck::GameCheck::None);
+}
+
+TEST(InstallPe, NoCutOfAFileIsReadPastItsEnd) {
+    for (const Bytes& whole : {Plugin(), GameExe()}) {
+        for (std::size_t n = 0; n <= whole.size(); n += 7) {
+            // A copy of exactly n bytes, so that a read past it is a read past the allocation.
+            const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+            const qelcheck::PeInfo info = qelcheck::ReadPe(cut.data(), cut.size());
+            if (n < whole.size()) {
+                EXPECT_FALSE(info.haveVersion && info.exports.size() == 1 && n < 0x400) << n;
+            }
+        }
+    }
+}
+
+TEST(InstallPe, ResourceOffsetsPointingAnywhereAreRefused) {
+    Bytes b = Plugin();
+    const qelcheck::PeInfo good = qelcheck::ReadPe(b.data(), b.size());
+    ASSERT_TRUE(good.haveVersion);
+    // The root directory's entry for the version type: point it out of the file, at itself, and
+    // drop its subdirectory bit.
+    const std::uint32_t entry = 0x400 + 0x800 + 20;
+    for (const std::uint32_t word : {0xFFFFFFFFu, 0x80000000u, 0x80FFFFF0u, 24u}) {
+        Bytes bad = b;
+        qelkit::Put32(bad, entry, word);
+        EXPECT_FALSE(qelcheck::ReadPe(bad.data(), bad.size()).haveVersion) << std::hex << word;
+    }
+    // An export count far past the file reads no name beyond it.
+    Bytes many = b;
+    qelkit::Put32(many, 0x400 + 24, 0x7FFFFFFF);
+    EXPECT_LE(qelcheck::ReadPe(many.data(), many.size()).exports.size(), qelcheck::kMaxPeNames);
+}
+
+TEST(InstallCodePage, Windows1252TakesExactlyItsBytes) {
+    struct Case {
+        char16_t unit;
+        bool ok;
+        std::uint8_t byte;
+    };
+    const Case cases[] = {
+        {u'A', true, 'A'},       {0x007F, true, 0x7F},   {0x20AC, true, 0x80},   {0x0081, true, 0x81},
+        {0x008D, true, 0x8D},    {0x008F, true, 0x8F},   {0x0090, true, 0x90},   {0x009D, true, 0x9D},
+        {0x0178, true, 0x9F},    {0x00A0, true, 0xA0},   {0x00FF, true, 0xFF},   {0x0080, false, 0},
+        {0x0082, false, 0},      {0x009F, false, 0},     {0x0100, false, 0},     {0x03A9, false, 0},
+        {0xD83D, false, 0},      {0xFFFD, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t byte = 0;
+        EXPECT_EQ(qelcheck::Cp1252Byte(c.unit, byte), c.ok) << std::hex << c.unit;
+        if (c.ok) {
+            EXPECT_EQ(byte, c.byte) << std::hex << c.unit;
+        }
+    }
+    std::size_t n = 0;
+    EXPECT_TRUE(qelcheck::AnsiLength(u"C:\\Caf\u00E9\\\u20AC.mdl", 1252, n));
+    EXPECT_EQ(n, 13u);
+    EXPECT_FALSE(qelcheck::AnsiLength(u"C:\\\u03A9.mdl", 1252, n));
+}
+
+#ifdef _WIN32
+// The built-in table against the system's own conversion with the plug-in's flags, for every
+// UTF-16 unit.
+TEST(InstallCodePage, Windows1252AgreesWithTheSystemForEveryUnit) {
+    int differences = 0;
+    for (std::uint32_t u = 1; u <= 0xFFFF; ++u) {
+        const wchar_t in[2] = {static_cast<wchar_t>(u), 0};
+        char out[8] = {};
+        BOOL usedDefault = FALSE;
+        const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, in, -1, out, sizeof out, nullptr, &usedDefault);
+        const bool system = n == 2 && !usedDefault;
+        std::uint8_t byte = 0;
+        const bool table = qelcheck::Cp1252Byte(static_cast<char16_t>(u), byte);
+        if (system != table || (table && static_cast<std::uint8_t>(out[0]) != byte)) {
+            if (++differences < 10) ADD_FAILURE() << std::hex << "U+" << u << " system " << system << " table " << table;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+#ifdef QUENMARL_PLUGIN_FILE
+// The real plug-in module, as the build made it: its version resource and its export.
+TEST(InstallPe, TheBuiltPluginIsUsable) {
+    std::ifstream in(QUENMARL_PLUGIN_FILE, std::ios::binary);
+    const Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(b.empty());
+    const qelcheck::PeInfo info = qelcheck::ReadPe(b.data(), b.size());
+    EXPECT_TRUE(info.isPe && info.dll);
+    EXPECT_EQ(info.machine, 0x14C);
+    EXPECT_EQ(info.exports, std::vector<std::string>{"InitializeASI"});
+    ASSERT_TRUE(info.haveVersion);
+    EXPECT_EQ(std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." +
+                  std::to_string(info.version[2]),
+              QUENMARL_VERSION);
+}
+#endif
+#endif
+
+}  // namespace
