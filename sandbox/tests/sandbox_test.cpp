@@ -627,13 +627,14 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
         "tap:F6\n"
         "front:other\n"
         "tap:ESC\n"        // not in front: Esc is not polled, the menu stays drawn
-        "front:host\n"     // back in front: the pending press is polled and closes the menu
-        "tap:F6\n"
-        "player:none\n"    // no player: the menu closes
+        "front:host\n"     // back in front: the press made elsewhere does not count
+        "tap:F6\n"         // closes
+        "player:none\n"
         "player:back\n"
-        "tap:F6\n");
-    ASSERT_EQ(frames.size(), 8u);
-    const bool drawn[] = {true, true, true, false, true, false, false, true};
+        "tap:F6\n"
+        "player:none\n");  // no player: the menu closes
+    ASSERT_EQ(frames.size(), 9u);
+    const bool drawn[] = {true, true, true, true, false, false, false, true, false};
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(!frames[k].draw.empty(), drawn[k]) << "frame " << k + 1;
 }
 
@@ -678,9 +679,10 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
     EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
     EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
     EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
-    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl shares its slot.
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl is another name,
+    // with a cache slot of its own.
     EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
-    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
 }
 
 // ---- Level files ---------------------------------------------------------------------------------
