@@ -3,10 +3,13 @@
 // (bench/baselines.h).
 //
 //   validator-bench [benchmark flags]   the usual Google Benchmark run
-//   validator-bench --ratios            also prints each validator's time per file beside its baseline's
+//   validator-bench --ratios            each validator's time per file beside its baseline's, the two
+//                                       timed in interleaved batches, and the MDL validator's time
+//                                       against file size: "@row" and "@note" lines for scripts/bench.sh
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -108,20 +111,6 @@ void StreamCompressed(benchmark::State& state, const qelkit::Image& image) {
     }
 }
 
-struct Figure {
-    const char* label;
-    const char* validator;
-    const char* baseline;
-};
-
-// Each validator's run beside the baseline of the same image.
-const Figure kFigures[] = {
-    {"MDL typical", "Validate/MdlTypical", "Baseline/MdlTypical"},
-    {"MDL worst case (32 MiB)", "Validate/MdlWorstCase", "Baseline/MdlWorstCase"},
-    {"TEX plain, 4096 records", "Validate/TexPlain4096", "Baseline/TexPlain4096"},
-    {"TEX compressed", "Validate/TexCompressed", "Baseline/TexCompressed"},
-};
-
 void Register() {
     benchmark::RegisterBenchmark("Validate/MdlTypical", [](benchmark::State& s) { ValidateMdl(s, TypicalMdl()); });
     benchmark::RegisterBenchmark("Baseline/MdlTypical", [](benchmark::State& s) { StreamMdl(s, TypicalMdl()); });
@@ -136,81 +125,179 @@ void Register() {
                                  [](benchmark::State& s) { StreamCompressed(s, CompressedTex()); });
 }
 
-// Keeps the median of each benchmark's repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                median_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
+// ---- Interleaved figures ------------------------------------------------------------------
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-    // Returns false when a figure is missing (a skipped or filtered benchmark).
-    bool PrintTable() const {
-        bool complete = true;
-        std::printf("\n%-26s %12s %12s %8s\n", "figure", "validator", "baseline", "ratio");
-        for (const Figure& f : kFigures) {
-            const auto v = median_.find(f.validator);
-            const auto b = median_.find(f.baseline);
-            if (v == median_.end() || b == median_.end() || b->second <= 0) {
-                std::printf("%-26s %12s %12s %8s\n", f.label, "-", "-", "not measured");
-                complete = false;
-                continue;
-            }
-            if (b->second < kShortestBaselineNs)
-                std::printf("%-26s %9.1f ns %9.1f ns %8s\n", f.label, v->second, b->second, "-");
-            else
-                std::printf("%-26s %9.1f ns %9.1f ns %7.2fx\n", f.label, v->second, b->second, v->second / b->second);
-        }
-        return complete;
-    }
-
-private:
-    std::map<std::string, double> median_;
+struct Spread {
+    double median = 0, low = 0, high = 0;
 };
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const auto at = [&v](double q) {
+        const double x = q * static_cast<double>(v.size() - 1);
+        const auto lo = static_cast<std::size_t>(x);
+        const std::size_t hi = std::min(lo + 1, v.size() - 1);
+        return v[lo] + (v[hi] - v[lo]) * (x - static_cast<double>(lo));
+    };
+    return {at(0.5), at(0.25), at(0.75)};
+}
+
+std::string Ns(double ns) {
+    char b[64];
+    if (ns >= 1e6)
+        std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
+    else if (ns >= 1e3)
+        std::snprintf(b, sizeof b, "%.2f us", ns / 1e3);
+    else
+        std::snprintf(b, sizeof b, "%.1f ns", ns);
+    return b;
+}
+
+constexpr int kBatches = 31;
+constexpr double kBatchSeconds = 0.004;
+
+// Nanoseconds per call of each side in each batch: result[side][batch]. One batch of each side
+// in turn, the order turning from batch to batch; the repetitions of a batch are calibrated once.
+std::vector<std::vector<double>> Interleave(const std::vector<std::function<void()>>& sides) {
+    std::vector<int> reps;
+    for (const auto& f : sides) {
+        int n = 1;
+        for (;;) {
+            const double t0 = Now();
+            for (int i = 0; i < n; ++i) f();
+            if (Now() - t0 >= kBatchSeconds || n >= (1 << 28)) break;
+            n *= 2;
+        }
+        reps.push_back(n);
+    }
+    std::vector<std::vector<double>> t(sides.size());
+    for (int b = 0; b < kBatches; ++b)
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(b)) % sides.size();
+            const double t0 = Now();
+            for (int r = 0; r < reps[i]; ++r) sides[i]();
+            t[i].push_back((Now() - t0) / reps[i] * 1e9);
+        }
+    return t;
+}
+
+void Row(const std::string& figure, const std::string& value, const std::string& goal, const std::string& met) {
+    std::printf("@row\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), goal.c_str(), met.c_str());
+}
+
+volatile std::uint64_t gSink = 0;
+
+// A validator beside its bare pass over the same image.
+bool Beside(const char* label, const std::function<bool()>& validate, const std::function<std::uint64_t()>& bare) {
+    const std::string figure = std::string("validator time per file, ") + label + " (native x86-64)";
+    if (!validate()) {
+        Row(figure, "not measured: the kit image is not judged as expected", "(information)", "-");
+        return false;
+    }
+    const auto t = Interleave({[&] { gSink = gSink + validate(); }, [&] { gSink = gSink + bare(); }});
+    std::vector<double> r;
+    for (int b = 0; b < kBatches; ++b) r.push_back(t[0][b] / t[1][b]);
+    const Spread ratio = SpreadOf(r);
+    const double v = SpreadOf(t[0]).median, base = SpreadOf(t[1]).median;
+    char value[256];
+    if (base < kShortestBaselineNs)
+        std::snprintf(value, sizeof value, "%s (its bare pass %s; no ratio: under 1 us)", Ns(v).c_str(), Ns(base).c_str());
+    else
+        std::snprintf(value, sizeof value, "%s (its bare pass %s: %.2fx [%.2f-%.2f])", Ns(v).c_str(), Ns(base).c_str(),
+                      ratio.median, ratio.low, ratio.high);
+    Row(figure, value, "(information)", "-");
+    return true;
+}
+
+// The MDL validator on models of 1, 4, 16 and 32 MiB (the typical shape topped up with
+// relocation entries): linear when the time per MiB stays within a factor of two.
+bool MdlScaling() {
+    std::string value;
+    std::vector<double> perMiB;
+    for (std::uint32_t mib : {1u, 4u, 16u, 32u}) {
+        qelkit::MdlSpec spec = qelkit::TypicalMdlSpec();
+        spec.fillToSize = mib << 20;
+        const MdlCase c = MakeMdlCase(spec);
+        const auto size = static_cast<std::uint32_t>(c.image.bytes.size());
+        qelassets::HumanoidModel model;
+        if (!qelassets::ValidateHumanoidMdl(c.image.bytes.data(), size, model)) {
+            Row("validator time against file size, MDL 1 / 4 / 16 / 32 MiB (native x86-64)",
+                "not measured: a kit image is rejected", "linear (time per MiB from 4 to 32 MiB within 2x)", "-");
+            return false;
+        }
+        const auto t = Interleave({[&] { gSink = gSink + qelassets::ValidateHumanoidMdl(c.image.bytes.data(), size, model); }});
+        const double ns = SpreadOf(t[0]).median;
+        perMiB.push_back(ns / (size / 1048576.0));
+        char part[128];
+        std::snprintf(part, sizeof part, "%s%u MiB %s (%s per MiB)", value.empty() ? "" : ", ", mib, Ns(ns).c_str(),
+                      Ns(perMiB.back()).c_str());
+        value += part;
+    }
+    // A model of 1 MiB stays in the processor's caches between calls; the growth is read from
+    // 4 MiB on.
+    const double growth = perMiB.back() / perMiB[1];
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "; per MiB, 32 over 4: %.2f", growth);
+    Row("validator time against file size, MDL 1 / 4 / 16 / 32 MiB (native x86-64)", value + tail,
+        "linear (time per MiB from 4 to 32 MiB within 2x)", growth >= 0.5 && growth <= 2 ? "met: linear" : "NOT MET");
+    return true;
+}
+
+bool InterleavedFigures() {
+    bool complete = true;
+    complete &= Beside(
+        "MDL typical",
+        [] {
+            qelassets::HumanoidModel m;
+            return qelassets::ValidateHumanoidMdl(TypicalMdl().image.bytes.data(),
+                                                  static_cast<std::uint32_t>(TypicalMdl().image.bytes.size()), m);
+        },
+        [] { return BaselineMdl(TypicalMdl()); });
+    complete &= Beside(
+        "MDL worst case (32 MiB)",
+        [] {
+            qelassets::HumanoidModel m;
+            return qelassets::ValidateHumanoidMdl(WorstMdl().image.bytes.data(),
+                                                  static_cast<std::uint32_t>(WorstMdl().image.bytes.size()), m);
+        },
+        [] { return BaselineMdl(WorstMdl()); });
+    complete &= Beside(
+        "TEX plain, 4096 records",
+        [] {
+            return qelassets::ValidateTextureArchive(PlainTex().image.bytes.data(),
+                                                     static_cast<std::uint32_t>(PlainTex().image.bytes.size())) == 1;
+        },
+        [] { return BaselineTex(PlainTex()); });
+    complete &= Beside(
+        "TEX compressed",
+        [] {
+            return qelassets::ValidateTextureArchive(CompressedTex().data(),
+                                                     static_cast<std::uint32_t>(CompressedTex().size())) == 2;
+        },
+        [] { return BaselineCompressed(CompressedTex()); });
+    complete &= MdlScaling();
+    std::printf("@note\tvalidator times per file (native x86-64): %d interleaved batches of about %.0f ms per side, "
+                "the order turning from batch to batch; a ratio is the median of the per-batch ratios with the "
+                "quartiles\n",
+                kBatches, kBatchSeconds * 1e3);
+    return complete;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool ratios = false;
-    bool repetitionsGiven = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--ratios") == 0) {
-            ratios = true;
-            continue;
-        }
-        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) {
-            repetitionsGiven = true;
-        }
-        args.push_back(argv[i]);
+    if (argc == 2 && std::strcmp(argv[1], "--ratios") == 0) {
+        return InterleavedFigures() ? 0 : 1;
     }
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_display_aggregates_only=true";
-    if (ratios && !repetitionsGiven) {
-        args.push_back(repetitions);
-    }
-    if (ratios) {
-        args.push_back(aggregates);
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
     Register();
-    if (!ratios) {
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool complete = reporter.PrintTable();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return complete ? 0 : 1;
+    return 0;
 }

@@ -181,7 +181,9 @@ void WriteFingerprint();
 void ResetWorld();
 
 struct LoadOptions {
-    bool relocate = false;  // load the plug-in away from its preferred base
+    // Away from its preferred base, as Windows loads a module marked DYNAMIC_BASE (Wine loads it
+    // at that base when the range is free): a value that the relocations miss then fails.
+    bool relocate = true;
 };
 // Loads the plug-in afresh (unloading any earlier one) and replaces its imports.
 // Returns false (and records why in W().faults) when it cannot.

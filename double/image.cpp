@@ -36,6 +36,7 @@ std::uint32_t dbl_stub_flags asm("dbl_stub_flags");
 std::uint16_t dbl_stub_cw asm("dbl_stub_cw");
 std::uint32_t dbl_stub_env[7] asm("dbl_stub_env");
 std::uint32_t dbl_stub_mxcsr asm("dbl_stub_mxcsr");
+std::uint32_t dbl_stub_replaced asm("dbl_stub_replaced");  // the thunk put the host's x87 and MXCSR state in
 // Entry into the plug-in: registers before and after, the CPU state after, and the state the
 // host sets (the double's own is put back after every entry).
 std::uint32_t dbl_fd_before[5] asm("dbl_fd_before");  // esp, ebx, esi, edi, ebp
@@ -57,6 +58,11 @@ void dbl_enter_return() asm("dbl_enter_return");
 // address aside, calls the implementation with the caller's arguments and ECX untouched,
 // checks ESP and the callee-saved registers against the host's convention, and returns
 // with the stack the convention promises, so a mistake is recorded instead of crashing.
+// The CPU state the plug-in calls with is noted for the check; the implementation always runs
+// with the direction flag clear, and in the host's x87 and MXCSR state (an empty x87 stack
+// too), so a wrong state is one fault, never a crash inside the double's code. A caller whose
+// state was replaced gets its control words back, as from any callee, with the x87 stack
+// empty (no host function returns a float).
 asm(R"(
     .text
     .globl dbl_generic_thunk
@@ -64,10 +70,30 @@ dbl_generic_thunk:
     movl %eax, dbl_cur_id
     pushfl
     popl dbl_stub_flags
+    cld
     fnstcw dbl_stub_cw
     fnstenv dbl_stub_env
     fldenv dbl_stub_env
     stmxcsr dbl_stub_mxcsr
+    movl $0, dbl_stub_replaced
+    cmpl $0, dbl_in_plugin
+    je 2f
+    movzwl dbl_stub_cw, %eax
+    cmpw dbl_host_cw, %ax
+    jne 1f
+    movzwl dbl_stub_env+8, %eax
+    cmpw $0xFFFF, %ax
+    jne 1f
+    movl dbl_stub_mxcsr, %eax
+    xorl dbl_host_mxcsr, %eax
+    testl $0xFFFFFFC0, %eax
+    jz 2f
+1:
+    fninit
+    fldcw dbl_host_cw
+    ldmxcsr dbl_host_mxcsr
+    movl $1, dbl_stub_replaced
+2:
     incl dbl_depth
     popl dbl_saved
     movl %esp, dbl_saved+4
@@ -87,6 +113,12 @@ dbl_generic_thunk:
     movl dbl_saved+4, %esp
     movl dbl_saved+20, %ebp
     call dbl_stub_check
+    cmpl $0, dbl_stub_replaced
+    je 3f
+    fninit
+    fldcw dbl_stub_cw
+    ldmxcsr dbl_stub_mxcsr
+3:
     movl dbl_cur_id, %eax
     movl dbl_saved+4, %esp
     addl dbl_pop_table(,%eax,4), %esp

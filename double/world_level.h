@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "double.h"
+#include "level_spec.h"
 
 namespace dbl {
 
@@ -48,22 +49,7 @@ constexpr std::uint32_t RecordALeader = 28, RecordAWord = 208, RecordASize = 256
 constexpr std::uint32_t LeaderPackCount = 344, LeaderSize = 384;
 }  // namespace rec
 
-// The value of HostLoadContext in a fresh level; the engine changes it while it loads.
-constexpr std::uint32_t InitialLoadContext = 0x1C0DE5A7;
-
 // ---- Templates --------------------------------------------------------------------------
-struct TemplateSpec {
-    std::string name = "asy_bodAwhedH";  // the name HostFindTemplateByName knows it by
-    bool findableByName = true;
-    bool inList = true;  // gets a node at the end of the template list
-    std::int32_t type = 31;
-    std::uint32_t word = 0x00A11CE5;   // +12, handed to HostCreateEntity
-    std::uint32_t model = 0x0DE7A017;  // +32, the template's own model word
-    bool hasHeadName = true;           // +416 points to headName, or is null
-    std::string headName = "asy_hedA";
-    std::uint32_t headWord = 0x4EAD0001;  // +420
-};
-
 // A template's fields that the plug-in swaps, as read at one moment.
 struct TemplateFields {
     std::uint32_t word = 0, model = 0, headWord = 0;
@@ -91,18 +77,6 @@ struct Player {
 };
 
 // ---- Model-pair engine --------------------------------------------------------------------
-// How HostLoadModelPair and HostModelPairFindModel fail when told to.
-enum class LoadFault {
-    None,
-    ZeroResult,  // the load answers 0 (the block is filled as for a good load)
-    Word0,       // block word 0 stays 0
-    Word1,       // block word 1 stays 0
-    Word2,       // block word 2 stays 0
-    Word3,       // block word 3 is 2 instead of 1
-    NoModel,     // HostModelPairFindModel finds nothing
-    ZeroCell,    // HostModelPairFindModel answers a cell that holds 0
-};
-
 struct ModelLoad {
     std::uint32_t* block = nullptr;  // the plug-in's load block the load was made on
     std::string texPath, mdlPath;    // as the plug-in passed them (ANSI)
@@ -116,9 +90,6 @@ struct ModelLoad {
 };
 
 // ---- Entities -------------------------------------------------------------------------------
-// When HostFindEntityByName finds a new entity by its name.
-enum class NameLookup { Immediate, AfterRegister, Never, OtherEntity };
-
 struct Entity {
     std::string name;
     std::uint8_t* record = nullptr;  // EntitySize bytes: table, motion-state pointer, health, ...

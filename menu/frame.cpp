@@ -12,12 +12,21 @@
 #include "plugin/state.h"
 #include "spawn/spawn.h"
 
-// True when vk is down now or was pressed since the last query, and was not already down at
-// its previous poll: a held key counts once, a tap between two polls still counts.
+// The six keys that act only while the menu is open.
+static constexpr int MenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+
+// True when vk is down now, or was pressed since its previous poll and that poll was recent,
+// and was not already down at its previous poll: a held key counts once, a tap between two
+// polls still counts. Windows keeps the "pressed since" bit until the key is polled again,
+// however long that takes, so it counts for F6, polled in every frame, and for a menu key only
+// when the previous frame polled it: a menu key pressed during play or in another window would
+// otherwise act the moment the menu polls it again.
 static bool KeyPressed(int vk) {
     const auto s = static_cast<std::uint16_t>(GetAsyncKeyState(vk));
-    const bool pressed = (s & 0x8001) != 0 && !gKeyWasDown[vk];
+    const std::uint16_t counted = vk == VK_F6 || gKeyPolledBefore[vk] ? 0x8001 : 0x8000;
+    const bool pressed = (s & counted) != 0 && !gKeyWasDown[vk];
     gKeyWasDown[vk] = (s & 0x8000) != 0;
+    gKeyPolledNow[vk] = true;
     return pressed;
 }
 
@@ -80,12 +89,17 @@ void QUENMARL_THISCALL OnFrame(void* frame) {
     if (gMenuOpen) {
         DrawMenu();
     } else {
-        // Menu keys are not polled while closed; they count afresh once it opens.
+        // Menu keys are not polled while closed; one held down counts afresh once it opens.
         gKeyWasDown[VK_ESCAPE] = false;
         gKeyWasDown[VK_RETURN] = false;
         gKeyWasDown[VK_LEFT] = false;
         gKeyWasDown[VK_UP] = false;
         gKeyWasDown[VK_RIGHT] = false;
         gKeyWasDown[VK_DOWN] = false;
+    }
+    // The next frame counts a menu key's "pressed since" bit only if this one polled the key.
+    for (const int vk : MenuKeys) {
+        gKeyPolledBefore[vk] = gKeyPolledNow[vk];
+        gKeyPolledNow[vk] = false;
     }
 }

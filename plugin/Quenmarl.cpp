@@ -12,6 +12,7 @@
 #include "library/scan.cpp"
 #include "spawn/hunter.cpp"
 #include "spawn/create.cpp"
+#include "spawn/pair_paths.cpp"
 #include "spawn/spawn.cpp"
 #include "menu/draw.cpp"
 #include "menu/frame.cpp"

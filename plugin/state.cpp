@@ -14,6 +14,8 @@ std::uint32_t gSelectedRow;
 bool gHunterBehaviour;
 std::uint8_t* gLastPlayer;
 bool gKeyWasDown[256];
+bool gKeyPolledNow[256];
+bool gKeyPolledBefore[256];
 
 char gStatusLine[160] = QUENMARL_INITIAL_STATUS_LINE;
 

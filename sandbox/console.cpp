@@ -36,8 +36,18 @@ std::string TokenFor(const KEY_EVENT_RECORD& key) {
 
 class Console {
 public:
-    Console() : in_(GetStdHandle(STD_INPUT_HANDLE)), out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    Console() : in_(GetStdHandle(STD_INPUT_HANDLE)), out_(GetStdHandle(STD_OUTPUT_HANDLE)), shown_(out_) {
         GetConsoleMode(in_, &inMode_);
+        // A screen buffer of its own, as a terminal's alternate screen: the console's earlier
+        // output stays as it was and shows again when the sandbox ends.
+        HANDLE own = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (own != INVALID_HANDLE_VALUE && SetConsoleActiveScreenBuffer(own)) {
+            own_ = own;
+            out_ = own;
+        } else if (own != INVALID_HANDLE_VALUE) {
+            CloseHandle(own);
+        }
         // Keys one at a time, Ctrl-C as a key, and size changes as events.
         SetConsoleMode(in_, ENABLE_WINDOW_INPUT);
         haveCursor_ = GetConsoleCursorInfo(out_, &cursor_) != 0;
@@ -47,9 +57,17 @@ public:
         Clear();
     }
     ~Console() {
-        Clear();
-        SetConsoleCursorPosition(out_, Origin());
-        if (haveCursor_) SetConsoleCursorInfo(out_, &cursor_);
+        if (own_ != nullptr) {
+            // Blank first: a console drawn on a terminal (Wine's) keeps showing the last cells it
+            // drew, and does not draw the earlier buffer again.
+            Clear();
+            SetConsoleActiveScreenBuffer(shown_);
+            CloseHandle(own_);
+        } else {
+            Clear();
+            SetConsoleCursorPosition(out_, Origin());
+            if (haveCursor_) SetConsoleCursorInfo(out_, &cursor_);
+        }
         SetConsoleMode(in_, inMode_);
     }
     HANDLE Input() const { return in_; }
@@ -124,6 +142,8 @@ private:
 
     HANDLE in_;
     HANDLE out_;
+    HANDLE shown_;           // the buffer the console showed before
+    HANDLE own_ = nullptr;   // the sandbox's own buffer, when the console gave one
     DWORD inMode_ = 0;
     CONSOLE_CURSOR_INFO cursor_{};
     bool haveCursor_ = false;

@@ -3,11 +3,12 @@
 // set by the command line's shorthands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "world_level.h"
+#include "level_spec.h"
 
 namespace sandbox {
 
@@ -84,8 +85,13 @@ struct LevelOptions {
     void AddEngineFail(const std::string& name);
 };
 
+// A level file's largest size: the reader holds the whole text and its parsed form.
+constexpr std::size_t kMaxLevelBytes = 1 << 20;
+
 // Reads a level file's JSON text into `level` (over its current values). False with `error`
-// naming the place ("ai.rosterIndex: ...") when the text is not a level.
+// naming the place, as key path, line and column ("ai.rosterIndex (line 3, column 20):
+// must lie between -1 and 255"), when the text is not a level; every count it may ask for is
+// bounded, and the message shows no byte a terminal cannot print.
 [[nodiscard]] bool ParseLevel(const std::string& text, LevelOptions& level, std::string& error);
 
 // The file name the engine fails on for NAME: ".mdl" added unless NAME ends in it (any case).

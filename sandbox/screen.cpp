@@ -121,12 +121,18 @@ std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int co
     return out;
 }
 
+std::string FitCells(std::string text, int width) {
+    if (width <= 0 || static_cast<int>(text.size()) <= width) return text;
+    if (width <= 3) return std::string(static_cast<std::size_t>(width), '.');
+    text.resize(static_cast<std::size_t>(width - 3));
+    return text + "...";
+}
+
 std::vector<std::string> RenderWorld(const WorldView& world, const std::string& status, int width) {
     std::vector<std::string> rows;
     auto add = [&](std::string s) {
-        if (width > 0 && static_cast<int>(s.size()) > width) s.resize(static_cast<std::size_t>(width));
         for (char& c : s) c = Printable(c);
-        rows.push_back(std::move(s));
+        rows.push_back(FitCells(std::move(s), width));
     };
     add(std::string("WORLD  player: ") + (world.player ? "present" : "none") + "  front: " + world.front);
     add("NPCs (" + std::to_string(world.npcs.size()) + ")");
@@ -187,8 +193,7 @@ std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::s
     std::vector<std::string> rows;
     auto add = [&](std::string s) {
         for (char& c : s) c = Printable(c);
-        if (width > 0 && static_cast<int>(s.size()) > width) s.resize(static_cast<std::size_t>(width));
-        rows.push_back(std::move(s));
+        rows.push_back(FitCells(std::move(s), width));
     };
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -249,8 +254,8 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
 }
 
 std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
-                           std::size_t frames, int cols, int rows) {
-    const auto lines = RenderTerminalRows(draw, world, status, frames, cols, rows);
+                           std::size_t frames, int cols, int rows, const std::string& title) {
+    const auto lines = RenderTerminalRows(draw, world, status, frames, cols, rows, true, title);
     std::string s;
     // Each row is placed by the cursor and erased before it is written, so nothing ever wraps
     // or scrolls, and a shorter row leaves nothing of the longer one it replaces.

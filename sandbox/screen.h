@@ -42,7 +42,10 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
                                             bool ansi = true, const std::string& title = "quenmarl-sandbox");
 // The same rows as terminal output: each placed by the cursor and erased first.
 std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
-                           std::size_t frames, int cols, int rows);
+                           std::size_t frames, int cols, int rows, const std::string& title = "quenmarl-sandbox");
+// A line of plain text in at most `width` cells (0: any): a longer one is cut and ends in "...",
+// so that a cut never passes for the whole.
+std::string FitCells(std::string text, int width);
 // The first `cells` printable bytes of `text`, with every colour sequence kept; the cells.
 std::string CutToCells(const std::string& text, int cells);
 int VisibleCells(const std::string& text);

@@ -38,6 +38,13 @@ void Restore() {
     gRaw = false;
 }
 
+// Ended by a signal (a closed terminal, kill): the terminal is handed back first.
+void OnEnd(int sig) {
+    Restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 void OnWinch(int) {
     const char b = 'w';
     (void)!write(gWinchPipe[1], &b, 1);
@@ -161,6 +168,7 @@ int main(int argc, char** argv) {
     struct sigaction sa {};
     sa.sa_handler = OnWinch;
     sigaction(SIGWINCH, &sa, nullptr);
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(sig, OnEnd);
 
     std::string keys, screen;
     bool quitting = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the validator benchmarks in the native (optimised) tree, runs them and prints each
-# validator's time per file beside its baseline's (and their ratio where the baseline takes a
-# microsecond or more).
+# validator's time per file beside its baseline's, timed in interleaved batches (and their ratio
+# where the baseline takes a microsecond or more); with Google Benchmark flags, Google Benchmark's
+# own run instead.
 #   scripts/bench-validators.sh [Google Benchmark flags...]
 set -eu
 for a in "$@"; do
@@ -15,4 +16,5 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 . scripts/lib/build.sh
 build_preset native validator-bench >&2 || exit 1
-exec "$here/build/native/bench/validator-bench" --ratios "$@"
+[ $# -gt 0 ] && exec "$here/build/native/bench/validator-bench" "$@"
+exec "$here/build/native/bench/validator-bench" --ratios

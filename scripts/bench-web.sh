@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web tree and times the web page against the native checker on a 32 MiB model
-# (bench/web/bench.mjs): prints "@row" and "@note" lines for scripts/bench.sh.
+# and a minimal native reader of the file (bench/web/bench.mjs): prints "@row" and "@note" lines
+# for scripts/bench.sh.
 #   scripts/bench-web.sh [--runs N]
 set -eu
 case "${1:-}" in
@@ -16,4 +17,5 @@ build_preset web || exit 1
 files=build/web/bench-files
 build/web/web/web-fixture "$files"
 exec node bench/web/bench.mjs --site build/web/site --check build/web/tools/check/quenmarl-check \
-  --judge build/web/bench/web/web-judge-bench --file "$files/ModModels/Giant.mdl" "$@"
+  --judge build/web/bench/web/web-judge-bench --reader build/web/bench/web/web-minimal-reader \
+  --file "$files/ModModels/Giant.mdl" "$@"

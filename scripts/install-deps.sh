@@ -1,34 +1,82 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, only what is missing, without asking.
+# Installs the Debian packages that a job needs, only those missing, without asking. Each script
+# asks for its own job: the demo and scripts/sandbox for `sandbox`, scripts/package.sh for
+# `release`, scripts/test.sh for `test` (everything); `tools` is what quenmarl-check needs alone.
 set -eu
-case "${1:-}" in
-  -h|--help) echo "usage: scripts/install-deps.sh"; echo "Installs the Debian packages that the build and the tests need, only those missing,"; echo "after enabling the i386 architecture (for Wine's 32-bit part) where it is not enabled."; exit 0 ;;
-  "") ;;
-  *) echo "scripts/install-deps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-esac
-need=()
+usage() {
+  cat <<'TEXT'
+usage: scripts/install-deps.sh [tools|sandbox|release|test]...
+Installs the Debian packages of the jobs named (default: test, which is everything), only those
+missing; for Wine (sandbox and above) it first enables the i386 architecture where it is not.
+  tools     quenmarl-check built natively: cmake, g++, zlib1g-dev
+  sandbox   the demo and scripts/sandbox: cmake, g++, the i686 cross compiler and its zlib, Wine,
+            nlohmann-json3-dev (the sandbox's level files), librsvg2-bin (the PNG pictures)
+  release   scripts/package.sh: the two above, python3 (the zips) and the web page's WebAssembly
+            build (clang, lld, wasi-libc, libc++ for wasm32)
+  test      scripts/test.sh: all of the above and the test stack (GoogleTest, Google Benchmark,
+            the fuzzers' sanitizers, tmux, Chromium, Node.js and the web test's npm packages)
+TEXT
+}
+jobs=()
+for a in "$@"; do
+  case "$a" in
+    -h|--help) usage; exit 0 ;;
+    tools|sandbox|release|test) jobs+=("$a") ;;
+    *) echo "scripts/install-deps.sh: unknown argument $a (see --help)" >&2; exit 2 ;;
+  esac
+done
+[ ${#jobs[@]} -gt 0 ] || jobs=(test)
+
+tools_pkgs="cmake g++ zlib1g-dev"
+sandbox_pkgs="$tools_pkgs g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32 wine64 nlohmann-json3-dev librsvg2-bin"
+release_pkgs="$sandbox_pkgs python3 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32"
+test_pkgs="$release_pkgs libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux chromium"
+
+wanted="" wine=no node=no
+for j in "${jobs[@]}"; do
+  case "$j" in
+    tools) wanted="$wanted $tools_pkgs" ;;
+    sandbox) wanted="$wanted $sandbox_pkgs"; wine=yes ;;
+    release) wanted="$wanted $release_pkgs"; wine=yes node=yes ;;
+    test) wanted="$wanted $test_pkgs"; wine=yes node=yes ;;
+  esac
+done
+
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
-arch_i386=no
-dpkg --print-foreign-architectures | grep -qx i386 && arch_i386=yes
-for p in cmake g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
-         g++-mingw-w64-i686 wine wine32 wine64 python3 librsvg2-bin tmux \
-         lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 chromium \
-         nlohmann-json3-dev libz-mingw-w64-dev; do
+need=()
+for p in $(tr ' ' '\n' <<<"$wanted" | awk 'NF && !seen[$0]++'); do
   have "$p" || need+=("$p")
 done
-# Node.js for the web page's browser test, from Debian when there is none at all.
-command -v node >/dev/null || need+=(nodejs)
-command -v npm >/dev/null || need+=(npm)
+if [ "$node" = yes ]; then
+  # Node.js for the web page's browser test, from Debian when there is none at all.
+  command -v node >/dev/null || need+=(nodejs)
+  command -v npm >/dev/null || need+=(npm)
+fi
+arch_i386=yes
+if [ "$wine" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then arch_i386=no; fi
+
+start=$SECONDS
 if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   if [ "$arch_i386" = no ]; then
-    echo "enabling the i386 architecture (dpkg --add-architecture i386), for Wine's 32-bit part"
+    echo "install: enabling the i386 architecture (dpkg --add-architecture i386), for Wine's 32-bit part"
     $SUDO dpkg --add-architecture i386
   fi
-  [ ${#need[@]} -eq 0 ] || echo "installing these Debian packages: ${need[*]}"
+  echo "install: reading Debian's package lists (apt-get update)"
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
-  [ ${#need[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${need[@]}" >/dev/null
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "install: ${#need[@]} Debian packages for ${jobs[*]}: ${need[*]}"
+    # One line per package as it is fetched, unpacked and set up: the download shows its progress.
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 install -y -q \
+      "${need[@]}" |
+      awk '/^Get:/ {g++; printf "install: fetched %d: %s\n", g, $5; fflush()}
+           /^Setting up/ {s++; printf "install: set up %d: %s\n", s, $3; fflush()}'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "install: apt-get failed" >&2; exit 1; }
+  fi
 fi
-# The browser test's npm packages (puppeteer-core, at the versions of web/package-lock.json).
-"$(dirname "$0")/install-node-deps.sh"
+if [ "$node" = yes ]; then
+  # The browser test's npm packages (puppeteer-core, at the versions of web/package-lock.json).
+  "$(dirname "$0")/install-node-deps.sh"
+fi
+echo "install: ${jobs[*]}: done in $((SECONDS - start)) s"

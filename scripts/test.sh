@@ -4,16 +4,17 @@
 # Chromium) and sums up.
 set -u
 case "${1:-}" in
-  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing, builds the native, Windows, fuzz and web trees, runs every test"; echo "(natively, under Wine, the fuzz smoke runs, the web page in headless Chromium) and ends with"; echo "ctest's summaries and the line 'N passed, M failed'."; exit 0 ;;
+  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing (scripts/install-deps.sh test), builds the native, Windows, fuzz"; echo "and web trees, runs every test and ends with ctest's summaries, where the time went and the"; echo "line 'N passed, M failed'."; exit 0 ;;
   "") ;;
   *) echo "scripts/test.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
 esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-scripts/install-deps.sh || { echo "dependency install failed"; exit 2; }
-jobs=$(nproc)
-
 . scripts/lib/build.sh
+start=$SECONDS
+scripts/install-deps.sh test || { echo "dependency install failed"; exit 2; }
+note_time install "$((SECONDS - start))"
+jobs=$(nproc)
 
 status=0
 passed=0
@@ -30,8 +31,10 @@ run_tree() {
   echo "== $preset: tests"
   local report="$here/build/$preset-tests.xml"
   rm -f "$report"
+  local start=$SECONDS
   ctest --preset "$preset" -j"$jobs" --output-junit "$report"
   local rc=$?
+  note_time "$preset tests" "$((SECONDS - start))"
   [ $rc -eq 0 ] || status=1
   local counts
   if [ -f "$report" ] && counts=$(python3 scripts/lib/junit-counts.py "$report"); then
@@ -53,5 +56,6 @@ run_tree fuzz
 run_tree web
 
 echo "== summary: ${summary[*]}"
+time_summary
 echo "$passed passed, $failed failed"
 exit $status

@@ -15,6 +15,7 @@
 #include "plugin/facts.h"
 #include "plugin/state.h"
 #include "spawn/create.h"
+#include "spawn/pair_paths.h"
 #include "spawn/spawn.h"
 
 constexpr std::uint32_t MaxSpawnsPerLevel = 12;
@@ -56,19 +57,10 @@ static bool ToAnsiPath(const wchar_t* path, char (&ansi)[MAX_PATH]) {
 static std::uint32_t LoadModelPair(const wchar_t* name) {
     wchar_t mdlPath[MAX_PATH];
     wchar_t texPath[MAX_PATH];
-    if (FAILED(StringCchPrintfW(mdlPath, MAX_PATH, L"%ls\\%ls", gModModelsDir, name))) {
+    if (!FormPairPaths(gModModelsDir, name, mdlPath, texPath)) {
         Report("The model path is too long.");
         return 0;
     }
-    // The formatting succeeded, so the path and its terminator fit in the TEX path's buffer too.
-    std::uint32_t length = 0;
-    for (; length < 259 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];
-    texPath[length] = L'\0';
-    // Only the extension changes; the base name keeps its case (Wolf.MDL pairs with Wolf.tex).
-    texPath[length - 4] = L'.';
-    texPath[length - 3] = L't';
-    texPath[length - 2] = L'e';
-    texPath[length - 1] = L'x';
 
     char mdlAnsi[MAX_PATH];
     char texAnsi[MAX_PATH];
@@ -118,6 +110,16 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     return slot.model;
 }
 
+// The cache key against a listed name, code unit for code unit. A locale comparison gives some
+// characters no weight (a soft hyphen, a zero-width joiner), so two different files of one
+// folder could share a slot; the listing gives a file's name the same way every time.
+static bool SameName(const wchar_t* key, const wchar_t* name) {
+    std::uint32_t i = 0;
+    for (; key[i] != L'\0'; ++i)
+        if (key[i] != name[i]) return false;
+    return name[i] == L'\0';
+}
+
 void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     const wchar_t* const name = gEntryFiles[entry];
     const int n = lstrlenW(name);
@@ -141,7 +143,7 @@ void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     }
 
     for (std::uint32_t i = 0; i < gModelCacheCount; ++i) {
-        if (lstrcmpiW(gModelCache[i].fileName, name) != 0) continue;
+        if (!SameName(gModelCache[i].fileName, name)) continue;
         if (gModelCache[i].model == 0) {
             Report("This pair failed to load. Restart the game to retry it.");
             return;

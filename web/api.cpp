@@ -3,6 +3,7 @@
 // three buffers that the worker reads with qc_result_ptr/qc_result_len: 0 the lines that
 // `quenmarl-check --json --why` prints, 1 its error lines, 2 a JSON view for the page (labels,
 // status line, explanations).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,8 +31,20 @@ struct Folder {
 Folder gFolder;
 std::string gResult[3];
 
+// A string or block from the page: a null pointer with a size (an allocation that failed) holds
+// nothing.
+bool Given(const void* data, std::uint32_t size) { return data != nullptr || size == 0; }
+
 std::string Arg(const char* data, std::uint32_t size) {
-    return std::string(data, size);
+    return Given(data, size) ? std::string(data, size) : std::string();
+}
+
+// A file size from the page as the reader sees it: a size that is no whole number of bytes
+// (negative, NaN, infinite, fractional) is a failed read; one beyond 64 bits is as large as any.
+bool FileSize(double size, std::uint64_t& out) {
+    if (!std::isfinite(size) || size < 0 || std::floor(size) != size) return false;
+    out = size >= 18446744073709551616.0 ? UINT64_MAX : static_cast<std::uint64_t>(size);
+    return true;
 }
 
 void Clear() {
@@ -54,7 +67,16 @@ std::string ViewList(const std::vector<std::string>& items) {
 
 FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
     FileBytes f;
-    f.read = static_cast<ReadStatus>(read);
+    // A read code the module does not know is a failed read.
+    f.read = read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
+                 ? static_cast<ReadStatus>(read)
+                 : ReadStatus::Failed;
+    // Bytes that never reached the module (its allocation failed) were not read.
+    if (f.read == ReadStatus::Ok && !Given(data, size)) {
+        f.read = ReadStatus::Failed;
+        data = nullptr;
+        size = 0;
+    }
     f.data = data;
     f.size = size;
     return f;
@@ -175,23 +197,25 @@ QC_EXPORT(qc_free) void qc_free(void* p) {
     std::free(p);
 }
 
+// `which` beyond the three buffers: null and 0.
 QC_EXPORT(qc_result_ptr) const char* qc_result_ptr(int which) {
-    return gResult[which].data();
+    return which >= 0 && which < 3 ? gResult[which].data() : nullptr;
 }
 
 QC_EXPORT(qc_result_len) std::uint32_t qc_result_len(int which) {
-    return static_cast<std::uint32_t>(gResult[which].size());
+    return which >= 0 && which < 3 ? static_cast<std::uint32_t>(gResult[which].size()) : 0;
 }
 
 // The reader's verdict on a file of `size` bytes (a double holds every size a browser gives):
 // the ReadStatus value, 0 when it is to be read.
 QC_EXPORT(qc_size_status) int qc_size_status(double size) {
-    return static_cast<int>(SizeStatus(size < 0 ? 0 : static_cast<std::uint64_t>(size)));
+    std::uint64_t bytes = 0;
+    return static_cast<int>(FileSize(size, bytes) ? SizeStatus(bytes) : ReadStatus::Failed);
 }
 
 // 0 MDL, 1 TEX, 2 neither, by the name alone.
 QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
-    return static_cast<int>(KindOf(std::string_view(name, size)));
+    return static_cast<int>(KindOf(Arg(name, size)));
 }
 
 // A path dropped by itself that is neither a folder nor a model file: its JSON line and its error line.
@@ -262,8 +286,12 @@ QC_EXPORT(qc_folder_pair) int qc_folder_pair(std::uint32_t index, int mdlRead, c
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
+    // An acceptable pair: the plug-in's first report once the engine has loaded it.
+    const std::string first =
+        p.message == nullptr ? "Loaded ModModels archive, internal model " + TextName(ModelName(p.mdl.model)) + "." : "";
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
-                 ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"text\":" + ViewString(text) +
+                 ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
+                 ",\"text\":" + ViewString(text) +
                  ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;
 }
@@ -319,12 +347,13 @@ QC_EXPORT(qc_read_failed) int qc_read_failed() {
 
 // 1 when a file dropped by itself is a game executable, for the game-build check.
 QC_EXPORT(qc_is_game) int qc_is_game(const char* name, std::uint32_t size) {
-    return IsExecutableName(std::string_view(name, size)) ? 1 : 0;
+    return IsExecutableName(Arg(name, size)) ? 1 : 0;
 }
 
 // The game-build check's read verdict on an executable of `size` bytes: 0 to read it.
 QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
-    return static_cast<int>(GameSizeStatus(size < 0 ? 0 : static_cast<std::uint64_t>(size)));
+    std::uint64_t bytes = 0;
+    return static_cast<int>(FileSize(size, bytes) ? GameSizeStatus(bytes) : ReadStatus::Failed);
 }
 
 // The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
@@ -334,13 +363,14 @@ QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int r
                                std::uint32_t size) {
     Clear();
     const std::string name = Arg(given, givenSize);
-    if (static_cast<ReadStatus>(read) != ReadStatus::Ok) {
-        gResult[0] = GameReadJson(name, static_cast<ReadStatus>(read));
-        gResult[1] = GameReadNote(name, static_cast<ReadStatus>(read));
+    const FileBytes file = Bytes(read, data, size);
+    if (file.read != ReadStatus::Ok) {
+        gResult[0] = GameReadJson(name, file.read);
+        gResult[1] = GameReadNote(name, file.read);
         gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
         return kError;
     }
-    const GameReport report = CheckGameImage(data, size);
+    const GameReport report = CheckGameImage(file.data, file.size);
     gResult[0] = GameLine(name, report, true);
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);

@@ -7,7 +7,7 @@
 // Runs alternate between the two sides; each figure is a ratio of medians. Prints the figures as
 // lines "@row\tfigure\tvalue\tgoal\tmet" and "@note\ttext" for scripts/bench.sh.
 //
-//   node bench.mjs --site DIR --check QUENMARL_CHECK --judge WEB_JUDGE_BENCH --file MODEL
+//   node bench.mjs --site DIR --check QUENMARL_CHECK --judge WEB_JUDGE_BENCH --file MODEL [--reader MINIMAL_READER]
 //                  [--chromium PATH] [--runs N]
 import {spawnSync} from 'node:child_process';
 import {statSync} from 'node:fs';
@@ -21,12 +21,14 @@ const puppeteer = createRequire(new URL('../../web/package.json', import.meta.ur
 
 const {values: opt} = parseArgs({options: {
   site: {type: 'string'}, check: {type: 'string'}, judge: {type: 'string'}, file: {type: 'string'},
+  reader: {type: 'string'},
   chromium: {type: 'string', default: '/usr/bin/chromium'}, runs: {type: 'string', default: '15'},
 }});
 for (const k of ['site', 'check', 'judge', 'file']) {
   if (!opt[k]) throw new Error(`--${k} is required`);
   opt[k] = resolve(opt[k]);
 }
+if (opt.reader) opt.reader = resolve(opt.reader);
 const runs = Number(opt.runs);
 const size = statSync(opt.file).size;
 
@@ -40,6 +42,16 @@ function nativeRun() {
   const t1 = process.hrtime.bigint();
   if (r.status !== 0 && r.status !== 1) throw new Error(`quenmarl-check failed: ${r.stderr}`);
   return {ms: Number(t1 - t0) / 1e6, out: r.stdout};
+}
+
+// The least a program must do with the file: `minimal-reader FILE` opens it, asks its size,
+// reads it whole and closes it.
+function readerRun() {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync(opt.reader, [opt.file]);
+  const t1 = process.hrtime.bigint();
+  if (r.status !== 0) throw new Error(`minimal-reader failed: ${r.stderr}`);
+  return {ms: Number(t1 - t0) / 1e6};
 }
 
 const {server, url} = await serve(opt.site);
@@ -72,9 +84,16 @@ try {
   const inPage = [];
   const want = nativeRun().out;
   let sameOutput = (await pageRun()).out === want;
+  const reader = [];
+  const sides = opt.reader ? ['native', 'page', 'reader'] : ['native', 'page'];
   for (let i = 0; i < runs; i += 1) {
-    const order = i % 2 === 0 ? ['native', 'page'] : ['page', 'native'];
+    // The order turns from run to run.
+    const order = sides.map((_, k) => sides[(k + i) % sides.length]);
     for (const side of order) {
+      if (side === 'reader') {
+        reader.push(readerRun().ms);
+        continue;
+      }
       const r = side === 'native' ? nativeRun() : await pageRun();
       (side === 'native' ? native : inPage).push(r.ms);
       sameOutput &&= r.out === want;
@@ -119,6 +138,13 @@ try {
   console.log(['@row', `web page, ${mib} MiB model dropped: drop to verdict / native quenmarl-check run`,
                `${whole.toFixed(2)} (${ms(median(inPage))} / ${ms(median(native))})`, '<= 3',
                whole <= 3 && sameOutput ? 'met' : 'NOT MET'].join('\t'));
+  if (opt.reader) {
+    const overReader = median(inPage) / median(reader);
+    console.log(['@row', `web page, ${mib} MiB model dropped: drop to verdict / a minimal native reader of the file ` +
+                 '(open, size, one read, close) as a process',
+                 `${overReader.toFixed(2)} (${ms(median(inPage))} / ${ms(median(reader))}; the native checker ` +
+                 `${(median(native) / median(reader)).toFixed(2)})`, '(information)', '-'].join('\t'));
+  }
   console.log(['@row', `web page, ${mib} MiB model: judging in WebAssembly / native judging`,
                `${judged.toFixed(2)} (${ms(median(wasmTimes))} / ${ms(nativeJudge)})`, '<= 3',
                judged <= 3 ? 'met' : 'NOT MET'].join('\t'));

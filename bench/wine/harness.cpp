@@ -147,4 +147,14 @@ void Note(const std::string& line) {
     std::fflush(stdout);
 }
 
+std::string Met(bool met) { return met ? "met" : "NOT MET"; }
+
+void NotMeasured(const std::string& figure, const std::string& goal, const std::string& why) {
+    Emit({figure, "not measured: " + why, goal, "-"});
+}
+
+std::string RatioValue(const Spread& s, double plugin, double bare) {
+    return Format("%s (%s / %s)", Show(s, 3).c_str(), Duration(plugin).c_str(), Duration(bare).c_str());
+}
+
 }  // namespace qbench

@@ -59,4 +59,11 @@ void Emit(const Row& row);
 // Prints an explanatory line under the table's rows (raw times, checks).
 void Note(const std::string& line);
 
+// "met" or "NOT MET".
+std::string Met(bool met);
+// The row of a figure that could not be taken, saying why.
+void NotMeasured(const std::string& figure, const std::string& goal, const std::string& why);
+// "1.043 [1.031-1.058] (2.10 us / 2.01 us)": a ratio's spread and the two medians behind it.
+std::string RatioValue(const Spread& s, double plugin, double bare);
+
 }  // namespace qbench

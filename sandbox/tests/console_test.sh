@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quenmarl-sandbox.exe interactive in a console: Wine's console on a tmux terminal of 130 x 40,
 # driven by key presses as a person would type them. The menu opens with F6, the selection moves
-# and wraps, Enter spawns, the world beside the menu shows the NPC, and q quits with status 0.
+# and wraps, Enter spawns, the world beside the menu shows the NPC (its row cut with "..." where
+# it is longer than the panel), and q quits with status 0 and leaves nothing of its screen.
 # Usage: console_test.sh WINE-RUN SANDBOX-EXE WORK-DIR
 set -u
 wine_run=$1 exe=$2 work=$3
@@ -38,7 +39,7 @@ expect "Up from the behaviour row wraps round to the last entry" " >  Wolf.mdl"
 t send-keys Enter
 wait_for "frame 6 " || exit 1
 wait_for "    Static NPC spawned. HP 100." || exit 1
-expect "the spawn shows in the world" "QELCustomNPC1(hunter) (100.99, 201.32, 5.00)"
+expect "the spawn shows in the world, cut to the panel" "QELCustomNPC1(hunter) (100.99, 201.32, 5.00..."
 expect "the log beside the world" "Loaded ModModels archive, internal model Wolf."
 t send-keys Escape
 wait_for "frame 7 " || exit 1
@@ -47,5 +48,8 @@ t send-keys q
 for i in $(seq 1 600); do [ -s "$work/exit-status" ] && break; sleep 0.1; done
 status=$(cat "$work/exit-status" 2>/dev/null)
 if [ "$status" = 0 ]; then echo "ok: q quits with status 0"; else echo "FAIL: q gave status '${status}'"; cat "$work/stderr.log"; fail=1; fi
+# (Wine's console on a terminal does not draw its earlier output again; a Windows console shows
+# it, as the sandbox draws in a screen buffer of its own.)
+if screen | grep -qF "frame 7"; then echo "FAIL: the sandbox's screen is left behind"; screen; fail=1; else echo "ok: nothing of the sandbox's screen is left"; fi
 [ $fail -eq 0 ] && echo "the console session works"
 exit $fail

@@ -627,13 +627,14 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
         "tap:F6\n"
         "front:other\n"
         "tap:ESC\n"        // not in front: Esc is not polled, the menu stays drawn
-        "front:host\n"     // back in front: the pending press is polled and closes the menu
-        "tap:F6\n"
-        "player:none\n"    // no player: the menu closes
+        "front:host\n"     // back in front: the press made elsewhere does not count
+        "tap:F6\n"         // closes
+        "player:none\n"
         "player:back\n"
-        "tap:F6\n");
-    ASSERT_EQ(frames.size(), 8u);
-    const bool drawn[] = {true, true, true, false, true, false, false, true};
+        "tap:F6\n"
+        "player:none\n");  // no player: the menu closes
+    ASSERT_EQ(frames.size(), 9u);
+    const bool drawn[] = {true, true, true, true, false, false, false, true, false};
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(!frames[k].draw.empty(), drawn[k]) << "frame " << k + 1;
 }
 
@@ -678,9 +679,10 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
     EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
     EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
     EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
-    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl shares its slot.
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl is another name,
+    // with a cache slot of its own.
     EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
-    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
 }
 
 // ---- Level files ---------------------------------------------------------------------------------
@@ -695,15 +697,20 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"{\"ai\": {\"rosterIndx\": 3}}", "ai.rosterIndx: unknown key"},
-        {"{\"create\": {\"refuse\": 1}}", "create.refuse: must be true or false"},
+        {"{\"ai\": {\"rosterIndx\": 3}}", "ai.rosterIndx (line 1, column 23): unknown key"},
+        {"{\"create\": {\"refuse\": 1}}", "create.refuse (line 1, column 23): must be true or false"},
         {"{\"engine\": {\"fault\": \"word4\"}}",
-         "engine.fault: must be one of none, zeroResult, word0, word1, word2, word3, noModel, zeroCell, not \"word4\""},
-        {"{\"templateList\": [\"nobody\"]}", "templateList[0]: names no template of \"templates\": \"nobody\""},
-        {"{\"leader\": {\"index\": 256}}", "leader.index: must lie between 0 and 255"},
-        {"{\"player\": {\"position\": [1, 2]}}", "player.position: must be an array of three numbers"},
-        {"{\"changes\": [{\"disownPacks\": true}]}", "changes[0].frame: is missing: the frame before which the change is made"},
-        {"[]", "the level: must be an object"},
+         "engine.fault (line 1, column 22): must be one of none, zeroResult, word0, word1, word2, word3, noModel, "
+         "zeroCell, not \"word4\""},
+        {"{\"templateList\": [\"nobody\"]}",
+         "templateList[0] (line 1, column 19): names no template of \"templates\": \"nobody\""},
+        {"{\"leader\": {\"index\": 256}}", "leader.index (line 1, column 22): must lie between 0 and 255"},
+        {"{\"player\": {\"position\": [1, 2]}}",
+         "player.position (line 1, column 25): must be an array of three numbers"},
+        // A missing key is placed at its object.
+        {"{\"changes\": [\n  {\"disownPacks\": true}]}",
+         "changes[0].frame (line 2, column 3): is missing: the frame before which the change is made"},
+        {"[]", "the level (line 1, column 1): must be an object"},
     };
     for (const Case& c : cases) {
         sandbox::LevelOptions level;
@@ -722,6 +729,80 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
     EXPECT_EQ(level.templates.at(0).word, 0xA11CE5u);
     EXPECT_FALSE(level.templates.at(0).hasHeadName);
     EXPECT_EQ(level.loadContext, 7u);
+}
+
+// Files made to hurt the reader: each gives one error that names its place, and nothing more.
+TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
+    auto nested = [](int levels) {
+        std::string text = "{\"templateList\": [";
+        for (int k = 0; k < levels; ++k) text += "{\"node\": ";
+        text += "null";
+        for (int k = 0; k < levels; ++k) text += "}";
+        return text + "]}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"NUL in a key", "{\"\\u0000\": null}", "\\x00 (line 1, column 12): unknown key"},
+        {"NUL in a value", "{\"engine\": {\"fault\": \"no\\u0000ne\"}}",
+         "engine.fault (line 1, column 22): must be one of none, zeroResult, word0, word1, word2, word3, noModel, "
+         "zeroCell, not \"no\\x00ne\""},
+        {"control byte in a key", "{\"a\\u001bb\": 1}", "a\\x1Bb (line 1, column 14): unknown key"},
+        {"invalid UTF-8 byte", "{\"comment\": \"\xff\"}",
+         "not JSON: parse error at line 1, column 14: syntax error while parsing value - invalid string: "
+         "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
+        {"UTF-8 kept whole", "{\"engine\": {\"fault\": \"n\xc3\xa9\"}}",
+         "engine.fault (line 1, column 22): must be one of none, zeroResult, word0, word1, word2, word3, noModel, "
+         "zeroCell, not \"n\xc3\xa9\""},
+        {"nesting past the limit", nested(20000),
+         "templateList[0].node.node.node.node.node.node.node.node.node.node.node.node.node.node (line 1, "
+         "column 145): arrays and objects nest deeper than 16 levels"},
+        {"arrays nested past the limit", std::string(17, '[') + std::string(17, ']'),
+         "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0] (line 1, column 17): arrays and objects nest deeper "
+         "than 16 levels"},
+        {"times beyond the bound", "{\"templateList\": [{\"node\": null, \"times\": 100001}]}",
+         "templateList[0].times (line 1, column 43): must lie between 0 and 100000"},
+        {"times adding up beyond the bound",
+         "{\"templateList\": [{\"node\": null, \"times\": 60000},\n {\"node\": null, \"times\": 60000}]}",
+         "templateList[1] (line 2, column 2): brings the list to 120000 nodes; at most 100000 in all"},
+        {"an index that wraps to -1", "{\"ai\": {\"rosterIndex\": 18446744073709551615}}",
+         "ai.rosterIndex (line 1, column 24): must lie between -1 and 255"},
+        {"an integer past 64 bits", "{\"ai\": {\"rosterIndex\": 18446744073709551616}}",
+         "ai.rosterIndex (line 1, column 24): must be an integer (or a string \"0x...\")"},
+        {"a health beyond a float", "{\"create\": {\"health\": 1e39}}",
+         "create.health (line 1, column 23): must be a number that a float holds (at most 3.4e38 either way)"},
+        {"a number beyond a double", "{\"create\": {\"health\": -1e400}}",
+         "create.health (line 1, column 23): the number is beyond the range of a double"},
+        {"a long value cut in the message", "{\"engine\": {\"fault\": \"" + std::string(100, 'x') + "\"}}",
+         "engine.fault (line 1, column 22): must be one of none, zeroResult, word0, word1, word2, word3, noModel, "
+         "zeroCell, not \"" + std::string(60, 'x') + "...\""},
+        {"too many templates", "{\"templates\": [" + [] {
+             std::string t = "{}";
+             for (int k = 0; k < 1024; ++k) t += ", {}";
+             return t;
+         }() + "]}",
+         "templates (line 1, column 15): holds 1025 templates; at most 1024"},
+        {"a file past the size limit", std::string(sandbox::kMaxLevelBytes + 1, ' '),
+         "the level: the file holds 1048577 bytes; at most 1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox::LevelOptions level;
+        std::string error;
+        EXPECT_FALSE(sandbox::ParseLevel(c.text, level, error));
+        EXPECT_EQ(error, c.error);
+    }
+    // At the bounds the level is read.
+    sandbox::LevelOptions level;
+    std::string error;
+    EXPECT_TRUE(sandbox::ParseLevel(nested(14), level, error)) << error;
+    EXPECT_TRUE(sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 50000}, {\"node\": null, \"times\": "
+                                    "50000}], \"create\": {\"health\": 3.4e38}, \"ai\": {\"rosterIndex\": 255}}",
+                                    level, error))
+        << error;
+    EXPECT_EQ(level.list.size(), 2u);
 }
 
 // Every documented level file, with the script of the docs, gives the report the docs name.
@@ -892,6 +973,33 @@ TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
     const std::string out = sandbox::RenderTerminal(r.draw, w, r.status, 5, 80, 24);
     EXPECT_EQ(out.find('\n'), std::string::npos);
     EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
+}
+
+// A line longer than its cells ends in "..."; one that fits is kept whole.
+TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
+    struct Case {
+        const char* text;
+        int width;
+        const char* fitted;
+    } cases[] = {
+        {"hunter in QELCustomPack1", 0, "hunter in QELCustomPack1"},
+        {"hunter in QELCustomPack1", 24, "hunter in QELCustomPack1"},
+        {"hunter in QELCustomPack1", 23, "hunter in QELCustomP..."},
+        {"hunter", 3, "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sandbox::FitCells(c.text, c.width), c.fitted) << c.text << " in " << c.width;
+    // The NPC rows of the world, beside the menu and at its foot.
+    sandbox::WorldView w;
+    w.npcs.push_back({"QEL_" + std::string(60, 'W') + "_01", 12345.67f, -2345.5f, 5.25f, 100.0f, "hunter (fallback)",
+                      "QELCustomPack12"});
+    const auto compact = sandbox::RenderCompactWorld(w, "Static NPC spawned. HP 100.", 80);
+    const auto panel = sandbox::RenderWorld(w, "Static NPC spawned. HP 100.", 50);
+    for (const std::string& row : {compact.at(1), panel.at(2)}) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(row.size(), row == compact.at(1) ? 80u : 50u);
+        EXPECT_THAT(row, testing::EndsWith("..."));
+    }
+    EXPECT_EQ(compact.at(2), "Status: Static NPC spawned. HP 100.");
 }
 
 TEST(PluginFileTest, ANonDllIsRefusedInWords) {

@@ -739,4 +739,45 @@ TEST(Mdl, FramesAtTheLowestAllowedOffsetAreAccepted) {
     }
 }
 
+// The model entry or the model record moved into the pad area so that it ends exactly at the
+// table T, the highest place it may have; one byte further it would run into the table.
+Image WithModelPartEndingAtTable(bool record) {
+    MdlSpec spec = BaseSpec();
+    spec.relocationEntries = 400;
+    const qelkit::MdlImage built = qelkit::BuildMdl(spec);
+    const MdlLayout& l = built.layout;
+    Image i = built.bytes;
+    const std::uint32_t size = record ? 32u : 16u, at = l.relocationTable - size;
+    EXPECT_GE(at, l.padArea);
+    const Image part(i.begin() + (record ? l.modelRecord : l.modelEntry),
+                     i.begin() + (record ? l.modelRecord : l.modelEntry) + size);
+    std::copy(part.begin(), part.end(), i.begin() + at);
+    if (record) {
+        Put32(i, l.modelEntry + 8, at);
+        const std::uint32_t oldHead = l.modelRecord + 20, head = at + 20;
+        for (const std::uint32_t e : l.meshEntries) {
+            if (Get32(i, e) == oldHead) Put32(i, e, head);
+            if (Get32(i, e + 4) == oldHead) Put32(i, e + 4, head);
+            Put32(i, e + 16, at);
+        }
+    } else {
+        Put32(i, 32, at);
+        Put32(i, 36, at);
+    }
+    // One relocation entry, listing the model list head; the rest of the table is trailing bytes.
+    Put32(i, 20, 1);
+    Put32(i, l.relocationTable, 32);
+    return i;
+}
+
+TEST(Mdl, ModelEntryAndRecordEndingAtTheTableAreAccepted) {
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "model record" : "model entry");
+        const Image image = WithModelPartEndingAtTable(record);
+        const qeltest::MdlVerdict verdict = RunMdl(image);
+        EXPECT_TRUE(verdict.accepted) << qeltest::Describe(verdict.why);
+        EXPECT_EQ(2u, verdict.out.meshCount);
+    }
+}
+
 }  // namespace

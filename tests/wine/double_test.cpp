@@ -3,6 +3,8 @@
 
 #include "fixture.h"
 #include "imports.h"
+#include "menu_helpers.h"
+#include "stubs.h"
 
 namespace {
 
@@ -73,6 +75,110 @@ TEST_F(DoubleTest, CpuStateTheHostSetIsCheckedOnReturn) {
 TEST_F(DoubleTest, HostCallsAreCheckedForTheStateToo) {
     dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&CallsTheHostWithTheDirectionFlagSet));
     EXPECT_THAT(TakeFaults(), ElementsAre("HostSetLoadContext: called with the direction flag set"));
+}
+
+// The host's text call made in a state the host never gives, then that state put back: one
+// fault naming the call, and the double's own code, which runs in its own state, still records
+// the call exactly. The floats go as their bits, so that the stand-ins use no float register.
+constexpr char kStateLine[] = "a line drawn in a foreign state";
+constexpr std::uint32_t kStateFloats[4] = {0x3FC00000, 0x40100000, 0x3F000000, 0x3F400000};  // 1.5 2.25 0.5 0.75
+const std::uint16_t kOtherControlWord = 0x037F;  // 64-bit precision, as a fresh x87 starts
+const std::uint32_t kOtherMxcsr = 0x7F80;        // rounds toward zero, no flush-to-zero
+// The state the call handed back: EFLAGS, the x87 control word and MXCSR.
+std::uint32_t gFlagsAfter, gMxcsrAfter;
+std::uint16_t gControlWordAfter;
+void DrawStateLine() {
+    reinterpret_cast<void (*)(const char*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, int, int)>(
+        0x5443A0)(kStateLine, kStateFloats[0], kStateFloats[1], kStateFloats[2], kStateFloats[3], 3, 4);
+    asm volatile("pushfl\n\tpopl %0\n\tfnstcw %1\n\tstmxcsr %2"
+                 : "=m"(gFlagsAfter), "=m"(gControlWordAfter), "=m"(gMxcsrAfter)::"memory");
+}
+void DrawsWithTheDirectionFlagSet() {
+    asm volatile("std" ::: "memory");
+    DrawStateLine();
+    asm volatile("cld" ::: "memory");
+}
+void DrawsWithAnotherX87ControlWord() {
+    asm volatile("fldcw %0" ::"m"(kOtherControlWord) : "memory");
+    DrawStateLine();
+    asm volatile("fldcw %0" ::"m"(dbl::HostX87ControlWord) : "memory");
+}
+void DrawsWithAFullX87Stack() {
+    asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1" ::: "memory");
+    DrawStateLine();
+    asm volatile("ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
+                 "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)" ::: "memory");
+}
+void DrawsWithOtherMxcsrControlBits() {
+    asm volatile("ldmxcsr %0" ::"m"(kOtherMxcsr) : "memory");
+    DrawStateLine();
+    asm volatile("ldmxcsr %0" ::"m"(dbl::HostMxcsr) : "memory");
+}
+
+// The state the double's implementation of the text call ran in, noted by a wrapper around it.
+struct StateSeen {
+    std::uint32_t flags, env[7], mxcsr;
+    std::uint16_t controlWord;
+} gImplState;
+void (*gDrawLineImpl)(const char*, float, float, float, float, int, int);
+void NotingDrawLine(const char* text, float x, float y, float sx, float sy, int i0, int i1) {
+    asm volatile("pushfl\n\tpopl %0\n\tfnstcw %1\n\tfnstenv %2\n\tfldenv %2\n\tstmxcsr %3"
+                 : "=m"(gImplState.flags), "=m"(gImplState.controlWord), "=m"(gImplState.env), "=m"(gImplState.mxcsr)
+                 :
+                 : "memory");
+    gDrawLineImpl(text, x, y, sx, sy, i0, i1);
+}
+
+TEST_F(DoubleTest, AHostCallInAForeignStateIsOneFaultNamingTheCall) {
+    const std::uint32_t index = dbl::StubIndex("HostDrawText");
+    std::uint32_t count = 0;
+    const dbl::StubSpec spec = dbl::Stubs(count)[index];
+    gDrawLineImpl = reinterpret_cast<decltype(gDrawLineImpl)>(spec.impl);
+    dbl::SetStubImpl(index, reinterpret_cast<void*>(&NotingDrawLine), spec.popBytes);
+    struct PutBack {
+        std::uint32_t index;
+        dbl::StubSpec spec;
+        ~PutBack() { dbl::SetStubImpl(index, spec.impl, spec.popBytes); }
+    } putBack{index, spec};
+
+    struct Case {
+        const char* what;
+        void (*fn)();
+        const char* fault;
+        std::uint16_t controlWord;  // what the caller has after the call: its own control words
+        std::uint32_t mxcsr;
+    };
+    const Case cases[] = {
+        {"direction flag", &DrawsWithTheDirectionFlagSet, "HostDrawText: called with the direction flag set",
+         dbl::HostX87ControlWord, dbl::HostMxcsr},
+        {"x87 control word", &DrawsWithAnotherX87ControlWord, "HostDrawText: called with another x87 control word",
+         kOtherControlWord, dbl::HostMxcsr},
+        {"x87 registers", &DrawsWithAFullX87Stack, "HostDrawText: called with x87 registers in use",
+         dbl::HostX87ControlWord, dbl::HostMxcsr},
+        {"MXCSR", &DrawsWithOtherMxcsrControlBits, "HostDrawText: called with other MXCSR control bits",
+         dbl::HostX87ControlWord, kOtherMxcsr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w().calls.clear();
+        dbl::EnterPlugin("test entry", reinterpret_cast<void*>(c.fn));
+        EXPECT_THAT(TakeFaults(), ElementsAre(c.fault));
+        EXPECT_EQ(gFlagsAfter & 0x400u, 0u) << "the direction flag comes back clear";
+        EXPECT_EQ(gControlWordAfter, c.controlWord);
+        EXPECT_EQ(gMxcsrAfter & ~0x3Fu, c.mxcsr);
+        // The implementation ran in the state the host gives, whatever the caller's was.
+        EXPECT_EQ(gImplState.flags & 0x400u, 0u);
+        EXPECT_EQ(gImplState.controlWord, dbl::HostX87ControlWord);
+        EXPECT_EQ(gImplState.env[2] & 0xFFFFu, 0xFFFFu) << "an empty x87 stack";
+        EXPECT_EQ(gImplState.mxcsr & ~0x3Fu, dbl::HostMxcsr);
+        const auto drawn = w().CallsOf("HostDrawText");
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0].args.size(), 7u);
+        EXPECT_EQ(drawn[0].args[0].s, kStateLine);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(qtest::Bits(drawn[0].args[1 + i].f), kStateFloats[i]) << "float " << i;
+        EXPECT_EQ(drawn[0].args[5].i, 3);
+        EXPECT_EQ(drawn[0].args[6].i, 4);
+    }
 }
 
 TEST_F(DoubleTest, ACrashFailsOnlyItsTestWithTheAddressAndTheLastHostCall) {

@@ -2,6 +2,8 @@
 // acting on rows. Every case is driven through the keyboard model and read back from what
 // the frame drew.
 
+#include <functional>
+
 #include "fixture.h"
 #include "menu_helpers.h"
 
@@ -266,20 +268,23 @@ TEST_F(MenuTest, MenuKeysAreNotPolledWhileClosed) {
     qtest::SetPlayer(qtest::TestPlayer());
     imports().front = dbl::Front::Host;
     ASSERT_TRUE(qtest::OpenMenu());
-    EXPECT_EQ(Selected(), kRescan) << "the Down tap made while closed counts when F6 opens";
+    EXPECT_EQ(Selected(), kStatic) << "the Down tap made while closed does not count when F6 opens";
+    EXPECT_EQ(keys().queries[VK_DOWN], 1u) << "it was polled in the opening frame";
 }
 
-TEST_F(MenuTest, MenuKeysCountInTheFrameThatOpensTheMenu) {
+TEST_F(MenuTest, OnlyMenuKeysDownCountInTheFrameThatOpensTheMenu) {
     TapFrame({VK_F6, VK_ESCAPE});
-    EXPECT_FALSE(MenuDrawn()) << "Esc with F6 opens and closes in one frame";
-    EXPECT_EQ(Searches(), 2u) << "the opening still rescanned";
+    EXPECT_TRUE(MenuDrawn()) << "an Esc tap made with F6 is not a press of the open menu";
+    EXPECT_EQ(Searches(), 2u) << "the opening rescanned";
+    TapFrame({VK_ESCAPE});
+    ASSERT_FALSE(MenuDrawn());
 
     TapFrame({VK_F6, VK_RETURN});
-    EXPECT_EQ(Selected(), kHunter) << "Enter with F6 acts on the behaviour row at once";
+    EXPECT_EQ(Selected(), kStatic) << "an Enter tap made with F6 does not act on the behaviour row";
+    TapFrame({VK_ESCAPE});
 
     // A held key counts again after each closing, which forgets it.
     const auto labels = ListModels(3);
-    TapFrame({VK_ESCAPE});
     keys().Press(VK_DOWN);
     TapFrame({VK_F6});
     EXPECT_EQ(Selected(), labels[1]);
@@ -289,5 +294,120 @@ TEST_F(MenuTest, MenuKeysCountInTheFrameThatOpensTheMenu) {
     TapFrame({VK_F6});
     EXPECT_EQ(Selected(), labels[1]) << "still held: counted again after the closing";
 }
+
+// A menu key's "pressed since the last poll" counts only when that poll was in the previous
+// frame: presses made during play, without a player or in another window never act later,
+// while a key that is down when F6 opens the menu acts in that frame.
+struct StaleKeyCase {
+    const char* what;
+    std::function<void(dbl::Keyboard&, dbl::Imports&)> play;  // from a closed menu over three models
+    bool open;     // the menu is drawn in the last frame
+    int row;       // the row then selected, when open
+    bool spawned;  // Enter reached the spawn
+};
+
+void PrintTo(const StaleKeyCase& c, std::ostream* os) { *os << c.what; }
+
+class MenuStaleKeyTest : public MenuTest, public testing::WithParamInterface<StaleKeyCase> {};
+
+TEST_P(MenuStaleKeyTest, ActsOnlyOnPressesOfNow) {
+    const StaleKeyCase& c = GetParam();
+    const auto labels = ListModels(3);
+    c.play(keys(), imports());
+    EXPECT_EQ(MenuDrawn(), c.open);
+    if (c.open) {
+        EXPECT_EQ(Selected(), c.row == 0 ? kStatic : c.row == 1 ? kRescan : labels.at(c.row - 2));
+        dbl::RunFrame();
+        EXPECT_TRUE(MenuDrawn()) << "the menu stays open";
+    }
+    EXPECT_EQ(w().CountOf("HostFindTemplateByName"), c.spawned ? 1u : 0u) << "the spawn's first host call";
+}
+
+const StaleKeyCase kStaleKeys[] = {
+    {"EnterTappedWhileClosed",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         k.Tap(VK_RETURN);
+         dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     true, 2, false},
+    {"EnterTappedLongBeforeF6",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         k.Tap(VK_RETURN);
+         for (int i = 0; i < 100; ++i) dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     true, 2, false},
+    {"EnterTappedWithF6", [](dbl::Keyboard&, dbl::Imports&) { TapFrame({VK_RETURN, VK_F6}); }, true, 2, false},
+    {"EscTappedWhileClosed",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         k.Tap(VK_ESCAPE);
+         dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     true, 2, false},
+    {"DownTappedWhileTheOpenMenuIsNotInFront",
+     [](dbl::Keyboard& k, dbl::Imports& i) {
+         TapFrame({VK_F6});
+         i.front = dbl::Front::Other;
+         k.Tap(VK_DOWN);
+         dbl::RunFrame();
+         i.front = dbl::Front::Host;
+         dbl::RunFrame();
+     },
+     true, 2, false},
+    {"EnterTappedWhileTheOpenMenuIsNotInFront",
+     [](dbl::Keyboard& k, dbl::Imports& i) {
+         TapFrame({VK_F6});
+         i.front = dbl::Front::None;
+         k.Tap(VK_RETURN);
+         dbl::RunFrame();
+         i.front = dbl::Front::Host;
+         dbl::RunFrame();
+     },
+     true, 2, false},
+    {"DownTappedElsewhereWhileClosed",
+     [](dbl::Keyboard& k, dbl::Imports& i) {
+         i.front = dbl::Front::Other;
+         k.Tap(VK_DOWN);
+         dbl::RunFrame();
+         i.front = dbl::Front::Host;
+         TapFrame({VK_F6});
+     },
+     true, 2, false},
+    {"EnterTappedWithoutAPlayer",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         qtest::SetPlayer(nullptr);
+         k.Tap(VK_RETURN);
+         dbl::RunFrame();
+         qtest::SetPlayer(qtest::TestPlayer());
+         dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     true, 2, false},
+    {"EnterHeldWhileF6Opens",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         k.Press(VK_RETURN);
+         dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     true, 2, true},
+    {"EscHeldWhileF6Opens",
+     [](dbl::Keyboard& k, dbl::Imports&) {
+         k.Press(VK_ESCAPE);
+         dbl::RunFrame();
+         TapFrame({VK_F6});
+     },
+     false, 0, false},
+    {"DownTappedBetweenTwoOpenFrames", [](dbl::Keyboard&, dbl::Imports&) { TapFrame({VK_F6}); TapFrame({VK_DOWN}); },
+     true, 3, false},
+    {"EnterTappedBetweenTwoOpenFrames",
+     [](dbl::Keyboard&, dbl::Imports&) { TapFrame({VK_F6}); TapFrame({VK_RETURN}); }, true, 2, true},
+    {"EscTappedBetweenTwoOpenFrames", [](dbl::Keyboard&, dbl::Imports&) { TapFrame({VK_F6}); TapFrame({VK_ESCAPE}); },
+     false, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuStaleKeyTest, testing::ValuesIn(kStaleKeys),
+                         [](const testing::TestParamInfo<StaleKeyCase>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// FileBuffer, Report and Scan, compiled from the plug-in's own sources into this test with
+// FileBuffer, Report, Scan and the pair paths, compiled from the plug-in's own sources into this test with
 // their Windows calls routed through the double's import replacements: the same faults,
 // counters and recorded arguments apply as inside the plug-in, and each piece can be called
 // directly, without a key press.
@@ -39,6 +39,7 @@ Fn Replaced(const char* name) {
 #include "library/file_buffer.cpp"
 #include "library/scan.cpp"
 #include "menu/report.cpp"
+#include "spawn/pair_paths.cpp"
 
 #undef CreateFileW
 #undef GetFileSizeEx
@@ -81,25 +82,36 @@ protected:
 
 // ---- FileBuffer -------------------------------------------------------------------------
 
+// Only an empty file is too small: a single byte is a file like any other.
 TEST_F(PiecesTest, FileBufferReadsTheWholeFileAndNothingMore) {
-    const std::string bytes("MDL\0\x01\xff tail", 11);
-    qtest::WriteFileBytes(File(L"a.mdl"), bytes);
-    {
-        FileBuffer b;
-        ASSERT_TRUE(b.Read(File(L"a.mdl").c_str()));
-        EXPECT_EQ(b.size, bytes.size());
-        ASSERT_NE(b.data, nullptr);
-        EXPECT_EQ(std::memcmp(b.data, bytes.data(), bytes.size()), 0);
-        EXPECT_THAT(imports().heapAllocSizes, ElementsAre(bytes.size())) << "no terminator or extra bytes";
-        EXPECT_EQ(imports().heapFrees, 0u);
+    for (const std::string& bytes : {std::string("MDL\0\x01\xff tail", 11), std::string("\x7f")}) {
+        SCOPED_TRACE(bytes.size());
+        qtest::WriteFileBytes(File(L"a.mdl"), bytes);
+        dbl::Imports& im = imports();
+        im.heapAllocSizes.clear();
+        im.heapFrees = 0;
+        im.createFileCalls = im.readFileCalls = 0;
+        im.createFileAccess.clear();
+        im.createFileShare.clear();
+        im.createFileDisposition.clear();
+        im.createFileFlags.clear();
+        {
+            FileBuffer b;
+            ASSERT_TRUE(b.Read(File(L"a.mdl").c_str()));
+            EXPECT_EQ(b.size, bytes.size());
+            ASSERT_NE(b.data, nullptr);
+            EXPECT_EQ(std::memcmp(b.data, bytes.data(), bytes.size()), 0);
+            EXPECT_THAT(imports().heapAllocSizes, ElementsAre(bytes.size())) << "no terminator or extra bytes";
+            EXPECT_EQ(imports().heapFrees, 0u);
+        }
+        EXPECT_EQ(imports().heapFrees, 1u);
+        ASSERT_EQ(imports().createFileCalls, 1u);
+        EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(GENERIC_READ));
+        EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
+        EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_EXISTING));
+        EXPECT_EQ(imports().createFileFlags[0], 0x08000080u);
+        EXPECT_EQ(imports().readFileCalls, 1u);
     }
-    EXPECT_EQ(imports().heapFrees, 1u);
-    ASSERT_EQ(imports().createFileCalls, 1u);
-    EXPECT_EQ(imports().createFileAccess[0], static_cast<DWORD>(GENERIC_READ));
-    EXPECT_EQ(imports().createFileShare[0], static_cast<DWORD>(FILE_SHARE_READ));
-    EXPECT_EQ(imports().createFileDisposition[0], static_cast<DWORD>(OPEN_EXISTING));
-    EXPECT_EQ(imports().createFileFlags[0], 0x08000080u);
-    EXPECT_EQ(imports().readFileCalls, 1u);
 }
 
 TEST_F(PiecesTest, FileBufferReadsExactly32MiBAndRefusesOneByteMoreWithoutAllocating) {
@@ -372,6 +384,45 @@ TEST_F(PiecesTest, ScanKeepsWholeFileNamesAndCutsOnlyLabels) {
     Scan(L".mdl", gMdlCount, true);
     EXPECT_EQ(gMdlCount, 3u);
     EXPECT_EQ(gEntryCount, MaxEntries);
+}
+
+// ---- Pair paths -------------------------------------------------------------------------
+
+// Each buffer is followed by guard units, so that a write past its 260 units shows, for the
+// longest model paths that fit and the first that do not.
+TEST(PairPaths, FormBothPathsWithinTheCallersBuffers) {
+    constexpr wchar_t kUnwritten = 0xBEEF;
+    constexpr std::size_t kGuard = 8;
+    struct Buffers {
+        wchar_t mdl[260];
+        wchar_t mdlGuard[kGuard];
+        wchar_t tex[260];
+        wchar_t texGuard[kGuard];
+    };
+    static_assert(sizeof(Buffers) == sizeof(wchar_t) * 2 * (260 + kGuard), "the guards follow each buffer");
+    const std::wstring folder = L"C:\\Games\\The Game\\ModModels";
+    for (std::size_t length = 250; length <= 261; ++length) {
+        SCOPED_TRACE(length);
+        // The extension in mixed case: only it changes, the base name keeps its case.
+        const std::wstring name = std::wstring(length - folder.size() - 1 - 5, L'n') + L"N.MdL";
+        const std::wstring mdl = folder + L"\\" + name;
+        ASSERT_EQ(mdl.size(), length);
+        Buffers b;
+        std::fill_n(reinterpret_cast<wchar_t*>(&b), sizeof b / sizeof(wchar_t), kUnwritten);
+        const bool formed = FormPairPaths(folder.c_str(), name.c_str(), b.mdl, b.tex);
+        EXPECT_EQ(formed, length <= 259);
+        for (std::size_t i = 0; i < kGuard; ++i) {
+            EXPECT_EQ(b.mdlGuard[i], kUnwritten) << "written past the MDL path's buffer at " << 260 + i;
+            EXPECT_EQ(b.texGuard[i], kUnwritten) << "written past the TEX path's buffer at " << 260 + i;
+        }
+        if (!formed) {
+            for (std::size_t i = 0; i < 260; ++i) ASSERT_EQ(b.tex[i], kUnwritten) << "the TEX path's buffer at " << i;
+            continue;
+        }
+        EXPECT_EQ(std::wstring(b.mdl), mdl);
+        EXPECT_EQ(std::wstring(b.tex), mdl.substr(0, length - 4) + L".tex");
+        for (std::size_t i = length + 1; i < 260; ++i) ASSERT_EQ(b.tex[i], kUnwritten) << "the TEX path's buffer at " << i;
+    }
 }
 
 }  // namespace

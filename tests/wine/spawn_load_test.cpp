@@ -84,7 +84,9 @@ TEST_F(SpawnLoadTest, CachedSpawnReadsNoFileAndMakesOnlyTheCreationReport) {
     EXPECT_EQ(L().creations[1].templates[0].model, L().loads[0].handle);
 }
 
-TEST_F(SpawnLoadTest, NamesThatDifferOnlyInCaseShareOneSlot) {
+// The cache key is the listed name exactly: a file renamed only in the case of its letters
+// between two listings is another name, and takes a slot of its own.
+TEST_F(SpawnLoadTest, ANameRenamedOnlyInCaseTakesASecondSlot) {
     WriteImage(ModelPath(L"WOLF.MDL"), KitMdl());
     WriteImage(ModelPath(L"WOLF.tex"), KitTex());
     Spawn(L"WOLF.MDL");
@@ -92,12 +94,56 @@ TEST_F(SpawnLoadTest, NamesThatDifferOnlyInCaseShareOneSlot) {
     std::filesystem::remove(std::filesystem::path(ModelPath(L"WOLF.MDL")));
     WriteImage(ModelPath(L"wolf.mdl"), KitMdl());
     const std::size_t reports = Reports().size();
-    const std::size_t opens = PluginOpens().size();
     Spawn(L"wolf.mdl");
-    EXPECT_THAT(ReportsFrom(reports), ElementsAre(kStatic));
-    EXPECT_EQ(PluginOpens().size(), opens);
-    EXPECT_EQ(L().loads.size(), 1u);
+    EXPECT_THAT(ReportsFrom(reports), ElementsAre(kLoaded, kStatic));
+    ASSERT_EQ(L().loads.size(), 2u);
+    EXPECT_EQ(L().loads[1].mdlPath, dbl::Narrow(ModelPath(L"wolf.mdl")));
+    EXPECT_EQ(L().loads[1].texPath, dbl::Narrow(ModelPath(L"wolf.tex")));
 }
+
+// Two files of one folder whose names a locale comparison holds equal, because it gives some
+// characters no weight: each spawns its own model, never the other's cached one.
+struct LookAlikeCase {
+    const char* what;
+    UINT codePage;
+    std::wstring first, second;  // base names
+};
+
+void PrintTo(const LookAlikeCase& c, std::ostream* os) { *os << c.what; }
+
+class SpawnLookAlikeTest : public qtest::SpawnTest, public testing::WithParamInterface<LookAlikeCase> {};
+
+TEST_P(SpawnLookAlikeTest, EachNameSpawnsItsOwnModel) {
+    const LookAlikeCase& c = GetParam();
+    imports().ansiCodePage = c.codePage;
+    WritePair(c.first, "First");
+    WritePair(c.second, "Second");
+    Spawn(c.first + L".mdl");
+    Spawn(c.second + L".mdl");
+    EXPECT_THAT(Reports(), ElementsAre("Loaded ModModels archive, internal model First.", kStatic,
+                                       "Loaded ModModels archive, internal model Second.", kStatic));
+    ASSERT_EQ(L().loads.size(), 2u);
+    ASSERT_EQ(L().creations.size(), 2u);
+    EXPECT_EQ(L().creations[0].modelName, "First");
+    EXPECT_EQ(L().creations[1].modelName, "Second");
+    EXPECT_EQ(L().creations[1].templates[0].model, L().loads[1].handle);
+    // And again, from the cache: each name finds its own slot.
+    Spawn(c.first + L".mdl");
+    Spawn(c.second + L".mdl");
+    EXPECT_EQ(L().loads.size(), 2u);
+    ASSERT_EQ(L().creations.size(), 4u);
+    EXPECT_EQ(L().creations[2].templates[0].model, L().loads[0].handle);
+    EXPECT_EQ(L().creations[3].templates[0].model, L().loads[1].handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CacheKeys, SpawnLookAlikeTest,
+    testing::Values(LookAlikeCase{"SoftHyphen", 1252, L"Wolf", L"Wol\u00adf"},
+                    LookAlikeCase{"SoftHyphenElsewhereSameLength", 1252, L"Wol\u00adf", L"Wo\u00adlf"},
+                    LookAlikeCase{"ZeroWidthJoiner", 65001, L"Wolf", L"Wo\u200dlf"},
+                    LookAlikeCase{"ComposedAndDecomposedAccent", 65001, L"Caf\u00e9", L"Cafe\u0301"},
+                    LookAlikeCase{"OneNameAPrefixOfTheOther", 1252, L"Wolf", L"Wolf.mdl"}),
+    [](const testing::TestParamInfo<LookAlikeCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SpawnLoadTest, UpperCaseExtensionPairsWithLowerCaseTex) {
     WriteImage(ModelPath(L"Wolf.MDL"), KitMdl());
@@ -309,6 +355,19 @@ const StopCase kStops[] = {
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "");
      },
      L"Wolf.mdl", UnreadablePairMessage, true},
+    // Only an empty file is refused unread: a pair of one byte each reaches the validator.
+    {"OneByteMdlAndTex",
+     [](auto& t, auto&) {
+         qtest::WriteFileBytes(t + L"\\Wolf.mdl", "P");
+         qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
+     },
+     L"Wolf.mdl", RejectedPairMessage, true},
+    {"OneByteTex",
+     [](auto& t, auto&) {
+         Pair(t, L"Wolf");
+         qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
+     },
+     L"Wolf.mdl", RejectedPairMessage, true},
     {"ModelThatIsNoHumanoid",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -78,15 +83,62 @@ constexpr const char* kUsage =
     "a name too long, permission denied, an I/O error). With several operands the\n"
     "highest applies.\n";
 
+#ifdef _WIN32
 // File names are taken as the bytes the system gives (UTF-8 on Windows).
 std::string NameOf(const fs::path& p) {
     const auto u8 = p.filename().u8string();
     return std::string(u8.begin(), u8.end());
 }
+#endif
 
 // One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
 bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
     entries.clear();
+#ifndef _WIN32
+    // Straight from the system's listing: the entry's type comes with its name, and only a link
+    // (or a file system that does not tell) costs a look at what it leads to.
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) {
+        return false;
+    }
+    struct Closer {
+        DIR* d;
+        ~Closer() { closedir(d); }
+    } closer{listing};
+    std::string path = (dir / "x").native();
+    path.pop_back();
+    const std::size_t folderPart = path.size();
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(listing);
+        if (e == nullptr) {
+            if (errno != 0) {
+                return false;
+            }
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
+            continue;
+        }
+        DirEntry entry;
+        entry.name = e->d_name;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            path.resize(folderPart);
+            path += e->d_name;
+            struct stat st {};
+            if (stat(path.c_str(), &st) == 0) {
+                entry.isRegular = S_ISREG(st.st_mode);
+                entry.isFolder = S_ISDIR(st.st_mode);
+            }
+        } else {
+            entry.isRegular = e->d_type == DT_REG;
+            entry.isFolder = e->d_type == DT_DIR;
+        }
+        entries.push_back(std::move(entry));
+    }
+    SortEntries(entries);
+    return true;
+#else
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) {
@@ -108,22 +160,23 @@ bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
     }
     SortEntries(entries);
     return true;
+#endif
 }
 
 // Writes what the core produced and hands its severity on.
 Status Emit(Status status, const std::string& out, const std::string& err, std::ostream& outStream,
             std::ostream& errStream) {
     outStream << out;
-    errStream << err;
+    // Only a line to say: each write to the error stream first sends the output out.
+    if (!err.empty()) errStream << err;
     return status;
 }
 
 Status CheckFile(const std::string& given, bool mdl, const Options& opt, std::ostream& out, std::ostream& err) {
-    std::vector<std::uint8_t> bytes;
+    ReadBuffer buffer;
     FileBytes file;
-    file.read = ReadWholeFile(fs::u8path(given), bytes);
-    file.data = bytes.data();
-    file.size = bytes.size();
+    file.read = ReadWholeFile(fs::u8path(given).c_str(), buffer, file.size);
+    file.data = file.size != 0 ? buffer.Data() : nullptr;
     std::string o;
     std::string e;
     const Status status = mdl ? CheckMdlFile(given, file, opt, o, e) : CheckTexFile(given, file, opt, o, e);
@@ -152,6 +205,26 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         err << TooManyNote(given, pairs.size());
     }
     Status worst = kAcceptable;
+    // The members' paths are the folder's path and a name: the folder's part is made once, in
+    // the system's form, and each name is put after it in the same string.
+    fs::path::string_type path = (dir / "x").native();
+    path.pop_back();
+    const std::size_t folderPart = path.size();
+    const auto member = [&path, folderPart](const std::string& name) {
+        path.resize(folderPart);
+#ifdef _WIN32
+        const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+        path.resize(folderPart + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), &path[folderPart], n);
+#else
+        path += name;
+#endif
+        return path.c_str();
+    };
+    ReadBuffer mdlBuffer;
+    ReadBuffer texBuffer;
+    std::string o;
+    std::string e;
     for (PairNames& names : pairs) {
 #ifdef _WIN32
         // The index folds with the file systems' table; the volume's own table may still differ
@@ -166,19 +239,17 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             names.havePartner = true;
         }
 #endif
-        std::vector<std::uint8_t> mdlBytes;
-        std::vector<std::uint8_t> texBytes;
         FileBytes mdl;
         FileBytes tex;
-        mdl.read = ReadWholeFile(dir / fs::u8path(names.mdlName), mdlBytes);
-        tex.read = names.havePartner ? ReadWholeFile(dir / fs::u8path(names.texName), texBytes) : ReadStatus::Missing;
-        mdl.data = mdlBytes.data();
-        mdl.size = mdlBytes.size();
-        tex.data = texBytes.data();
-        tex.size = texBytes.size();
+        mdl.read = ReadWholeFile(member(names.mdlName), mdlBuffer, mdl.size);
+        mdl.data = mdl.size != 0 ? mdlBuffer.Data() : nullptr;
+        if (names.havePartner) {
+            tex.read = ReadWholeFile(member(names.texName), texBuffer, tex.size);
+            tex.data = tex.size != 0 ? texBuffer.Data() : nullptr;
+        }
         const PairOutcome pair = JudgePair(given, names, mdl, tex, opt.why);
-        std::string o;
-        std::string e;
+        o.clear();
+        e.clear();
         worst = std::max(worst, Emit(FormatPair(pair, opt, o, e), o, e, out, err));
     }
     out << extraLines;
@@ -235,25 +306,31 @@ ReadStatus FromWindowsError(DWORD error) {
 
 }  // namespace
 
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
-                         ReadStatus (*sizeStatus)(std::uint64_t)) {
-    bytes.clear();
-    const std::wstring wide = path.wstring();
-    // A folder cannot be opened as a file; Windows calls that "access denied".
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return ReadStatus::NotAFile;
-    }
+namespace {
+
+// Reads the whole file at `path` into room(size), which returns the bytes to fill, when
+// sizeStatus finds the opened file's size acceptable.
+template <class Room>
+ReadStatus ReadWith(const wchar_t* path, Room room, std::size_t& read,
+                    ReadStatus (*sizeStatus)(std::uint64_t)) {
+    read = 0;
     // Opened as the plug-in opens it, then judged by the handle itself.
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        const ReadStatus why = FromWindowsError(GetLastError());
+        const DWORD error = GetLastError();
+        // A folder cannot be opened as a file; Windows calls that "access denied". Asked only
+        // after a failed open, so that a readable file costs no look at its attributes.
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return ReadStatus::NotAFile;
+        }
+        const ReadStatus why = FromWindowsError(error);
         // Wine answers "not found" for a pipe or a device it will not open; the folder's
         // listing still holds the name.
         if (why == ReadStatus::Missing) {
             WIN32_FIND_DATAW found;
-            HANDLE search = FindFirstFileW(wide.c_str(), &found);
+            HANDLE search = FindFirstFileW(path, &found);
             if (search != INVALID_HANDLE_VALUE) {
                 FindClose(search);
                 return ReadStatus::NotAFile;
@@ -276,21 +353,28 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    const auto want = static_cast<std::size_t>(size.QuadPart);
     DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
-        bytes.clear();
+    if (!ReadFile(file, room(want), static_cast<DWORD>(want), &got, nullptr) || got != want) {
         return ReadStatus::Failed;
     }
+    read = want;
     return ReadStatus::Ok;
 }
+
+}  // namespace
 #else
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
-                         ReadStatus (*sizeStatus)(std::uint64_t)) {
-    bytes.clear();
+namespace {
+
+// Reads the whole file at `path` into room(size), which returns the bytes to fill, when
+// sizeStatus finds the opened file's size acceptable.
+template <class Room>
+ReadStatus ReadWith(const char* path, Room room, std::size_t& read,
+                    ReadStatus (*sizeStatus)(std::uint64_t)) {
+    read = 0;
     // Opened without blocking (a pipe or a device put under the name would make a plain open
     // wait), then judged by the descriptor itself, never by an earlier look at the name.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         switch (errno) {
             case ENOENT:
@@ -326,21 +410,71 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
     if (bySize != ReadStatus::Ok) {
         return bySize;
     }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const auto want = static_cast<std::size_t>(st.st_size);
+    std::uint8_t* bytes = room(want);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < want) {
+        const ssize_t n = ::read(fd, bytes + done, want - done);
         if (n < 0 && errno == EINTR) continue;
         // A file that shrank after the size query is a failed read, not a shorter image.
         if (n <= 0) {
-            bytes.clear();
             return ReadStatus::Failed;
         }
         done += static_cast<std::size_t>(n);
     }
+    read = want;
     return ReadStatus::Ok;
 }
+
+}  // namespace
 #endif
+
+void ReadBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+
+std::uint8_t* ReadBuffer::Room(std::size_t size) {
+    if (size > capacity_) {
+        // The bytes are left as they are: the read fills them.
+        bytes_.reset();
+        capacity_ = 0;
+#ifdef __linux__
+        // A large buffer in pages of 2 MiB: its first read then takes one page fault per 2 MiB
+        // instead of one per 4 KiB (a worst-case pair is 64 MiB of fresh memory).
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        if (size >= kHugePage) {
+            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+            if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+                madvise(p, rounded, MADV_HUGEPAGE);
+                bytes_.reset(static_cast<std::uint8_t*>(p));
+            }
+        }
+#endif
+        if (!bytes_) bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+        if (!bytes_) throw std::bad_alloc();
+        capacity_ = size;
+    }
+    return bytes_.get();
+}
+
+ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, std::size_t& size) {
+    return ReadWith(path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, SizeStatus);
+}
+
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
+                         ReadStatus (*sizeStatus)(std::uint64_t)) {
+    bytes.clear();
+    std::size_t size = 0;
+    const ReadStatus status = ReadWith(
+        path.c_str(),
+        [&bytes](std::size_t n) {
+            bytes.resize(n);
+            return bytes.data();
+        },
+        size, sizeStatus);
+    if (status != ReadStatus::Ok) {
+        bytes.clear();
+    }
+    return status;
+}
 
 bool ListModModels(const fs::path& dir, std::vector<std::string>& names) {
     std::vector<DirEntry> entries;

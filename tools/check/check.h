@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,26 @@ namespace qelcheck {
 // the opened file); on anything but Ok `bytes` is empty.
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                                        ReadStatus (*sizeStatus)(std::uint64_t) = SizeStatus);
+
+// A read buffer kept from file to file: grown to the largest file read, never cleared or
+// zero-filled (the read overwrites what it holds).
+class ReadBuffer {
+public:
+    [[nodiscard]] std::uint8_t* Room(std::size_t size);
+    [[nodiscard]] const std::uint8_t* Data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+// The same read into `buffer`, by a path in the system's own form; `size` is the file's size on
+// Ok, else 0.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
+                                       std::size_t& size);
 
 // File names of the MDL files directly in `dir` as the plug-in lists them, sorted by bytes.
 // Returns false when the folder cannot be listed.

@@ -2,7 +2,23 @@
 #include <string>
 #include <vector>
 
+#include "block_output.h"
 #include "check.h"
+
+namespace {
+
+// The output goes out in large blocks; an error line first sends out the lines before it, so
+// that the two streams keep their order when they go to the same place.
+int RunWithBlockOutput(const std::vector<std::string>& args) {
+    qelcheck::BlockOutput block;
+    std::ostream out(&block);
+    std::cerr.tie(&out);
+    const int status = qelcheck::Run(args, out, std::cerr);
+    std::cerr.tie(nullptr);
+    return status;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,7 +36,7 @@ int wmain(int argc, wchar_t** argv) {
         arg.resize(arg.size() - 1);
         args.push_back(arg);
     }
-    return qelcheck::Run(args, std::cout, std::cerr);
+    return RunWithBlockOutput(args);
 }
 #else
 int main(int argc, char** argv) {
@@ -28,6 +44,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
-    return qelcheck::Run(args, std::cout, std::cerr);
+    return RunWithBlockOutput(args);
 }
 #endif

@@ -111,6 +111,16 @@ std::string TextName(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
+        // A run of printable ASCII other than the backslash stays as it is, in one append.
+        std::size_t run = i;
+        while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F && bytes[run] != '\\') {
+            ++run;
+        }
+        if (run > i) {
+            out.append(bytes.substr(i, run - i));
+            i = run;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t n = qeltext::Utf8Sequence(bytes, i, cp);
         const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);

@@ -15,6 +15,10 @@ let results = [];   // one per dropped item, in order
 let busy = false;
 let ready = false;
 let pending = null;  // items dropped before the worker was ready
+// Every drop and choice is a job; the newest wins. A job that a newer one overtook (while its
+// folder was still being read, or while the worker judged it) is dropped when it reports back.
+let latest = 0;
+let overtaken = 0;   // how many reports of overtaken jobs were dropped (for tests)
 
 function setState(state) {
   document.body.dataset.state = state;
@@ -39,13 +43,14 @@ function el(tag, attrs = {}, ...children) {
 // ---------------------------------------------------------------------------------------------
 // Gathering what was dropped or picked
 
-function readAllEntries(dir) {
+// The browser hands a folder's entries out in batches; `counted` hears the total after each.
+function readAllEntries(dir, counted) {
   const reader = dir.createReader();
   const all = [];
   return new Promise((resolve, reject) => {
     const next = () => reader.readEntries((batch) => {
       if (batch.length === 0) resolve(all);
-      else { all.push(...batch); next(); }
+      else { all.push(...batch); counted(all.length); next(); }
     }, reject);
     next();
   });
@@ -59,7 +64,7 @@ function fileOf(entry) {
 const isGame = (name) => /\.exe$/i.test(name);
 
 // Every entry below a dropped game folder, by its path from the folder.
-async function installItem(dir, children) {
+async function installItem(dir, children, reading) {
   const entries = [];
   const walk = async (prefix, list) => {
     for (const child of list) {
@@ -67,7 +72,7 @@ async function installItem(dir, children) {
       if (child.isFile) entries.push({path, isRegular: true, file: await fileOf(child)});
       else {
         entries.push({path, isRegular: false});
-        await walk(`${path}/`, await readAllEntries(child));
+        await walk(`${path}/`, await readAllEntries(child, (n) => reading(`Reading the folder ${dir.name}/${path}: ${n} entries read\u2026`)));
       }
     }
   };
@@ -76,20 +81,26 @@ async function installItem(dir, children) {
 }
 
 // A dropped folder: only its direct entries matter, as in the plug-in's listing; a game folder
-// gets the installation check instead.
-async function folderItem(dir) {
-  const children = await readAllEntries(dir);
-  if (children.some((c) => c.isFile && isGame(c.name))) return installItem(dir, children);
-  const entries = [];
-  for (const child of children) {
-    if (child.isFile) entries.push({name: child.name, isRegular: true, file: await fileOf(child)});
-    else entries.push({name: child.name, isRegular: false});
-  }
+// gets the installation check instead. `reading` hears what is being done: the entries read so
+// far, then the files handed over so far.
+async function folderItem(dir, reading) {
+  const children = await readAllEntries(dir, (n) => reading(`Reading the folder ${dir.name}: ${n} entries read\u2026`));
+  if (children.some((c) => c.isFile && isGame(c.name))) return installItem(dir, children, reading);
+  let handed = 0;
+  const files = await Promise.all(children.map(async (child) => {
+    if (!child.isFile) return null;
+    const file = await fileOf(child);
+    handed += 1;
+    if (handed % 100 === 0) reading(`Reading the folder ${dir.name}: ${handed} of ${children.length} files opened\u2026`);
+    return file;
+  }));
+  const entries = children.map((child, i) => (child.isFile ? {name: child.name, isRegular: true, file: files[i]}
+                                                           : {name: child.name, isRegular: false}));
   return {kind: 'folder', name: dir.name, entries};
 }
 
 // Must run inside the drop event: the browser hands out the entries only then.
-function takeDrop(dataTransfer) {
+function takeDrop(dataTransfer, reading) {
   const roots = [];
   const loose = [];
   for (const item of dataTransfer.items || []) {
@@ -102,7 +113,7 @@ function takeDrop(dataTransfer) {
   return async () => {
     const items = [];
     for (const entry of roots) {
-      if (entry.isDirectory) items.push(await folderItem(entry));
+      if (entry.isDirectory) items.push(await folderItem(entry, reading));
       else items.push({kind: 'file', name: entry.name, file: await fileOf(entry)});
     }
     for (const f of loose) items.push({kind: 'file', name: f.name, file: f});
@@ -146,8 +157,10 @@ function pickedFolderItems(files) {
 // ---------------------------------------------------------------------------------------------
 // Running the checker
 
-function start(items) {
+function start(items, job) {
+  if (job !== latest) { overtaken += 1; return; }
   if (items.length === 0) {
+    busy = false;
     results = [];
     render();
     say('Nothing to check was dropped: drop a ModModels folder, or .mdl and .tex files.', true);
@@ -155,7 +168,8 @@ function start(items) {
     return;
   }
   if (!ready) {
-    pending = items;
+    pending = {items, job};
+    say('Starting the checker\u2026 the drop is checked as soon as it runs.');
     return;
   }
   busy = true;
@@ -163,8 +177,21 @@ function start(items) {
   render();
   setState('working');
   say(`Checking ${items.length === 1 ? items[0].name : items.length + ' items'}\u2026`);
+  $('progress').value = 0;
+  $('progress-text').textContent = '';
   $('progress-box').hidden = false;
-  worker.postMessage({type: 'judge', items});
+  worker.postMessage({type: 'judge', items, job});
+}
+
+// A new drop or choice: it overtakes whatever runs now.
+function newJob(what) {
+  latest += 1;
+  document.body.dataset.job = String(latest);
+  busy = true;
+  setState('working');
+  say(what);
+  $('download').disabled = true;
+  return latest;
 }
 
 worker.onmessage = (event) => {
@@ -173,11 +200,13 @@ worker.onmessage = (event) => {
     ready = true;
     setState('idle');
     say('Ready. Drop a ModModels folder or model files here, or choose them above.');
-    if (pending) { const items = pending; pending = null; start(items); }
+    if (pending) { const {items, job} = pending; pending = null; start(items, job); }
+  } else if (msg.job !== undefined && msg.job !== latest) {
+    overtaken += 1;  // a report of a job that a newer drop or choice overtook
   } else if (msg.type === 'progress') {
     $('progress').max = Math.max(1, msg.total);
     $('progress').value = msg.done;
-    $('progress-text').textContent = `${msg.done} of ${msg.total}`;
+    $('progress-text').textContent = `${msg.done} of ${msg.total} checked`;
   } else if (msg.type === 'item') {
     results.push(msg.result);
     render();
@@ -246,7 +275,33 @@ function menuLine(text, y, cls = '') {
 }
 
 function explainList(view) {
-  return el('ul', {class: 'explain'}, ...view.explain.map((s) => el('li', {text: s})));
+  return el('ul', {class: 'explain'}, ...view.explain.map((s) => el('li', {}, breakable(s))));
+}
+
+// Text that may wrap after a path separator, underscore, dot or hyphen as well as at spaces, so
+// that a long file or model name breaks at its own joints rather than anywhere.
+function breakable(text) {
+  const box = document.createDocumentFragment();
+  for (const part of text.split(/(?<=[\/\\_.\-])/)) {
+    if (box.childNodes.length) box.append(el('wbr'));
+    box.append(part);
+  }
+  return box;
+}
+
+// A pair's status cell: the verdict once, then for a refused pair the plug-in's message, for an
+// acceptable one what the plug-in reports first when it loads it, and the details.
+function statusCell(view) {
+  const cell = el('td', {class: 'status'});
+  if (!view.ok) {
+    cell.append(el('span', {class: 'verdict', text: 'refused'}), el('br'), breakable(view.status));
+    return cell;
+  }
+  const details = view.status.replace(/^acceptable: /, '');
+  cell.append(el('span', {class: 'verdict', text: 'acceptable'}), el('br'),
+              'The plug-in will load it and report first: ', el('q', {class: 'report'}, breakable(view.first)),
+              el('span', {class: 'details'}, ' (', breakable(details), ')'));
+  return cell;
 }
 
 function folderView(r) {
@@ -254,10 +309,13 @@ function folderView(r) {
   box.append(el('h2', {text: `${r.name || 'Folder'}/`}));
   if (r.notes) box.append(el('p', {class: 'notes', text: r.notes.trimEnd()}));
   const listed = r.pairs.slice(0, r.listed);
-  const menu = el('div', {class: 'menu', tabindex: '0', 'aria-label': `The menu for ${r.name}`});
+  const menu = el('div', {class: 'menu', tabindex: '0', role: 'group',
+                          'aria-label': `The menu for ${r.name || 'the folder'}: arrows move, Enter switches the behaviour`});
+  // What a screen reader says as the selection moves: the selected row and its status line.
+  const spoken = el('p', {class: 'spoken', 'aria-live': 'polite'});
   const pager = el('div', {class: 'pager'});
   const table = el('table', {class: 'entries'});
-  box.append(menu, pager, table);
+  box.append(menu, spoken, pager, table);
   const rows = listed.length + 2;
   let selected = listed.length ? 2 : 0;
   let hunter = false;
@@ -279,15 +337,26 @@ function folderView(r) {
     }
     const status = selected >= 2 ? listed[selected - 2].view.status : NO_REPORT_YET;
     menu.append(menuLine(status, Y.status, 'status'));
+    const row = selected === 0 ? (hunter ? 'Behavior: Hunter' : 'Behavior: Static')
+      : selected === 1 ? 'Rescan ModModels' : listed[selected - 2].label;
+    spoken.textContent = `${row}. ${status}`;
 
     const pages = Math.max(1, Math.ceil(listed.length / PAGE));
     const page = first / PAGE;
-    const prev = el('button', {type: 'button', text: '\u25c0 Page up'});
-    const next = el('button', {type: 'button', text: 'Page down \u25b6'});
+    const prev = el('button', {type: 'button', class: 'page-up', text: '\u25c0 Page up'});
+    const next = el('button', {type: 'button', class: 'page-down', text: 'Page down \u25b6'});
     prev.disabled = page === 0;
     next.disabled = page + 1 >= pages;
-    prev.addEventListener('click', () => { selected = 2 + PAGE * (page - 1); draw(); });
-    next.addEventListener('click', () => { selected = 2 + PAGE * (page + 1); draw(); });
+    // The pager is drawn again after a press: the focus stays on the button of the same name.
+    const refocus = (cls) => {
+      const b = pager.querySelector(`.${cls}`);
+      const other = pager.querySelector(cls === 'page-up' ? '.page-down' : '.page-up');
+      if (!b.disabled) b.focus();
+      else if (!other.disabled) other.focus();
+      else menu.focus();
+    };
+    prev.addEventListener('click', () => { selected = 2 + PAGE * (page - 1); draw(); refocus('page-up'); });
+    next.addEventListener('click', () => { selected = 2 + PAGE * (page + 1); draw(); refocus('page-down'); });
     pager.replaceChildren(prev, el('span', {class: 'page', text: `page ${page + 1} of ${pages}`}), next);
 
     table.replaceChildren(el('col', {class: 'name'}), el('col', {class: 'name'}), el('col', {class: 'status'}), el('col'),
@@ -296,10 +365,9 @@ function folderView(r) {
     for (let i = first; i < first + PAGE && i < listed.length; i += 1) {
       const p = listed[i];
       const tr = el('tr', {class: `${p.view.ok ? 'ok' : 'refused'}${i + 2 === selected ? ' selected' : ''}`},
-                    el('td', {class: 'label', text: p.label}),
-                    el('td', {class: 'label', text: p.tex === null ? `(no ${p.wanted})` : p.tex}),
-                    el('td', {class: 'status'}, el('span', {class: 'verdict', text: p.view.ok ? 'acceptable' : 'refused'}),
-                       el('br'), p.view.status),
+                    el('td', {class: 'label'}, breakable(p.label)),
+                    el('td', {class: 'label'}, breakable(p.tex === null ? `(no ${p.wanted})` : p.tex)),
+                    statusCell(p.view),
                     el('td', {}, explainList(p.view)));
       tr.addEventListener('click', () => { selected = i + 2; draw(); });
       table.append(tr);
@@ -311,7 +379,7 @@ function folderView(r) {
     else if (e.key === 'ArrowDown') selected = (selected + 1) % rows;
     else if (e.key === 'PageUp') selected = Math.max(listed.length ? 2 : 0, selected - PAGE);
     else if (e.key === 'PageDown') selected = Math.min(rows - 1, Math.max(2, selected + PAGE));
-    else if (selected === 0 && ['ArrowLeft', 'ArrowRight', 'Enter'].includes(e.key)) hunter = !hunter;
+    else if (selected === 0 && ['ArrowLeft', 'ArrowRight', 'Enter', ' '].includes(e.key)) hunter = !hunter;
     else return;
     e.preventDefault();
     draw();
@@ -351,13 +419,13 @@ function filesView(files) {
   table.append(el('tr', {}, el('th', {text: 'File'}), el('th', {text: 'Verdict'}), el('th', {text: 'Why'})));
   for (const r of files) {
     if (r.kind === 'other') {
-      table.append(el('tr', {class: 'refused other'}, el('td', {class: 'label', text: r.name}),
+      table.append(el('tr', {class: 'refused other'}, el('td', {class: 'label'}, breakable(r.name)),
                       el('td', {class: 'status'}, el('span', {class: 'verdict', text: 'not checked'})),
                       el('td', {}, el('span', {class: 'notes', text: r.err.trimEnd()}))));
       continue;
     }
-    table.append(el('tr', {class: r.view.ok ? 'ok' : 'refused'}, el('td', {class: 'label', text: r.name}),
-                    el('td', {class: 'status'}, el('span', {class: 'verdict', text: r.view.status})),
+    table.append(el('tr', {class: r.view.ok ? 'ok' : 'refused'}, el('td', {class: 'label'}, breakable(r.name)),
+                    el('td', {class: 'status'}, el('span', {class: 'verdict'}, breakable(r.view.status))),
                     el('td', {}, explainList(r.view), r.err ? el('span', {class: 'notes', text: r.err.trimEnd()}) : '')));
   }
   box.append(table);
@@ -394,30 +462,40 @@ document.addEventListener('drop', (e) => {
   e.preventDefault();
   dragDepth = 0;
   $('drop-hint').hidden = true;
-  if (busy) { say('Still checking the last drop; drop again when it is done.', true); return; }
-  const gather = takeDrop(e.dataTransfer);
-  setState('working');
-  gather().then(start, (err) => { say(`The drop could not be read: ${err}`, true); setState('done'); });
+  const job = newJob('Reading what was dropped\u2026');
+  const gather = takeDrop(e.dataTransfer, (text) => { if (job === latest) say(text); });
+  gather().then((items) => start(items, job), (err) => {
+    if (job !== latest) { overtaken += 1; return; }
+    busy = false;
+    say(`The drop could not be read: ${err}`, true);
+    setState('done');
+  });
 });
+
+// The choosers are buttons (reachable with Tab, pressed with Enter or Space) that open the
+// browser's file inputs.
+$('choose-files').addEventListener('click', () => $('pick-files').click());
+$('choose-folder').addEventListener('click', () => $('pick-folder').click());
 
 $('pick-files').addEventListener('change', (e) => {
   const files = [...e.target.files];
   e.target.value = '';
-  if (!busy) start(files.map((f) => ({kind: 'file', name: f.name, file: f})));
+  start(files.map((f) => ({kind: 'file', name: f.name, file: f})), newJob('Reading the chosen files\u2026'));
 });
 
 $('pick-folder').addEventListener('change', (e) => {
   const files = [...e.target.files];
   e.target.value = '';
-  if (busy) return;
+  const job = newJob('Reading the chosen folder\u2026');
   if (files.length === 0) {
+    busy = false;
     results = [];
     render();
     say('The chosen folder holds no files, so there is nothing to check.', true);
     setState('done');
     return;
   }
-  start(pickedFolderItems(files));
+  start(pickedFolderItems(files), job);
 });
 
 // The error lines `quenmarl-check --json --why` would print on the same items.
@@ -431,4 +509,4 @@ function errorLines() {
 }
 
 // For scripts and tests: the output and the error lines of the last run.
-window.quenmarlCheck = {jsonLines, errorLines};
+window.quenmarlCheck = {jsonLines, errorLines, overtaken: () => overtaken};

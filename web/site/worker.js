@@ -2,13 +2,15 @@
 // WebAssembly (quenmarl-check.wasm). Nothing leaves the machine: files are read here, judged here,
 // and only the results go back to the page.
 //
-// In:  {type: 'judge', items: [...]}, each item one of
+// In:  {type: 'judge', items: [...], job}, each item one of
 //        {kind: 'folder', name, entries: [{name, isRegular, file}]}  (file absent for non-files)
 //        {kind: 'file', name, file}   (an .mdl, a .tex, a game executable or anything else)
 //        {kind: 'install', name, entries: [{path, isRegular, file}]}  (a game folder: every entry
 //          below it, by its path from the folder with '/' between the parts)
 // Out: {type: 'ready'} once, then per job {type: 'progress', done, total}, {type: 'item', ...}
-//      for each item in order, and {type: 'done'}; {type: 'fatal', message} if the module fails.
+//      for each item in order, and {type: 'done'}, each with the job's number; {type: 'fatal',
+//      message} if the module fails. A new job stops the one before it at its next file: only
+//      the newest is finished.
 'use strict';
 
 let wasm = null;
@@ -23,6 +25,7 @@ function bytes() {
 function putString(text) {
   const utf8 = encoder.encode(text);
   const ptr = wasm.qc_alloc(utf8.length);
+  if (!ptr) throw new Error('the checker ran out of memory');
   bytes().set(utf8, ptr);
   return [ptr, utf8.length];
 }
@@ -74,10 +77,14 @@ function release(...reads) {
 
 let done = 0;
 let total = 0;
+let current = 0;  // the newest job; an older one stops at its next step
 
-function step() {
+class Overtaken extends Error {}
+
+function step(job) {
+  if (job !== current) throw new Overtaken();
   done += 1;
-  postMessage({type: 'progress', done, total});
+  postMessage({type: 'progress', done, total, job});
 }
 
 // Hands a folder's entries to the module, which lists and pairs them as the plug-in would.
@@ -91,7 +98,7 @@ function planFolder(item) {
   return {notes: plan.err, listing: JSON.parse(plan.view)};
 }
 
-async function judgeFolder(item) {
+async function judgeFolder(item, job) {
   const byName = new Map();
   for (const e of item.entries) {
     // Two entries cannot share a name in one folder; the first wins if a browser ever gives two.
@@ -120,14 +127,14 @@ async function judgeFolder(item) {
       release(mdl, tex);
     }
     pairs.push({...names, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)});
-    step();
+    step(job);
   }
   return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
           notes: plan.notes, pairs, extras: listing.extras};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.
-async function judgeGame(item) {
+async function judgeGame(item, job) {
   const file = await readFile(item.file, (size) => wasm.qc_game_size_status(size));
   let r;
   try {
@@ -137,16 +144,16 @@ async function judgeGame(item) {
   } finally {
     release(file);
   }
-  step();
+  step(job);
   return {kind: 'game', name: item.name, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)};
 }
 
-async function judgeFile(item) {
-  if (withString(item.name, (p, n) => wasm.qc_is_game(p, n))) return judgeGame(item);
+async function judgeFile(item, job) {
+  if (withString(item.name, (p, n) => wasm.qc_is_game(p, n))) return judgeGame(item, job);
   const kind = withString(item.name, (p, n) => wasm.qc_kind_of(p, n));
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
-    step();
+    step(job);
     return {kind: 'other', name: item.name, out: result(0), err: result(1)};
   }
   const file = await readFile(item.file);
@@ -158,7 +165,7 @@ async function judgeFile(item) {
   } finally {
     release(file);
   }
-  step();
+  step(job);
   return {kind: kind === 0 ? 'mdl' : 'tex', name: item.name, out: r.out, err: r.err, severity: r.status,
           view: JSON.parse(r.view)};
 }
@@ -169,7 +176,7 @@ const TAIL = 65536;
 // The installation check on a game folder: the module asks for the files it reads (the
 // executables, the plug-in's copies, the pairs, the log's tail), they are read here and handed
 // over, and the next run makes the checks.
-async function judgeInstall(item) {
+async function judgeInstall(item, job) {
   const byPath = new Map();
   for (const e of item.entries) if (!byPath.has(e.path)) byPath.set(e.path, e);
   withString(item.name, (p, n) => wasm.qc_install_begin(p, n));
@@ -195,29 +202,33 @@ async function judgeInstall(item) {
     }
   }
   const r = results();
-  step();
+  step(job);
   return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status()};
 }
 
 let queue = Promise.resolve();
 
-async function judge(items) {
+async function judge(items, job) {
+  if (job !== current) return;
   // One step per pair and per file alone; folders are planned first (names only) to know the total.
   done = 0;
   total = items.reduce((sum, item) => sum + (item.kind === 'folder' ? planFolder(item).listing.pairs.length : 1), 0);
-  postMessage({type: 'progress', done, total});
+  postMessage({type: 'progress', done, total, job});
   for (const item of items) {
-    const r = item.kind === 'folder' ? await judgeFolder(item)
-            : item.kind === 'install' ? await judgeInstall(item) : await judgeFile(item);
-    postMessage({type: 'item', result: r});
+    const r = item.kind === 'folder' ? await judgeFolder(item, job)
+            : item.kind === 'install' ? await judgeInstall(item, job) : await judgeFile(item, job);
+    postMessage({type: 'item', result: r, job});
   }
-  postMessage({type: 'done'});
+  postMessage({type: 'done', job});
 }
 
 onmessage = (event) => {
   const msg = event.data;
   if (msg.type === 'judge') {
-    queue = queue.then(() => judge(msg.items)).catch((e) => postMessage({type: 'fatal', message: String(e)}));
+    current = msg.job;
+    queue = queue.then(() => judge(msg.items, msg.job)).catch((e) => {
+      if (!(e instanceof Overtaken)) postMessage({type: 'fatal', message: String(e)});
+    });
   }
 };
 

@@ -4,7 +4,7 @@
 // as must its error lines; the menu view must show the counts, labels, pages and status lines.
 //
 //   node browser_test.mjs --site DIR --check QUENMARL_CHECK --fixture WEB_FIXTURE --work DIR
-//                         --chromium PATH [--screenshot FILE]
+//                         --chromium PATH [--screenshot FILE] [--phone-screenshot FILE]
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {mkdirSync} from 'node:fs';
@@ -16,6 +16,7 @@ import {serve} from '../serve.mjs';
 const {values: opt} = parseArgs({options: {
   site: {type: 'string'}, check: {type: 'string'}, fixture: {type: 'string'}, work: {type: 'string'},
   chromium: {type: 'string', default: '/usr/bin/chromium'}, screenshot: {type: 'string'},
+  'phone-screenshot': {type: 'string'},
 }});
 for (const k of ['site', 'check', 'fixture', 'work']) {
   if (!opt[k]) throw new Error(`--${k} is required`);
@@ -83,12 +84,18 @@ async function download() {
   });
 }
 
+// Marks the page before a drop or a choice; finished() then waits for the end of a newer job.
+let armedJob = 0;
 async function arm() {
-  await page.evaluate(() => { document.body.dataset.state = 'armed'; });
+  armedJob = await page.evaluate(() => {
+    document.body.dataset.state = 'armed';
+    return Number(document.body.dataset.job || 0);
+  });
 }
 
 async function finished() {
-  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), {timeout: 0});
+  await page.waitForFunction((job) => ['done', 'failed'].includes(document.body.dataset.state) &&
+                                      Number(document.body.dataset.job || 0) > job, {timeout: 0}, armedJob);
   return page.evaluate(() => ({
     state: document.body.dataset.state,
     message: document.getElementById('message').textContent,
@@ -222,10 +229,157 @@ try {
     assert.match(cracked, /no frame named Bip01_Pelvis/);
     assert.match(cracked, /"root frame offset" at byte offset 64 \(0x40\)/);
     assert.match(rows.find((r) => r.startsWith('Giant.mdl')),
-                 /acceptable: model "Wolf_{35}", 64 meshes; plain archive/);
+                 /acceptable.*\(model "Wolf_{35}", 64 meshes; plain archive\)/);
     assert.match(rows.find((r) => r.startsWith('Heavy.mdl')), /larger than 33554432 bytes/);
     assert.match(rows.find((r) => r.startsWith('Lonely.mdl')), /\(no Lonely\.tex\)/);
-    if (opt.screenshot) await page.screenshot({path: opt.screenshot, clip: {x: 0, y: 0, width: 1280, height: 1060}});
+  });
+
+  await check('a pair\'s status cell: the plug-in\'s message when refused; when acceptable, its first report', async () => {
+    const cells = await page.$$eval('.folder table.entries tr', (trs) => trs.slice(1).map((tr) => ({
+      label: tr.cells[0].textContent, status: tr.cells[2].textContent, ok: tr.classList.contains('ok'),
+      report: tr.querySelector('.report') && tr.querySelector('.report').textContent,
+    })));
+    assert.ok(cells.length >= 10);
+    for (const c of cells) {
+      assert.equal((c.status.match(/acceptable/g) || []).length, c.ok ? 1 : 0, c.label);
+      if (!c.ok) {
+        assert.ok(c.status === `refused${UNREADABLE}` || c.status === `refused${REFUSED}`, `${c.label}: ${c.status}`);
+        continue;
+      }
+      const name = c.status.match(/\(model "([^"]*)"/)[1];
+      assert.equal(c.report, `Loaded ModModels archive, internal model ${name}.`, c.label);
+      assert.match(c.status, /^acceptableThe plug-in will load it and report first: /);
+    }
+    assert.equal(cells.find((c) => c.label === 'Giant.mdl').report,
+                 `Loaded ModModels archive, internal model Wolf${'_'.repeat(35)}.`);
+  });
+
+  await check('keyboard: Tab reaches every control in order, focus shows, Enter and Space work', async () => {
+    // A click on the heading: the Tab order starts from the top of the page.
+    await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
+    await page.click('h1');
+    const order = [];
+    for (let i = 0; i < 6; i += 1) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => {
+        const a = document.activeElement;
+        return {name: a.id || a.className, outline: getComputedStyle(a).outlineStyle};
+      }));
+    }
+    // Page up is disabled on the first page; after the pager the rows of the table are not controls.
+    assert.deepEqual(order.slice(0, 5).map((o) => o.name), ['choose-files', 'choose-folder', 'download', 'menu',
+                                                            'page-down']);
+    for (const o of order.slice(0, 5)) assert.equal(o.outline, 'solid', `${o.name} shows no focus`);
+    // Enter on the pager's button turns the page; the focus moves to the button still enabled.
+    await page.focus('.folder .page-down');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.$eval('.folder .pager .page', (p) => p.textContent), 'page 2 of 2');
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'page-up');
+    await page.keyboard.press('Space');
+    assert.equal(await page.$eval('.folder .pager .page', (p) => p.textContent), 'page 1 of 2');
+    // The menu: the arrows move, Enter and Space switch the behaviour row.
+    await page.focus('.folder .menu');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Enter');
+    assert.ok((await menuLines()).some((l) => l.text === 'Behavior: Hunter' && l.selected));
+    assert.match(await page.$eval('.folder .spoken', (s) => s.textContent), /^Behavior: Hunter\. Select an MDL/);
+    await page.keyboard.press('Space');
+    assert.ok((await menuLines()).some((l) => l.text === 'Behavior: Static' && l.selected));
+    // The choosers are buttons: Enter and Space open the browser's file and folder inputs (each
+    // opening is caught here, before a dialog would show).
+    await page.evaluate(() => {
+      window.opened = [];
+      for (const id of ['pick-files', 'pick-folder']) {
+        document.getElementById(id).addEventListener('click', (e) => { window.opened.push(id); e.preventDefault(); });
+      }
+    });
+    for (const [button, key] of [['#choose-files', 'Enter'], ['#choose-files', 'Space'], ['#choose-folder', 'Enter'],
+                                 ['#choose-folder', 'Space']]) {
+      await page.focus(button);
+      await page.keyboard.press(key);
+    }
+    assert.deepEqual(await page.evaluate(() => window.opened), ['pick-files', 'pick-files', 'pick-folder', 'pick-folder']);
+  });
+
+  await check('a second drop while the first folder is still being read: the last one wins', async () => {
+    // The first folder's first batch of entries is held until the second drop has been checked.
+    await page.evaluate(() => {
+      const real = DataTransferItem.prototype.webkitGetAsEntry;
+      window.heldRead = null;
+      DataTransferItem.prototype.webkitGetAsEntry = function () {
+        const entry = real.call(this);
+        DataTransferItem.prototype.webkitGetAsEntry = real;
+        const createReader = entry.createReader.bind(entry);
+        entry.createReader = () => {
+          const reader = createReader();
+          const readEntries = reader.readEntries.bind(reader);
+          let held = true;
+          reader.readEntries = (ok, bad) => {
+            if (!held) return readEntries(ok, bad);
+            held = false;
+            window.heldRead = () => readEntries(ok, bad);
+          };
+          return reader;
+        };
+        return entry;
+      };
+    });
+    await arm();
+    const crowd = {items: [], files: [join(fixture, 'Crowd')], dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, x: 300, y: 300, data: crowd});
+    }
+    await page.waitForFunction(() => window.heldRead !== null);
+    const reading = await page.evaluate(() => [document.body.dataset.state, document.getElementById('message').textContent]);
+    assert.deepEqual(reading, ['working', 'Reading what was dropped\u2026']);
+    const overtakenBefore = await page.evaluate(() => window.quenmarlCheck.overtaken());
+    const second = await dropPaths([folder]);
+    assertSameAsCli(second, folderCli);
+    // The first drop's read ends now, and is dropped: the page still shows the second folder.
+    await page.evaluate(() => window.heldRead());
+    await page.waitForFunction((n) => window.quenmarlCheck.overtaken() > n, {timeout: 0}, overtakenBefore);
+    const after = await page.evaluate(() => ({state: document.body.dataset.state, out: window.quenmarlCheck.jsonLines(),
+                                              folders: [...document.querySelectorAll('.folder h2')].map((h) => h.textContent)}));
+    assert.deepEqual(after, {state: 'done', out: folderCli.out, folders: ['ModModels/']});
+  });
+
+  await check('reports of an overtaken job are dropped: the page keeps the newest job\'s results', async () => {
+    const got = await page.evaluate(() => {
+      const job = Number(document.body.dataset.job);
+      const before = [window.quenmarlCheck.jsonLines(), window.quenmarlCheck.overtaken()];
+      const stale = {kind: 'mdl', name: 'stale.mdl', out: '{"path":"stale.mdl"}\n', err: '', view: {ok: true, status: 's', explain: []}};
+      for (const data of [{type: 'progress', done: 1, total: 9, job: job - 1}, {type: 'item', result: stale, job: job - 1},
+                          {type: 'done', job: job - 1}]) worker.onmessage({data});
+      return {same: window.quenmarlCheck.jsonLines() === before[0], dropped: window.quenmarlCheck.overtaken() - before[1],
+              progress: document.getElementById('progress-text').textContent};
+    });
+    assert.deepEqual(got, {same: true, dropped: 3, progress: '20 of 20 checked'});
+  });
+
+  await check('the worker tags every report with its job and finishes the newest one whole', async () => {
+    const got = await page.evaluate(async () => {
+      const w = new Worker('worker.js');
+      const heard = [];
+      await new Promise((ready) => { w.onmessage = (e) => { if (e.data.type === 'ready') ready(); }; });
+      const finished = new Promise((end) => {
+        w.onmessage = (e) => { heard.push([e.data.type, e.data.job]); if (e.data.type === 'done' && e.data.job === 2) end(); };
+      });
+      const entries = (prefix) => Array.from({length: 6}, (_, i) => ({name: `${prefix}${i}.mdl`, isRegular: true,
+                                                                      file: new File(['not a model'], `${prefix}${i}.mdl`)}));
+      w.postMessage({type: 'judge', job: 1, items: [{kind: 'folder', name: 'First', entries: entries('a')}]});
+      w.postMessage({type: 'judge', job: 2, items: [{kind: 'folder', name: 'Second', entries: entries('b')}]});
+      await finished;
+      w.terminate();
+      return heard;
+    });
+    // The first job stops at its next file once the second arrives (or has ended before it):
+    // its reports never follow the second's.
+    const firstOfSecond = got.findIndex(([, job]) => job === 2);
+    assert.ok(got.slice(firstOfSecond).every(([, job]) => job === 2), JSON.stringify(got));
+    assert.ok(got.every(([, job]) => job === 1 || job === 2), JSON.stringify(got));
+    assert.deepEqual(got.slice(firstOfSecond).map(([type]) => type),
+                     ['progress', 'progress', 'progress', 'progress', 'progress', 'progress', 'progress', 'item', 'done']);
   });
 
   await check('the folder picker reads the folder the same way', async () => {
@@ -234,7 +388,13 @@ try {
   });
 
   await check('two folders at once: one beyond the menu\'s 512 entries, one without MDL files', async () => {
+    await page.evaluate(() => {
+      window.said = [];
+      new MutationObserver(() => window.said.push(document.getElementById('message').textContent))
+        .observe(document.getElementById('message'), {childList: true, characterData: true, subtree: true});
+    });
     const run = await dropPaths([join(fixture, 'Crowd'), join(fixture, 'Bare')]);
+    const said = await page.evaluate(() => window.said);
     const want = cli(fixture, ['Crowd', 'Bare']);
     assertSameAsCli(run, want);
     assert.match(want.err, /Crowd: 513 MDL files; the plug-in's menu lists only the first 512/);
@@ -251,6 +411,8 @@ try {
     assert.equal(pager, 'page 52 of 52');
     const progress = await page.$eval('#progress', (p) => [p.value, p.max]);
     assert.deepEqual(progress, [513, 513]);
+    // While the folders' entries were read, the page counted them.
+    assert.ok(said.includes('Reading the folder Crowd: 513 entries read…'), said.join('\n'));
     const bare = await menuLines(1);
     assert.deepEqual(bare.map((l) => l.text), ['QUENMARL', 'Arrows move | ENTER select | F6 close', 'Behavior: Static',
       'Rescan ModModels', 'ModModels: 0 MDL / 1 TEX (0 listed)', 'Select an MDL and press ENTER to spawn.']);
@@ -404,6 +566,68 @@ try {
   await check('the folder picker gives a game folder the same installation check', async () => {
     const run = await pick('#pick-folder', [join(fixture, 'Game')]);
     await assertInstallLikeCli(run, ['Game']);
+  });
+
+  await check('the module refuses what a page could pass wrongly', async () => {
+    const got = await page.evaluate(async () => {
+      const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+      const w = instance.exports;
+      w._initialize();
+      const failed = w.qc_read_failed();
+      const sizes = [-1, NaN, Infinity, -Infinity, 1.5, -0.5].map((v) => w.qc_size_status(v) === failed);
+      const gameSizes = [-1, NaN, Infinity].map((v) => w.qc_game_size_status(v) === failed);
+      const bounds = [w.qc_size_status(0), w.qc_size_status(2 ** 70), w.qc_size_status(100)];
+      const results = [w.qc_result_ptr(3), w.qc_result_len(3), w.qc_result_ptr(-1), w.qc_result_len(-1)];
+      // Bytes that never arrived (a null pointer with a size), or a read code the module does not
+      // know, are a failed read: the same lines as the worker's own failed read.
+      const name = new TextEncoder().encode('x.mdl');
+      const p = w.qc_alloc(name.length);
+      new Uint8Array(w.memory.buffer).set(name, p);
+      const lines = (read, ptr, size) => {
+        const status = w.qc_file(0, p, name.length, read, ptr, size);
+        const text = (i) => new TextDecoder().decode(new Uint8Array(w.memory.buffer, w.qc_result_ptr(i), w.qc_result_len(i)));
+        return [status, text(0), text(1), text(2)];
+      };
+      const asFailed = JSON.stringify(lines(failed, 0, 0));
+      return {sizes, gameSizes, bounds, results, failed,
+              nullBytes: JSON.stringify(lines(0, 0, 100)) === asFailed,
+              unknownRead: JSON.stringify(lines(99, 0, 0)) === asFailed && JSON.stringify(lines(-3, 0, 0)) === asFailed,
+              gameNull: w.qc_game(p, name.length, 0, 0, 100)};
+    });
+    assert.deepEqual(got.sizes, [true, true, true, true, true, true]);
+    assert.deepEqual(got.gameSizes, [true, true, true]);
+    assert.deepEqual(got.bounds, [3, 4, 0], 'empty, too large, to be read');
+    assert.deepEqual(got.results, [0, 0, 0, 0]);
+    assert.equal(got.nullBytes, true);
+    assert.equal(got.unknownRead, true);
+    assert.equal(got.gameNull, 2);
+  });
+
+  await check('at 390 px: no sideways scrolling, no text under 12 px, menu lines apart; at 1280 px cells hold their text', async () => {
+    await dropPaths([folder]);
+    const measure = () => page.evaluate(() => {
+      const small = [];
+      for (const node of document.querySelectorAll('body *')) {
+        const own = [...node.childNodes].some((c) => c.nodeType === Node.TEXT_NODE && c.textContent.trim() !== '');
+        const box = node.getBoundingClientRect();
+        if (own && box.width > 1 && parseFloat(getComputedStyle(node).fontSize) < 12) small.push(node.textContent.slice(0, 30));
+      }
+      const entries = [...document.querySelector('.folder .menu').querySelectorAll('.line')].map((l) => l.getBoundingClientRect());
+      let overlaps = 0;
+      for (let i = 1; i < entries.length; i += 1) if (entries[i].top < entries[i - 1].bottom - 0.5) overlaps += 1;
+      const spill = [...document.querySelectorAll('table.entries td')].filter((td) => td.scrollWidth > td.clientWidth + 1)
+        .map((td) => td.textContent.slice(0, 30));
+      return {scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth, small, overlaps, spill};
+    });
+    await page.setViewport({width: 390, height: 844});
+    const phone = await measure();
+    if (opt['phone-screenshot']) await page.screenshot({path: opt['phone-screenshot'], clip: {x: 0, y: 0, width: 390, height: 1500}});
+    await page.setViewport({width: 1280, height: 800});
+    const desk = await measure();
+    if (opt.screenshot) await page.screenshot({path: opt.screenshot, clip: {x: 0, y: 0, width: 1280, height: 1100}});
+    await page.setViewport({width: 1280, height: 1600});
+    assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: []});
+    assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: []});
   });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));

@@ -626,6 +626,27 @@ TEST_F(CheckTest, BinaryExitStatusThroughMain) {
 #endif
 
 #ifndef _WIN32
+// The program keeps its output in blocks, and an error line first sends out the lines before
+// it: with both streams going to one file, each line stands where the run said it.
+TEST_F(CheckTest, BinaryKeepsOutputAndErrorLinesInOrder) {
+    WriteFile(root_ / "good.mdl", GoodMdl());
+    const std::string good = Path("good.mdl"), missing = Path("missing.mdl");
+    const std::string command = std::string("'") + QELCHECK_EXE + "' '" + good + "' '" + missing + "' '" + good +
+                                "' > '" + Path("both.txt") + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const RunResult one = RunTool({good});
+    const RunResult absent = RunTool({missing});
+    ASSERT_FALSE(one.out.empty());
+    ASSERT_FALSE(absent.err.empty());
+    std::ifstream in(Path("both.txt"), std::ios::binary);
+    const std::string both((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(both, one.out + absent.err + one.out);
+}
+#endif
+
+#ifndef _WIN32
 // The reader judges what it opened, never blocks on it, and says why a name cannot be read.
 TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
     std::vector<std::uint8_t> bytes;

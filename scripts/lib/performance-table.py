@@ -1,0 +1,152 @@
+"""Writes the performance table (markdown) from the outputs of scripts/bench.sh's runs.
+    performance-table.py OUT MACHINE PINNED RUN...
+OUT holds one folder per RUN (validators.txt, check-native.txt, check-wine.txt, double.txt,
+web.txt); the table is the last run's, and the "met" columns of all runs are compared. PINNED
+says how the pinned run ran, or why it was skipped."""
+import datetime, sys
+out, machine, pinned, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+
+def table(run):
+    """The rows and notes of one run: the validator shares first, then the native per-file
+    times, then the rest in the order the Wine benchmark gives them."""
+    rows, notes, native = [], [], []
+    # The validators natively: "@row" and "@note" lines of validator-bench --ratios.
+    try:
+        found = False
+        for l in open(f"{out}/{run}/validators.txt").read().splitlines():
+            parts = l.split("\t")
+            if parts[0] == "@row" and len(parts) == 5:
+                native.append(tuple(parts[1:]))
+                found = True
+            elif parts[0] == "@note" and len(parts) == 2:
+                notes.append(parts[1])
+    except OSError:
+        found = False
+    if not found:
+        native.append(("validator times per file", "not measured: no figures from validator-bench", "(information)", "-"))
+    # quenmarl-check beside the minimal reader, natively and under Wine.
+    for name, what in (("check-native", "native"), ("check-wine", ".exe under Wine")):
+        try:
+            found = False
+            for l in open(f"{out}/{run}/{name}.txt").read().splitlines():
+                parts = l.split("\t")
+                if parts[0] == "@row" and len(parts) == 5:
+                    rows.append(tuple(parts[1:]))
+                    found = True
+                elif parts[0] == "@note" and len(parts) == 2:
+                    notes.append(parts[1])
+        except OSError:
+            found = False
+        if not found:
+            rows.append((f"quenmarl-check ({what}) figures", "not measured: check-bench gave no figures", "-", "-"))
+    try:
+        for l in open(f"{out}/{run}/double.txt").read().splitlines():
+            parts = l.split("\t")
+            if parts[0] == "@row" and len(parts) == 5:
+                rows.append(tuple(parts[1:]))
+            elif parts[0] == "@note" and len(parts) == 2:
+                notes.append(parts[1])
+    except OSError:
+        rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
+    try:
+        web = [l.split("\t") for l in open(f"{out}/{run}/web.txt").read().splitlines()]
+    except OSError:
+        web = []
+    if not any(p[0] == "@row" for p in web):
+        rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
+    for parts in web:
+        if parts[0] == "@row" and len(parts) == 5:
+            rows.append(tuple(parts[1:]))
+        elif parts[0] == "@note" and len(parts) == 2:
+            notes.append(parts[1])
+    shares = [r for r in rows if r[0].startswith("validation,")]
+    rest = [r for r in rows if not r[0].startswith("validation,")]
+    return shares + native + rest, notes
+
+tables = [table(r) for r in runs]
+rows, notes = tables[-1]
+
+def met_column(rows):
+    """Whether each goal was met; the words after "met" or "NOT MET" (why) are not compared."""
+    return {r[0]: ("NOT MET" if r[3].startswith("NOT MET") else "met" if r[3].startswith("met") else r[3]) for r in rows}
+
+stability = None
+if len(runs) > 1:
+    columns = [met_column(t[0]) for t in tables]
+    figures = sorted(set().union(*columns))
+    differing = [f for f in figures if len({c.get(f) for c in columns}) > 1]
+    names = ", ".join(runs)
+    stability = (f"The \"met\" column was the same in all {len(runs)} whole runs ({names})." if not differing else
+                 f"The \"met\" column differed between the runs ({names}) for: " + "; ".join(differing) + ".")
+
+def cell(s):
+    return s.replace("|", "\\|")
+
+print("# Performance\n")
+print("The latest table of `scripts/bench.sh`. Every time figure sets the plug-in's work beside a baseline that does")
+print("only the work the plug-in is required to do (the same system and host calls, the reads, the log appends),")
+print("both timed side by side in the same run. A value is the median over interleaved batches of each batch's")
+print("ratio, with the quartiles in brackets and the two medians behind it; sizes and allocation counts are exact.\n")
+print(f"Ran {datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M')} UTC on: {machine}.\n")
+print(pinned + "\n")
+if stability:
+    print(stability + "\n")
+print("| figure | value | goal | met |")
+print("| --- | --- | --- | --- |")
+for r in rows:
+    print("| " + " | ".join(cell(c) for c in r) + " |")
+if notes:
+    print("\n## Measurements behind the figures\n")
+    for n in notes:
+        print(f"- {n}")
+print("""
+## How each figure is taken
+
+- The plug-in's figures run in `double-bench` (`bench/wine/`): the real plug-in in the host double
+  under Wine, in a Wine prefix of its own. The probes of a figure run in batches, one batch of each
+  in turn, in an order that turns from batch to batch; a figure is the median over batches of the
+  batch's ratio. The baselines call the functions that the plug-in's import slots hold (the double's
+  answers where the double answers an import), so both sides pay for the same calls. The host's
+  frame function and text drawing only count their calls, since they are the host's work.
+- Frames: the call site is pointed at the plug-in or at a bare replay, a frame function of the bench
+  that makes the calls of the same frame of the plug-in with the arguments recorded from it
+  beforehand: the host's frame function, the window, process and key queries, the 16 colour and text
+  calls, and the one `StringCchPrintfA` of the counts line; for the rescan frame also the two bare
+  `FindFirstFileW` / `FindNextFileW` loops with the `lstrlenW` and `lstrcmpiW` tests of each name.
+  Before timing, the replay is recorded once and must match the plug-in's record call for call.
+- Spawns: the Enter frame less an open frame. A first spawn (and a first failed load) needs a fresh
+  plug-in, so each sample is a session of its own, and the host's own work inside it (the engine's
+  load, the template search, the creation) is timed apart and left out; its baseline is two bare
+  whole-file reads and the bare output of the two reports (debugger line; open, two writes, close
+  of the log). The cached spawn keeps the host's work on both sides: its baseline is the bare output
+  of its one report and the same host calls with the recorded arguments, checked against the
+  plug-in's. A failure report's baseline is one bare report output, plus the file work the failure
+  requires before it can be told (named in the figure).
+- Validation: the two validators on the pair in memory, built with the plug-in's compiler flags,
+  over two bare reads of the same files; beside it the least any validator must do in memory,
+  loading each relocation entry and the word it lists once. The per-file times are taken natively
+  (`bench/validator_bench.cpp --ratios`) in interleaved batches, each beside a bare pass that reads
+  what the validator must read (`bench/baselines.h`); a ratio is shown only where that pass takes
+  a microsecond or more.
+- Footprint: the file size; the virtual sizes of the writable sections other than the import table
+  and the resources, over the sum of the state the plug-in must hold (the entry names and labels,
+  the model cache, the ModModels path, the status line, the key states, the pack and hunt names and
+  the scalars); allocations counted through the plug-in's replaced imports (`HeapAlloc` by the double; the C
+  runtime's and the other system allocators, where imported, by the benchmark).
+- Frames, the plug-in's own work: per batch, the plug-in's frame less the replay, over the replay
+  less the host's own frame through the call site (the double's frame, which both sides pay and
+  which is most of a closed frame); so a plug-in doing twice its required work fails it.
+- Growth: the open frame with 0, 10 and 512 entries listed, each in a session of its own and
+  each over the host's own frame in the same batches; the checker on folders of 1,000, 10,000
+  and 100,000 files (per-file time); the MDL validator on models of 1 to 32 MiB (time per MiB).
+- quenmarl-check (`bench/check/`): the real program as a process on a folder, beside
+  `minimal-reader` on the same folder (list; then per file open, size, one read into one reused
+  buffer, allocated as the checker allocates its own; close), one run of each in turn with the
+  order turning from batch to batch, warm cache, output to a file; the same runs with the output
+  to the null device and to a pipe (drained by the bench) over the output to a file. Natively
+  and, as .exe files, under Wine (the folders are written natively once and read by both).
+- Web page (`bench/web/bench.mjs`, `scripts/bench-web.sh`): a 32 MiB kit-made model dragged onto
+  the page in headless Chromium, from the drop to the page's verdict (measured in the page), over
+  the native `quenmarl-check --json --why` on the same file as a process; and the WebAssembly
+  module's call for that file over the same core calls natively (`web-judge-bench`). The two
+  sides alternate; medians.""")
