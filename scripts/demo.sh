@@ -3,11 +3,11 @@
 # ModModels folder in the host double under Wine: the menu after each step, the log at the end.
 # It installs only what that needs (scripts/install-deps.sh sandbox) and builds no test.
 set -eu
-case "${1:-}" in
-  -h|--help) echo "usage: scripts/demo.sh"; echo "Installs what the sandbox needs, builds Quenmarl.asi and the sandbox (no tests), runs the"; echo "scripted demo on the sample folder in the host double under Wine and names where the"; echo "plug-in, the picture and the transcript are."; exit 0 ;;
-  "") ;;
-  *) echo "scripts/demo.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-esac
+. "$(dirname "$0")/lib/no-arguments.sh"
+no_arguments scripts/demo.sh "usage: scripts/demo.sh
+Installs what the sandbox needs, builds Quenmarl.asi and the sandbox (no tests), runs the
+scripted demo on the sample folder in the host double under Wine and names where the
+plug-in, the picture and the transcript are." "$@"
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 . scripts/lib/build.sh

@@ -5,11 +5,9 @@
 # output is checked in, and a Wine test compares it with the system on all 65,536 units.
 #   scripts/gen-upcase-table.sh
 set -eu
-case "${1:-}" in
-  -h|--help) echo "usage: scripts/gen-upcase-table.sh"; echo "Writes tools/check/upcase_table.cpp from RtlUpcaseUnicodeChar under Wine."; exit 0 ;;
-  "") ;;
-  *) echo "scripts/gen-upcase-table.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-esac
+. "$(dirname "$0")/lib/no-arguments.sh"
+no_arguments scripts/gen-upcase-table.sh "usage: scripts/gen-upcase-table.sh
+Writes tools/check/upcase_table.cpp from RtlUpcaseUnicodeChar under Wine." "$@"
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

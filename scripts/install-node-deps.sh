@@ -5,11 +5,9 @@
 # source it bundles, which the web build compiles to WebAssembly; its install scripts (a native
 # Node addon) are not run.
 set -eu
-case "${1:-}" in
-  -h|--help) echo "usage: scripts/install-node-deps.sh"; echo "Installs the web test's npm packages (and zlib's source for the web module) into web/node_modules as web/package-lock.json pins them, when missing."; exit 0 ;;
-  "") ;;
-  *) echo "scripts/install-node-deps.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-esac
+. "$(dirname "$0")/lib/no-arguments.sh"
+no_arguments scripts/install-node-deps.sh "usage: scripts/install-node-deps.sh
+Installs the web test's npm packages (and zlib's source for the web module) into web/node_modules as web/package-lock.json pins them, when missing." "$@"
 web=$(cd "$(dirname "$0")/../web" && pwd)
 stamp="$web/node_modules/.package-lock.json"
 if [ -f "$stamp" ] && [ -d "$web/node_modules/puppeteer-core" ] && [ -f "$web/node_modules/zlib-sync/deps/zlib/inflate.c" ] && [ ! "$web/package-lock.json" -nt "$stamp" ]; then

@@ -14,27 +14,23 @@ import os
 import sys
 import tarfile
 
+# The shared part lives in scripts/lib; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from reproducible import arguments, sorted_files  # noqa: E402
+
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    out, root = sys.argv[1], sys.argv[2].rstrip("/")
-    epoch = os.environ.get("SOURCE_DATE_EPOCH")
-    if epoch is None or not epoch.isdigit():
-        sys.exit("tar-reproducible.py: SOURCE_DATE_EPOCH must be set to a number of seconds")
+    out, root, epoch = arguments(__doc__, "tar-reproducible.py")
     base = os.path.basename(root)
-    names = []
-    for folder, dirs, files in os.walk(root):
-        for name in files:
-            names.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
-    names.sort()
+    names = sorted_files(root)
     data = io.BytesIO()
     with tarfile.open(fileobj=data, mode="w", format=tarfile.USTAR_FORMAT) as tar:
         for name in names:
             path = os.path.join(root, name)
             info = tarfile.TarInfo(base + "/" + name)
             info.size = os.path.getsize(path)
-            info.mtime = int(epoch)
+            info.mtime = epoch
             info.mode = 0o755 if os.stat(path).st_mode & 0o100 else 0o644
             info.uid = info.gid = 0
             info.uname = info.gname = ""

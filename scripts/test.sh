@@ -3,11 +3,11 @@
 # runs every test (natively, under Wine, the fuzz smoke runs and the web page in headless
 # Chromium) and sums up.
 set -u
-case "${1:-}" in
-  -h|--help) echo "usage: scripts/test.sh"; echo "Installs what is missing (scripts/install-deps.sh test), builds the native, Windows, fuzz"; echo "and web trees, runs every test and ends with ctest's summaries, where the time went and the"; echo "line 'N passed, M failed'."; exit 0 ;;
-  "") ;;
-  *) echo "scripts/test.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-esac
+. "$(dirname "$0")/lib/no-arguments.sh"
+no_arguments scripts/test.sh "usage: scripts/test.sh
+Installs what is missing (scripts/install-deps.sh test), builds the native, Windows, fuzz
+and web trees, runs every test and ends with ctest's summaries, where the time went and the
+line 'N passed, M failed'." "$@"
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 . scripts/lib/build.sh

@@ -12,22 +12,17 @@ import sys
 import time
 import zipfile
 
+# The shared part lives in scripts/lib; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from reproducible import arguments, sorted_files  # noqa: E402
+
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    out, root = sys.argv[1], sys.argv[2].rstrip("/")
-    epoch = os.environ.get("SOURCE_DATE_EPOCH")
-    if epoch is None or not epoch.isdigit():
-        sys.exit("zip-reproducible.py: SOURCE_DATE_EPOCH must be set to a number of seconds")
-    stamp = time.gmtime(max(int(epoch), 315532800))[:6]
+    out, root, epoch = arguments(__doc__, "zip-reproducible.py")
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
     base = os.path.basename(root)
-    names = []
-    for folder, dirs, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            names.append(os.path.relpath(path, root).replace(os.sep, "/"))
-    names.sort()
+    names = sorted_files(root)
     tmp = out + ".part"
     with zipfile.ZipFile(tmp, "w") as z:
         for name in names:

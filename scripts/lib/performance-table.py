@@ -6,59 +6,38 @@ says how the pinned run ran, or why it was skipped."""
 import datetime, sys
 out, machine, pinned, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 
+def read_figures(path, rows, notes):
+    """Appends the "@row" lines of one benchmark's output to rows and its "@note" lines to notes;
+    returns the number of rows, or None when the file cannot be read."""
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        return None
+    found = 0
+    for l in lines:
+        parts = l.split("\t")
+        if parts[0] == "@row" and len(parts) == 5:
+            rows.append(tuple(parts[1:]))
+            found += 1
+        elif parts[0] == "@note" and len(parts) == 2:
+            notes.append(parts[1])
+    return found
+
 def table(run):
     """The rows and notes of one run: the validator shares first, then the native per-file
     times, then the rest in the order the Wine benchmark gives them."""
     rows, notes, native = [], [], []
     # The validators natively: "@row" and "@note" lines of validator-bench --ratios.
-    try:
-        found = False
-        for l in open(f"{out}/{run}/validators.txt").read().splitlines():
-            parts = l.split("\t")
-            if parts[0] == "@row" and len(parts) == 5:
-                native.append(tuple(parts[1:]))
-                found = True
-            elif parts[0] == "@note" and len(parts) == 2:
-                notes.append(parts[1])
-    except OSError:
-        found = False
-    if not found:
+    if not read_figures(f"{out}/{run}/validators.txt", native, notes):
         native.append(("validator times per file", "not measured: no figures from validator-bench", "(information)", "-"))
     # quenmarl-check beside the minimal reader, natively and under Wine.
     for name, what in (("check-native", "native"), ("check-wine", ".exe under Wine")):
-        try:
-            found = False
-            for l in open(f"{out}/{run}/{name}.txt").read().splitlines():
-                parts = l.split("\t")
-                if parts[0] == "@row" and len(parts) == 5:
-                    rows.append(tuple(parts[1:]))
-                    found = True
-                elif parts[0] == "@note" and len(parts) == 2:
-                    notes.append(parts[1])
-        except OSError:
-            found = False
-        if not found:
+        if not read_figures(f"{out}/{run}/{name}.txt", rows, notes):
             rows.append((f"quenmarl-check ({what}) figures", "not measured: check-bench gave no figures", "-", "-"))
-    try:
-        for l in open(f"{out}/{run}/double.txt").read().splitlines():
-            parts = l.split("\t")
-            if parts[0] == "@row" and len(parts) == 5:
-                rows.append(tuple(parts[1:]))
-            elif parts[0] == "@note" and len(parts) == 2:
-                notes.append(parts[1])
-    except OSError:
+    if read_figures(f"{out}/{run}/double.txt", rows, notes) is None:
         rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
-    try:
-        web = [l.split("\t") for l in open(f"{out}/{run}/web.txt").read().splitlines()]
-    except OSError:
-        web = []
-    if not any(p[0] == "@row" for p in web):
+    if not read_figures(f"{out}/{run}/web.txt", rows, notes):
         rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
-    for parts in web:
-        if parts[0] == "@row" and len(parts) == 5:
-            rows.append(tuple(parts[1:]))
-        elif parts[0] == "@note" and len(parts) == 2:
-            notes.append(parts[1])
     shares = [r for r in rows if r[0].startswith("validation,")]
     rest = [r for r in rows if not r[0].startswith("validation,")]
     return shares + native + rest, notes
