@@ -13,7 +13,7 @@ missing; for Wine (sandbox and above) it first enables the i386 architecture whe
             nlohmann-json3-dev (the sandbox's level files), librsvg2-bin (the PNG pictures)
   release   scripts/package.sh: the two above, python3 (the zips) and the web page's WebAssembly
             build (clang, lld, wasi-libc, libc++ for wasm32)
-  test      scripts/test.sh: all of the above and the test stack (GoogleTest, Google Benchmark,
+  test      scripts/test.sh: all of the above and the test stack (GoogleTest, Google Benchmark, clang-format,
             the fuzzers' sanitizers, tmux, Chromium, Node.js and the web test's npm packages)
 TEXT
 }
@@ -30,7 +30,7 @@ done
 tools_pkgs="cmake g++ zlib1g-dev"
 sandbox_pkgs="$tools_pkgs g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32 wine64 nlohmann-json3-dev librsvg2-bin"
 release_pkgs="$sandbox_pkgs python3 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32"
-test_pkgs="$release_pkgs libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux chromium"
+test_pkgs="$release_pkgs clang-format libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux chromium"
 
 wanted="" wine=no node=no
 for j in "${jobs[@]}"; do
