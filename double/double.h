@@ -18,16 +18,16 @@ namespace dbl {
 // table, stubs.cpp). The plug-in states the same facts in host/host.h, on its own;
 // tests/wine/layout_test.cpp holds the two statements equal.
 namespace addr {
-constexpr std::uintptr_t ImageBase = 0x400000;
-constexpr std::uintptr_t TitleMarker = 0x63BC93;
-constexpr char TitleMarkerText[4] = {'Q', 'o', 'r', 'v'};
-constexpr std::uint32_t TimeDateStamp = 0x4992F67C, SizeOfImage = 0x3D9000;
-constexpr std::uintptr_t FrameCallSite = 0x5455AE;
-constexpr std::uint32_t FrameCallDisplacement = 0xFFF9BB9D;  // call 0x4E1150, the host's frame function
-constexpr std::uintptr_t Player = 0x789490, TemplateList = 0x757608, LoadContext = 0x7897B0, AiRoster = 0x6E5FF0,
-                         PackRegistry = 0x6E5968, PackSlots = 0x6E5C78, AiManager = 0x6E5F78, AiCount = 0x6E61B4;
-constexpr std::uint32_t PackSlotCount = 32;
-constexpr unsigned EntityVirtualOp = 25;  // the slot of the entity's table that the spawn calls
+constexpr std::uintptr_t kImageBase = 0x400000;
+constexpr std::uintptr_t kTitleMarker = 0x63BC93;
+constexpr char kTitleMarkerText[4] = {'Q', 'o', 'r', 'v'};
+constexpr std::uint32_t kTimeDateStamp = 0x4992F67C, kSizeOfImage = 0x3D9000;
+constexpr std::uintptr_t kFrameCallSite = 0x5455AE;
+constexpr std::uint32_t kFrameCallDisplacement = 0xFFF9BB9D;  // call 0x4E1150, the host's frame function
+constexpr std::uintptr_t kPlayer = 0x789490, kTemplateList = 0x757608, kLoadContext = 0x7897B0, kAiRoster = 0x6E5FF0,
+                         kPackRegistry = 0x6E5968, kPackSlots = 0x6E5C78, kAiManager = 0x6E5F78, kAiCount = 0x6E61B4;
+constexpr std::uint32_t kPackSlotCount = 32;
+constexpr unsigned kEntityVirtualOp = 25;  // the slot of the entity's table that the spawn calls
 }  // namespace addr
 
 // ---- Recorded host calls -------------------------------------------------------------
@@ -78,7 +78,7 @@ struct Imports {
     Front front = Front::Host;
     Keyboard keys;
     // Module and memory.
-    HMODULE moduleHandle = reinterpret_cast<HMODULE>(addr::ImageBase);
+    HMODULE moduleHandle = reinterpret_cast<HMODULE>(addr::kImageBase);
     std::wstring exePath;                 // what GetModuleFileNameW(NULL) reports
     bool readProcessMemoryFails = false;
     bool virtualProtectRefused = false;   // refuses PAGE_EXECUTE_READWRITE
@@ -173,7 +173,7 @@ void* FrameObject();
 
 // ---- Start-up, fingerprint and the plug-in --------------------------------------------
 // Idempotent: writes the stubs and the fingerprint into the host image range, moves the PE
-// header to HostPeHeaderOffset, installs the crash handler and protects the image as loaded.
+// header to kHostPeHeaderOffset, installs the crash handler and protects the image as loaded.
 void Boot();
 // Puts the build's fingerprint back: marker, time stamp, image size, call site bytes.
 void WriteFingerprint();
@@ -216,8 +216,8 @@ void RunFrame();
 
 // The CPU state that the host sets before it enters the plug-in: unusual but legal, so a
 // plug-in that resets it shows (x87 precision at 24 bits, as games run, and flush-to-zero).
-constexpr std::uint16_t HostX87ControlWord = 0x007F;
-constexpr std::uint32_t HostMxcsr = 0x9F80;
+constexpr std::uint16_t kHostX87ControlWord = 0x007F;
+constexpr std::uint32_t kHostMxcsr = 0x9F80;
 // Calls `fn` (cdecl, or thiscall with `ecx`) as the host calls the plug-in, with the checks of
 // RunFrame on return; `what` names the call in the faults.
 void EnterPlugin(const char* what, void* fn, void* ecx = nullptr);
@@ -231,14 +231,14 @@ void Write32(std::uintptr_t address, std::uint32_t value);  // through WriteHost
 // Bytes of the whole host image range (0x401000..0x7D9000) for before/after comparisons;
 // a page that is not readable reads as 0xEE bytes.
 std::vector<std::uint8_t> SnapshotHostRange();
-constexpr std::uintptr_t HostRangeBegin = addr::ImageBase + 0x1000;  // after the headers' page
-constexpr std::uintptr_t HostRangeEnd = addr::ImageBase + addr::SizeOfImage;
+constexpr std::uintptr_t kHostRangeBegin = addr::kImageBase + 0x1000;  // after the headers' page
+constexpr std::uintptr_t kHostRangeEnd = addr::kImageBase + addr::kSizeOfImage;
 // The host image's sections, protected as a loaded image is: header and read-only data
 // read-only, code execute-read, data read-write.
-constexpr std::uintptr_t HostCodeBegin = 0x401000, HostCodeEnd = 0x600000;
-constexpr std::uintptr_t HostReadOnlyEnd = 0x6E5000;  // read-only data from HostCodeEnd
+constexpr std::uintptr_t kHostCodeBegin = 0x401000, kHostCodeEnd = 0x600000;
+constexpr std::uintptr_t kHostReadOnlyEnd = 0x6E5000;  // read-only data from kHostCodeEnd
 // The header's own offset of the PE header (e_lfanew), as a common linker writes it.
-constexpr std::uint32_t HostPeHeaderOffset = 0xF0;
+constexpr std::uint32_t kHostPeHeaderOffset = 0xF0;
 std::uintptr_t PeHeader();
 // Puts the section protections back (ResetWorld does this).
 void ProtectHostImage();

@@ -24,7 +24,7 @@ const char* const kLeaderName = "leader(leader)";
 const char* const kPlayerName = "player(player)";
 
 void CheckManager(const char* fn, void* manager) {
-    if (reinterpret_cast<std::uintptr_t>(manager) != addr::AiManager)
+    if (reinterpret_cast<std::uintptr_t>(manager) != addr::kAiManager)
         W().Fault(std::string(fn) + ": not called on the AI manager");
 }
 
@@ -127,8 +127,8 @@ std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const
     m.texPath = Str(texPath);
     m.mdlPath = Str(mdlPath);
     // The engine uses the load context while it works and leaves it changed.
-    Write32(addr::LoadContext, 0xE9100000u + static_cast<std::uint32_t>(l.loads.size()));
-    m.contextDuringLoad = Read32(addr::LoadContext);
+    Write32(addr::kLoadContext, 0xE9100000u + static_cast<std::uint32_t>(l.loads.size()));
+    m.contextDuringLoad = Read32(addr::kLoadContext);
 
     std::string tex, mdl;
     m.texOpened = texPath && ReadWholeFile(texPath, tex);
@@ -186,7 +186,7 @@ std::uint32_t* DBL_THISCALL ModelPairFindModel(void* block, const char* name) {
 
 void SetLoadContext(std::uint32_t word) {
     W().Record("HostSetLoadContext", {I(word)});
-    Write32(addr::LoadContext, word);
+    Write32(addr::kLoadContext, word);
 }
 
 // ---- Entities ----------------------------------------------------------------------------------
@@ -211,15 +211,15 @@ std::uint8_t* CreateEntity(const char* name, std::uint32_t word, float* position
     e.name = c.name;
     std::memcpy(e.position, c.position, sizeof e.position);
     e.lookup = l.create.names;
-    e.record = l.Allocate(rec::EntitySize);
-    SetPointer(e.record, rec::EntityTable, l.EntityTable());
-    SetFloat(e.record, rec::EntityHealth, l.create.health);
-    SetWord(e.record, rec::EntityMotionField, 0xA5C3F00Du);
-    SetWord(e.record, rec::EntityMotionField + 4, 0x1168BEEFu);
+    e.record = l.Allocate(rec::kEntitySize);
+    SetPointer(e.record, rec::kEntityTable, l.EntityTable());
+    SetFloat(e.record, rec::kEntityHealth, l.create.health);
+    SetWord(e.record, rec::kEntityMotionField, 0xA5C3F00Du);
+    SetWord(e.record, rec::kEntityMotionField + 4, 0x1168BEEFu);
     if (l.create.motionState) {
-        e.motion = l.Allocate(rec::MotionSize);
-        SetWord(e.motion, rec::MotionWord, 0x77);
-        SetPointer(e.record, rec::EntityMotion, e.motion);
+        e.motion = l.Allocate(rec::kMotionSize);
+        SetWord(e.motion, rec::kMotionWord, 0x77);
+        SetPointer(e.record, rec::kEntityMotion, e.motion);
     }
     c.entity = &e;
     return W().Returned(call, e.record);
@@ -294,7 +294,7 @@ void* DBL_THISCALL LeaderPackAt(void* leader, int index) {
 std::uint32_t DBL_THISCALL PackRegistryIndex(void* registry, const char* name) {
     const std::size_t call = W().Record("HostPackRegistryIndex", {P(registry), S(name)});
     Level& l = L();
-    if (reinterpret_cast<std::uintptr_t>(registry) != addr::PackRegistry)
+    if (reinterpret_cast<std::uintptr_t>(registry) != addr::kPackRegistry)
         W().Fault("HostPackRegistryIndex: not called on the pack registry");
     if (l.ai.registryIndex >= 0) return W().Returned(call, static_cast<std::uint32_t>(l.ai.registryIndex) & 0xFFu);
     if (name)
@@ -314,16 +314,16 @@ void DBL_THISCALL AiCreatePack(void* manager, const char* leader, const char* pa
     CheckManager("HostAiCreatePack", manager);
     Level& l = L();
     if (l.ai.packCreateFails || !l.hasLeader || Str(leader) != kLeaderName || !pack || l.FindPack(pack)) return;
-    for (std::uint32_t k = 0; k < addr::PackSlotCount; ++k) {
-        if (Read32(addr::PackSlots + 4 * k) != 0) continue;
+    for (std::uint32_t k = 0; k < addr::kPackSlotCount; ++k) {
+        if (Read32(addr::kPackSlots + 4 * k) != 0) continue;
         Pack& p = l.packs.emplace_back();
         p.name = pack;
         p.leader = kLeaderName;
         p.slot = k;
         p.object = l.Allocate(64);
         p.leaders = !l.ai.packNotLeaders;
-        Write32(addr::PackSlots + 4 * k, Handle(p.object));
-        if (p.leaders) ++l.leader.recordB[rec::LeaderPackCount];
+        Write32(addr::kPackSlots + 4 * k, Handle(p.object));
+        if (p.leaders) ++l.leader.recordB[rec::kLeaderPackCount];
         return;
     }
 }
@@ -383,7 +383,7 @@ void DBL_THISCALL AiAddToPack(void* manager, const char* leader, const char* pac
     if (!p || !e) return;
     p->members.push_back(e->name);
     e->pack = p->name;
-    ++At<std::uint8_t>(addr::AiCount);
+    ++At<std::uint8_t>(addr::kAiCount);
 }
 
 }  // namespace dbl::impl

@@ -15,7 +15,7 @@
 #include "stubs.h"
 
 namespace {
-constexpr std::uintptr_t kImageBlockSize = dbl::HostRangeEnd - dbl::HostRangeBegin;
+constexpr std::uintptr_t kImageBlockSize = dbl::kHostRangeEnd - dbl::kHostRangeBegin;
 }
 
 // Placed in .init, which the linker puts first in .text, so it starts at 0x401000.
@@ -45,8 +45,8 @@ std::uint32_t dbl_fd_flags asm("dbl_fd_flags");
 std::uint16_t dbl_fd_cw asm("dbl_fd_cw");
 std::uint32_t dbl_fd_env[7] asm("dbl_fd_env");
 std::uint32_t dbl_fd_mxcsr asm("dbl_fd_mxcsr");
-std::uint16_t dbl_host_cw asm("dbl_host_cw") = dbl::HostX87ControlWord;
-std::uint32_t dbl_host_mxcsr asm("dbl_host_mxcsr") = dbl::HostMxcsr;
+std::uint16_t dbl_host_cw asm("dbl_host_cw") = dbl::kHostX87ControlWord;
+std::uint32_t dbl_host_mxcsr asm("dbl_host_mxcsr") = dbl::kHostMxcsr;
 std::uint16_t dbl_own_cw asm("dbl_own_cw");
 std::uint32_t dbl_own_mxcsr asm("dbl_own_mxcsr");
 std::uint32_t dbl_in_plugin asm("dbl_in_plugin");
@@ -219,7 +219,7 @@ void SetStubImpl(std::uint32_t index, void* impl, std::uint32_t popBytes) {
 }
 
 std::uintptr_t PeHeader() {
-    return addr::ImageBase + Read32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    return addr::kImageBase + Read32(addr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
 }
 
 DWORD HostProtection(std::uintptr_t address) {
@@ -238,10 +238,10 @@ void SetHostProtection(std::uintptr_t address, std::size_t size, DWORD protect) 
 }
 
 void ProtectHostImage() {
-    SetHostProtection(addr::ImageBase, HostRangeBegin - addr::ImageBase, PAGE_READONLY);
-    SetHostProtection(HostCodeBegin, HostCodeEnd - HostCodeBegin, PAGE_EXECUTE_READ);
-    SetHostProtection(HostCodeEnd, HostReadOnlyEnd - HostCodeEnd, PAGE_READONLY);
-    SetHostProtection(HostReadOnlyEnd, HostRangeEnd - HostReadOnlyEnd, PAGE_READWRITE);
+    SetHostProtection(addr::kImageBase, kHostRangeBegin - addr::kImageBase, PAGE_READONLY);
+    SetHostProtection(kHostCodeBegin, kHostCodeEnd - kHostCodeBegin, PAGE_EXECUTE_READ);
+    SetHostProtection(kHostCodeEnd, kHostReadOnlyEnd - kHostCodeEnd, PAGE_READONLY);
+    SetHostProtection(kHostReadOnlyEnd, kHostRangeEnd - kHostReadOnlyEnd, PAGE_READWRITE);
 }
 
 void WriteHost(std::uintptr_t address, const void* bytes, std::size_t size) {
@@ -268,34 +268,34 @@ void WriteHost(std::uintptr_t address, const void* bytes, std::size_t size) {
 void Write8(std::uintptr_t address, std::uint8_t value) { WriteHost(address, &value, 1); }
 
 void WriteFingerprint() {
-    WriteHost(addr::TitleMarker, addr::TitleMarkerText, sizeof addr::TitleMarkerText);
-    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp), addr::TimeDateStamp);
-    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage), addr::SizeOfImage);
+    WriteHost(addr::kTitleMarker, addr::kTitleMarkerText, sizeof addr::kTitleMarkerText);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp), addr::kTimeDateStamp);
+    Write32(PeHeader() + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage), addr::kSizeOfImage);
     // The host's frame call, then a return, so that the call site can be run as a function.
     unsigned char site[6] = {0xE8, 0, 0, 0, 0, 0xC3};
-    std::memcpy(site + 1, &addr::FrameCallDisplacement, 4);
-    WriteHost(addr::FrameCallSite, site, sizeof site);
+    std::memcpy(site + 1, &addr::kFrameCallDisplacement, 4);
+    WriteHost(addr::kFrameCallSite, site, sizeof site);
 }
 
 namespace {
 
 // Moves the executable's PE header (with its section table) from where this linker put it to
-// HostPeHeaderOffset and points e_lfanew there, so a reader that assumes an offset misses it.
+// kHostPeHeaderOffset and points e_lfanew there, so a reader that assumes an offset misses it.
 void MovePeHeader() {
-    auto* base = reinterpret_cast<std::uint8_t*>(addr::ImageBase);
-    const std::uint32_t from = Read32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
-    if (from == HostPeHeaderOffset) return;
+    auto* base = reinterpret_cast<std::uint8_t*>(addr::kImageBase);
+    const std::uint32_t from = Read32(addr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    if (from == kHostPeHeaderOffset) return;
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + from);
     const std::size_t length = 4 + sizeof(IMAGE_FILE_HEADER) + nt->FileHeader.SizeOfOptionalHeader +
                                sizeof(IMAGE_SECTION_HEADER) * nt->FileHeader.NumberOfSections;
-    if (HostPeHeaderOffset + length > 0x1000 || from < sizeof(IMAGE_DOS_HEADER)) {
-        std::fprintf(stderr, "host double: the PE header does not fit at %#x\n", HostPeHeaderOffset);
+    if (kHostPeHeaderOffset + length > 0x1000 || from < sizeof(IMAGE_DOS_HEADER)) {
+        std::fprintf(stderr, "host double: the PE header does not fit at %#x\n", kHostPeHeaderOffset);
         std::abort();
     }
-    std::memmove(base + HostPeHeaderOffset, base + from, length);
-    Write32(addr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew), HostPeHeaderOffset);
+    std::memmove(base + kHostPeHeaderOffset, base + from, length);
+    Write32(addr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew), kHostPeHeaderOffset);
     // What lay at the old place is now DOS stub space.
-    if (from < HostPeHeaderOffset) std::memset(base + from, 0, HostPeHeaderOffset - from);
+    if (from < kHostPeHeaderOffset) std::memset(base + from, 0, kHostPeHeaderOffset - from);
 }
 
 LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info);
@@ -305,14 +305,14 @@ LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info);
 void Boot() {
     if (gBooted) return;
     const auto begin = reinterpret_cast<std::uintptr_t>(gHostImageBlock);
-    if (begin != HostRangeBegin || begin + sizeof gHostImageBlock != HostRangeEnd) {
+    if (begin != kHostRangeBegin || begin + sizeof gHostImageBlock != kHostRangeEnd) {
         std::fprintf(stderr, "host double: image block at %#x, expected %#x; link with the double's flags\n",
-                     static_cast<unsigned>(begin), static_cast<unsigned>(HostRangeBegin));
+                     static_cast<unsigned>(begin), static_cast<unsigned>(kHostRangeBegin));
         std::abort();
     }
     DWORD old = 0;
     if (!VirtualProtect(gHostImageBlock, sizeof gHostImageBlock, PAGE_EXECUTE_READWRITE, &old) ||
-        !VirtualProtect(reinterpret_cast<void*>(addr::ImageBase), HostRangeBegin - addr::ImageBase, PAGE_READWRITE,
+        !VirtualProtect(reinterpret_cast<void*>(addr::kImageBase), kHostRangeBegin - addr::kImageBase, PAGE_READWRITE,
                         &old)) {
         std::fprintf(stderr, "host double: cannot make the host range writable\n");
         std::abort();
@@ -352,7 +352,7 @@ std::string Place(std::uintptr_t a) {
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
         if (a >= base && a < base + nt->OptionalHeader.SizeOfImage) return Hex(a) + " (Quenmarl.asi+" + Hex(a - base) + ")";
     }
-    if (a >= addr::ImageBase && a < HostRangeEnd) return Hex(a) + " (host image)";
+    if (a >= addr::kImageBase && a < kHostRangeEnd) return Hex(a) + " (host image)";
     return Hex(a);
 }
 
@@ -415,7 +415,7 @@ void RunFrame() {
     w.frameEvents = 0;
     w.frameFunctionCalls = 0;
     w.inFrame = true;
-    EnterPlugin("frame call site", reinterpret_cast<void*>(addr::FrameCallSite), FrameObject());
+    EnterPlugin("frame call site", reinterpret_cast<void*>(addr::kFrameCallSite), FrameObject());
     w.inFrame = false;
     if (w.frameFunctionCalls != 1)
         w.Fault("frame " + std::to_string(w.frame) + ": HostFrameFunction called " +

@@ -8,7 +8,7 @@
 namespace dbl {
 
 // The value of HostLoadContext in a fresh level; the engine changes it while it loads.
-constexpr std::uint32_t InitialLoadContext = 0x1C0DE5A7;
+constexpr std::uint32_t kInitialLoadContext = 0x1C0DE5A7;
 
 struct TemplateSpec {
     std::string name = "asy_bodAwhedH";  // the name HostFindTemplateByName knows it by

@@ -118,7 +118,7 @@ void CallInitializeASI() {
         W().Fault("the plug-in exports no InitializeASI");
         return;
     }
-    constexpr std::uintptr_t site = addr::FrameCallSite;
+    constexpr std::uintptr_t site = addr::kFrameCallSite;
     const DWORD protection = HostProtection(site);
     const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
     const std::uint32_t displacement = readable ? Read32(site + 1) : 0;
@@ -144,7 +144,7 @@ bool InstallPlugin() {
     CallInitializeASI();
     const auto& debug = W().imports.debug;
     for (std::size_t i = before; i < debug.size(); ++i)
-        if (debug[i] == InstalledMessage) return true;
+        if (debug[i] == kInstalledMessage) return true;
     return false;
 }
 

@@ -40,10 +40,10 @@ std::uint32_t Read32(std::uintptr_t address) {
 void Write32(std::uintptr_t address, std::uint32_t value) { WriteHost(address, &value, 4); }
 
 std::vector<std::uint8_t> SnapshotHostRange() {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(HostRangeBegin);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(kHostRangeBegin);
     std::vector<std::uint8_t> out(p, p + 0);
-    out.reserve(HostRangeEnd - HostRangeBegin);
-    for (std::uintptr_t page = HostRangeBegin; page < HostRangeEnd; page += 0x1000) {
+    out.reserve(kHostRangeEnd - kHostRangeBegin);
+    for (std::uintptr_t page = kHostRangeBegin; page < kHostRangeEnd; page += 0x1000) {
         const DWORD protection = HostProtection(page);
         const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
         const auto* q = reinterpret_cast<const std::uint8_t*>(page);

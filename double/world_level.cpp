@@ -34,10 +34,10 @@ bool Level::BlockOf(std::uintptr_t address, std::size_t& index, std::size_t& off
 
 TemplateFields Template::Fields() const {
     TemplateFields f;
-    f.word = Word(record, rec::TemplateWord);
-    f.model = Word(record, rec::TemplateModel);
-    f.headWord = Word(record, rec::TemplateHeadWord);
-    f.headNamePointer = *reinterpret_cast<const char* const*>(record + rec::TemplateHeadName);
+    f.word = Word(record, rec::kTemplateWord);
+    f.model = Word(record, rec::kTemplateModel);
+    f.headWord = Word(record, rec::kTemplateHeadWord);
+    f.headNamePointer = *reinterpret_cast<const char* const*>(record + rec::kTemplateHeadName);
     if (f.headNamePointer) f.headName = f.headNamePointer;
     return f;
 }
@@ -46,18 +46,18 @@ Template& Level::AddTemplate(const TemplateSpec& spec) {
     Template& t = templates.emplace_back();
     t.name = spec.name;
     t.findableByName = spec.findableByName;
-    t.record = Allocate(rec::TemplateSize);
+    t.record = Allocate(rec::kTemplateSize);
     // Fields the plug-in never reads carry a pattern, so that a stray write shows.
-    for (std::uint32_t o = 0; o < rec::TemplateSize; o += 4) SetWord(t.record, o, 0x7E000000u | o);
-    SetWord(t.record, rec::TemplateType, static_cast<std::uint32_t>(spec.type));
-    SetWord(t.record, rec::TemplateWord, spec.word);
-    SetWord(t.record, rec::TemplateModel, spec.model);
-    SetWord(t.record, rec::TemplateHeadWord, spec.headWord);
-    SetPointer(t.record, rec::TemplateHeadName, nullptr);
+    for (std::uint32_t o = 0; o < rec::kTemplateSize; o += 4) SetWord(t.record, o, 0x7E000000u | o);
+    SetWord(t.record, rec::kTemplateType, static_cast<std::uint32_t>(spec.type));
+    SetWord(t.record, rec::kTemplateWord, spec.word);
+    SetWord(t.record, rec::kTemplateModel, spec.model);
+    SetWord(t.record, rec::kTemplateHeadWord, spec.headWord);
+    SetPointer(t.record, rec::kTemplateHeadName, nullptr);
     if (spec.hasHeadName) {
         t.headName.reset(new char[spec.headName.size() + 1]);
         std::memcpy(t.headName.get(), spec.headName.c_str(), spec.headName.size() + 1);
-        SetPointer(t.record, rec::TemplateHeadName, t.headName.get());
+        SetPointer(t.record, rec::kTemplateHeadName, t.headName.get());
     }
     if (spec.inList) AppendListNode(t.record);
     return t;
@@ -66,55 +66,55 @@ Template& Level::AddTemplate(const TemplateSpec& spec) {
 void Level::ClearTemplates() {
     templates.clear();
     lastNode_ = nullptr;
-    Write32(addr::TemplateList, 0);
+    Write32(addr::kTemplateList, 0);
 }
 
 void Level::AppendListNode(std::uint8_t* record) {
-    std::uint8_t* node = Allocate(rec::NodeSize);
-    SetPointer(node, rec::NodeRecord, record);
+    std::uint8_t* node = Allocate(rec::kNodeSize);
+    SetPointer(node, rec::kNodeRecord, record);
     SetWord(node, 4, 0xB0DE0004u);  // a word of the node that nothing reads
-    SetPointer(node, rec::NodeNext, nullptr);
+    SetPointer(node, rec::kNodeNext, nullptr);
     if (lastNode_)
-        SetPointer(lastNode_, rec::NodeNext, node);
+        SetPointer(lastNode_, rec::kNodeNext, node);
     else
-        Write32(addr::TemplateList, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(node)));
+        Write32(addr::kTemplateList, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(node)));
     lastNode_ = node;
 }
 
 Player& Level::AddPlayer() {
-    player.record = Allocate(rec::PlayerSize);
+    player.record = Allocate(rec::kPlayerSize);
     player.cell = Allocate(16);
-    player.transform = Allocate(rec::TransformSize);
-    SetPointer(player.record, rec::PlayerTransformCell, player.cell);
-    SetPointer(player.cell, rec::CellTransform, player.transform);
+    player.transform = Allocate(rec::kTransformSize);
+    SetPointer(player.record, rec::kPlayerTransformCell, player.cell);
+    SetPointer(player.cell, rec::kCellTransform, player.transform);
     SetTransform(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    Write32(addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player.record)));
+    Write32(addr::kPlayer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player.record)));
     return player;
 }
 
 void Level::SetTransform(float fx, float fy, float fz, float px, float py, float pz) {
-    SetFloat(player.transform, rec::TransformFacingX, fx);
-    SetFloat(player.transform, rec::TransformFacingY, fy);
-    SetFloat(player.transform, rec::TransformFacingZ, fz);
-    SetFloat(player.transform, rec::TransformPositionX, px);
-    SetFloat(player.transform, rec::TransformPositionY, py);
-    SetFloat(player.transform, rec::TransformPositionZ, pz);
+    SetFloat(player.transform, rec::kTransformFacingX, fx);
+    SetFloat(player.transform, rec::kTransformFacingY, fy);
+    SetFloat(player.transform, rec::kTransformFacingZ, fz);
+    SetFloat(player.transform, rec::kTransformPositionX, px);
+    SetFloat(player.transform, rec::kTransformPositionY, py);
+    SetFloat(player.transform, rec::kTransformPositionZ, pz);
 }
 
 void Level::AddPlayerEntity() { playerEntity = true; }
 
 Leader& Level::AddLeader(std::uint8_t index) {
-    if (!roster) roster = Allocate(rec::RosterSize);
+    if (!roster) roster = Allocate(rec::kRosterSize);
     leader = Leader{};
     leader.index = index;
-    leader.entry = Allocate(rec::EntrySize);
-    leader.recordA = Allocate(rec::RecordASize);
-    leader.recordB = Allocate(rec::LeaderSize);
-    if (index < rec::RosterSlots) SetPointer(roster, rec::RosterEntries + 4u * index, leader.entry);
-    SetPointer(leader.entry, rec::EntryRecordA, leader.recordA);
-    SetPointer(leader.recordA, rec::RecordALeader, leader.recordB);
+    leader.entry = Allocate(rec::kEntrySize);
+    leader.recordA = Allocate(rec::kRecordASize);
+    leader.recordB = Allocate(rec::kLeaderSize);
+    if (index < rec::kRosterSlots) SetPointer(roster, rec::kRosterEntries + 4u * index, leader.entry);
+    SetPointer(leader.entry, rec::kEntryRecordA, leader.recordA);
+    SetPointer(leader.recordA, rec::kRecordALeader, leader.recordB);
     hasLeader = true;
-    Write32(addr::AiRoster, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(roster)));
+    Write32(addr::kAiRoster, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(roster)));
     return leader;
 }
 
@@ -128,8 +128,8 @@ void Level::AddDefault() {
 void Level::RemovePack(const std::string& name) {
     for (auto it = packs.begin(); it != packs.end(); ++it) {
         if (it->name != name) continue;
-        Write32(addr::PackSlots + 4 * it->slot, 0);
-        if (hasLeader && it->leaders && leader.recordB[rec::LeaderPackCount] > 0) --leader.recordB[rec::LeaderPackCount];
+        Write32(addr::kPackSlots + 4 * it->slot, 0);
+        if (hasLeader && it->leaders && leader.recordB[rec::kLeaderPackCount] > 0) --leader.recordB[rec::kLeaderPackCount];
         packs.erase(it);
         return;
     }
@@ -139,7 +139,7 @@ void Level::DisownPack(const std::string& name) {
     Pack* p = FindPack(name);
     if (!p || !p->leaders) return;
     p->leaders = false;
-    if (hasLeader && leader.recordB[rec::LeaderPackCount] > 0) --leader.recordB[rec::LeaderPackCount];
+    if (hasLeader && leader.recordB[rec::kLeaderPackCount] > 0) --leader.recordB[rec::kLeaderPackCount];
 }
 
 void Level::RemoveHunt(const std::string& name) {
@@ -151,9 +151,9 @@ void Level::RemoveHunt(const std::string& name) {
 }
 
 void Level::FillPackSlots() {
-    for (std::uint32_t k = 0; k < addr::PackSlotCount; ++k)
-        if (Read32(addr::PackSlots + 4 * k) == 0)
-            Write32(addr::PackSlots + 4 * k, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
+    for (std::uint32_t k = 0; k < addr::kPackSlotCount; ++k)
+        if (Read32(addr::kPackSlots + 4 * k) == 0)
+            Write32(addr::kPackSlots + 4 * k, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
 }
 
 Entity* Level::FindEntity(const std::string& name) {
@@ -195,31 +195,31 @@ ModelLoad* Level::LoadOfHandle(std::uint32_t handle) {
 
 std::uint8_t* Level::OtherEntity() {
     if (!otherEntity_) {
-        otherEntity_ = Allocate(rec::EntitySize);
-        SetPointer(otherEntity_, rec::EntityTable, EntityTable());
+        otherEntity_ = Allocate(rec::kEntitySize);
+        SetPointer(otherEntity_, rec::kEntityTable, EntityTable());
     }
     return otherEntity_;
 }
 
 std::uint8_t* Level::EntityTable() {
     if (!table_) {
-        table_ = Allocate(4 * rec::EntityTableSlots);
+        table_ = Allocate(4 * rec::kEntityTableSlots);
         void* other = StubEntry(StubIndex("EntityVirtualOther"));
-        for (std::uint32_t i = 0; i < rec::EntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
-        SetPointer(table_, 4 * addr::EntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
+        for (std::uint32_t i = 0; i < rec::kEntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
+        SetPointer(table_, 4 * addr::kEntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
     }
     return table_;
 }
 
-float Entity::Health() const { return *reinterpret_cast<const float*>(record + rec::EntityHealth); }
+float Entity::Health() const { return *reinterpret_cast<const float*>(record + rec::kEntityHealth); }
 
 std::int32_t Entity::MotionWord() const {
-    return motion ? *reinterpret_cast<const std::int32_t*>(motion + rec::MotionWord) : 0;
+    return motion ? *reinterpret_cast<const std::int32_t*>(motion + rec::kMotionWord) : 0;
 }
 
 std::uint64_t Entity::MotionField() const {
     std::uint64_t v;
-    std::memcpy(&v, record + rec::EntityMotionField, 8);
+    std::memcpy(&v, record + rec::kEntityMotionField, 8);
     return v;
 }
 
@@ -246,12 +246,12 @@ void Level::Reset() {
     otherEntity_ = nullptr;
     table_ = nullptr;
     memory_.clear();
-    Write32(addr::Player, 0);
-    Write32(addr::TemplateList, 0);
-    Write32(addr::LoadContext, InitialLoadContext);
-    Write32(addr::AiRoster, 0);
-    std::memset(reinterpret_cast<void*>(addr::PackSlots), 0, 4 * addr::PackSlotCount);
-    At<std::uint8_t>(addr::AiCount) = 0;
+    Write32(addr::kPlayer, 0);
+    Write32(addr::kTemplateList, 0);
+    Write32(addr::kLoadContext, kInitialLoadContext);
+    Write32(addr::kAiRoster, 0);
+    std::memset(reinterpret_cast<void*>(addr::kPackSlots), 0, 4 * addr::kPackSlotCount);
+    At<std::uint8_t>(addr::kAiCount) = 0;
 }
 
 }  // namespace dbl

@@ -25,28 +25,28 @@ namespace dbl {
 // own; tests/wine/layout_test.cpp holds the two statements equal.
 namespace rec {
 // Template record.
-constexpr std::uint32_t TemplateType = 4, TemplateWord = 12, TemplateModel = 32, TemplateHeadName = 416,
-                        TemplateHeadWord = 420, TemplateSize = 512;
+constexpr std::uint32_t kTemplateType = 4, kTemplateWord = 12, kTemplateModel = 32, kTemplateHeadName = 416,
+                        kTemplateHeadWord = 420, kTemplateSize = 512;
 // Template list node: record pointer, an unused word, next node.
-constexpr std::uint32_t NodeRecord = 0, NodeNext = 8, NodeSize = 12;
+constexpr std::uint32_t kNodeRecord = 0, kNodeNext = 8, kNodeSize = 12;
 // Player record: +184 points to a cell whose first word points to the transform record.
-constexpr std::uint32_t PlayerTransformCell = 184, CellTransform = 0, PlayerSize = 256;
+constexpr std::uint32_t kPlayerTransformCell = 184, kCellTransform = 0, kPlayerSize = 256;
 // Transform record: the facing row at +96 and the position row at +112, floats x, y, z.
-constexpr std::uint32_t TransformFacingX = 96, TransformFacingY = 100, TransformFacingZ = 104;
-constexpr std::uint32_t TransformPositionX = 112, TransformPositionY = 116, TransformPositionZ = 120;
-constexpr std::uint32_t TransformSize = 128;
+constexpr std::uint32_t kTransformFacingX = 96, kTransformFacingY = 100, kTransformFacingZ = 104;
+constexpr std::uint32_t kTransformPositionX = 112, kTransformPositionY = 116, kTransformPositionZ = 120;
+constexpr std::uint32_t kTransformSize = 128;
 // Entity record and its motion-state record.
-constexpr std::uint32_t EntityTable = 0, EntityMotion = 120, EntityHealth = 124, EntityMotionField = 1168,
-                        EntityMotionFieldSize = 8, EntitySize = 1280;
-constexpr std::uint32_t MotionWord = 44, MotionSize = 64;
-constexpr std::uint32_t EntityTableSlots = 32;
+constexpr std::uint32_t kEntityTable = 0, kEntityMotion = 120, kEntityHealth = 124, kEntityMotionField = 1168,
+                        kEntityMotionFieldSize = 8, kEntitySize = 1280;
+constexpr std::uint32_t kMotionWord = 44, kMotionSize = 64;
+constexpr std::uint32_t kEntityTableSlots = 32;
 // AI: roster object, roster entry X, record A, leader record B.
 // The host reads 48 entries; the double's object holds 255, so that an index above 47 would
 // find a leader there if it were followed.
-constexpr std::uint32_t RosterEntries = 12, RosterEntryCount = 48, RosterSlots = 255, RosterSize = 12 + 4 * 255;
-constexpr std::uint32_t EntryRecordA = 28, EntrySize = 64;
-constexpr std::uint32_t RecordALeader = 28, RecordAWord = 208, RecordASize = 256;
-constexpr std::uint32_t LeaderPackCount = 344, LeaderSize = 384;
+constexpr std::uint32_t kRosterEntries = 12, kRosterEntryCount = 48, kRosterSlots = 255, kRosterSize = 12 + 4 * 255;
+constexpr std::uint32_t kEntryRecordA = 28, kEntrySize = 64;
+constexpr std::uint32_t kRecordALeader = 28, kRecordAWord = 208, kRecordASize = 256;
+constexpr std::uint32_t kLeaderPackCount = 344, kLeaderSize = 384;
 }  // namespace rec
 
 // ---- Templates --------------------------------------------------------------------------
@@ -64,7 +64,7 @@ struct TemplateFields {
 struct Template {
     std::string name;
     bool findableByName = true;
-    std::uint8_t* record = nullptr;  // TemplateSize bytes
+    std::uint8_t* record = nullptr;  // kTemplateSize bytes
     std::unique_ptr<char[]> headName;  // what +416 points to initially
     TemplateFields Fields() const;     // as they are now
 };
@@ -92,7 +92,7 @@ struct ModelLoad {
 // ---- Entities -------------------------------------------------------------------------------
 struct Entity {
     std::string name;
-    std::uint8_t* record = nullptr;  // EntitySize bytes: table, motion-state pointer, health, ...
+    std::uint8_t* record = nullptr;  // kEntitySize bytes: table, motion-state pointer, health, ...
     std::uint8_t* motion = nullptr;  // the motion-state record, or null
     float position[4] = {};
     NameLookup lookup = NameLookup::Immediate;

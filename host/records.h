@@ -9,42 +9,42 @@
 
 namespace hostrec {
 // Template record.
-constexpr std::uint32_t TemplateType = 4;        // signed 32-bit; 31 for a usable template
-constexpr std::uint32_t TemplateWord = 12;       // a word handed to HostCreateEntity
-constexpr std::uint32_t TemplateModel = 32;      // the template's model word
-constexpr std::uint32_t TemplateHeadName = 416;  // pointer to the head name, or null
-constexpr std::uint32_t TemplateHeadWord = 420;  // the word that goes with the head name
+constexpr std::uint32_t kTemplateType = 4;        // signed 32-bit; 31 for a usable template
+constexpr std::uint32_t kTemplateWord = 12;       // a word handed to HostCreateEntity
+constexpr std::uint32_t kTemplateModel = 32;      // the template's model word
+constexpr std::uint32_t kTemplateHeadName = 416;  // pointer to the head name, or null
+constexpr std::uint32_t kTemplateHeadWord = 420;  // the word that goes with the head name
 
 // Node of the template list.
-constexpr std::uint32_t NodeRecord = 0;  // pointer to a template record, or null
-constexpr std::uint32_t NodeNext = 8;    // pointer to the next node, null at the end
+constexpr std::uint32_t kNodeRecord = 0;  // pointer to a template record, or null
+constexpr std::uint32_t kNodeNext = 8;    // pointer to the next node, null at the end
 
 // Player record: a pointer to a cell whose first word points to the transform record.
-constexpr std::uint32_t PlayerTransformCell = 184;
-constexpr std::uint32_t CellTransform = 0;
+constexpr std::uint32_t kPlayerTransformCell = 184;
+constexpr std::uint32_t kCellTransform = 0;
 
 // Transform record: the facing row and the position row, floats x, y, z each.
-constexpr std::uint32_t TransformFacingX = 96;
-constexpr std::uint32_t TransformFacingY = 100;
-constexpr std::uint32_t TransformPositionX = 112;
-constexpr std::uint32_t TransformPositionY = 116;
-constexpr std::uint32_t TransformPositionZ = 120;
+constexpr std::uint32_t kTransformFacingX = 96;
+constexpr std::uint32_t kTransformFacingY = 100;
+constexpr std::uint32_t kTransformPositionX = 112;
+constexpr std::uint32_t kTransformPositionY = 116;
+constexpr std::uint32_t kTransformPositionZ = 120;
 
 // Entity record and its motion-state record.
-constexpr std::uint32_t EntityTable = 0;         // pointer to its table of virtual operations
-constexpr std::uint32_t EntityMotion = 120;      // pointer to the motion-state record, or null
-constexpr std::uint32_t EntityHealth = 124;      // float
-constexpr std::uint32_t EntityMotionField = 1168;  // zeroed by the motion-state set-up
-constexpr std::uint32_t EntityMotionFieldSize = 8;
-constexpr std::uint32_t MotionWord = 44;          // signed 32-bit, set to 1
+constexpr std::uint32_t kEntityTable = 0;         // pointer to its table of virtual operations
+constexpr std::uint32_t kEntityMotion = 120;      // pointer to the motion-state record, or null
+constexpr std::uint32_t kEntityHealth = 124;      // float
+constexpr std::uint32_t kEntityMotionField = 1168;  // zeroed by the motion-state set-up
+constexpr std::uint32_t kEntityMotionFieldSize = 8;
+constexpr std::uint32_t kMotionWord = 44;          // signed 32-bit, set to 1
 
 // AI: the roster object, its entry X, record A and the leader's record B.
-constexpr std::uint32_t RosterEntries = 12;  // the first of RosterEntryCount entry pointers
-constexpr std::uint32_t RosterEntryCount = 48;
-constexpr std::uint32_t EntryRecordA = 28;
-constexpr std::uint32_t RecordALeader = 28;
-constexpr std::uint32_t RecordAWord = 208;       // must be 0
-constexpr std::uint32_t LeaderPackCount = 344;   // unsigned byte
+constexpr std::uint32_t kRosterEntries = 12;  // the first of kRosterEntryCount entry pointers
+constexpr std::uint32_t kRosterEntryCount = 48;
+constexpr std::uint32_t kEntryRecordA = 28;
+constexpr std::uint32_t kRecordALeader = 28;
+constexpr std::uint32_t kRecordAWord = 208;       // must be 0
+constexpr std::uint32_t kLeaderPackCount = 344;   // unsigned byte
 }  // namespace hostrec
 
 inline std::uint8_t HostByte(const std::uint8_t* record, std::uint32_t offset) { return record[offset]; }

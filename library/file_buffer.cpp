@@ -16,7 +16,7 @@ bool FileBuffer::Read(const wchar_t* path) {
     LARGE_INTEGER fileSize;
     fileSize.QuadPart = 0;
     // The full 64-bit size is tested, so a file of 4 GiB or more is never cut to its low word.
-    if (!GetFileSizeEx(file, &fileSize) || fileSize.QuadPart < 1 || fileSize.QuadPart > MaxFileBufferSize) {
+    if (!GetFileSizeEx(file, &fileSize) || fileSize.QuadPart < 1 || fileSize.QuadPart > kMaxFileBufferSize) {
         CloseHandle(file);
         return false;
     }

@@ -9,7 +9,7 @@
 #include "plugin/state.h"
 
 // One pass over the ModModels folder for `extension`: counts every matching file in `counter`
-// and, with `list`, makes it an entry while fewer than MaxEntries exist.
+// and, with `list`, makes it an entry while fewer than kMaxEntries exist.
 static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
     wchar_t pattern[MAX_PATH];
     if (FAILED(StringCchPrintfW(pattern, MAX_PATH, L"%ls\\*%ls", gModModelsDir, extension))) return;
@@ -23,7 +23,7 @@ static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
         // The wildcard also matches short 8.3 names (model.mdlx), so the extension is tested here.
         if (lstrcmpiW(found.cFileName + (len - 4), extension) != 0) continue;
         ++counter;
-        if (!list || gEntryCount == MaxEntries) continue;
+        if (!list || gEntryCount == kMaxEntries) continue;
 
         const std::uint32_t n = gEntryCount;
         StringCchCopyW(gEntryFiles[n], MAX_PATH, found.cFileName);

@@ -4,5 +4,5 @@
 #include "plugin/state.h"
 
 // A new listing of the ModModels folder: the counts start from zero, every MDL file is counted
-// and listed while fewer than MaxEntries are, every TEX file is counted.
+// and listed while fewer than kMaxEntries are, every TEX file is counted.
 QUENMARL_PRIVATE void Rescan();

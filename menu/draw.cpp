@@ -10,7 +10,7 @@
 #include "menu/draw.h"
 #include "plugin/state.h"
 
-constexpr std::uint32_t EntriesPerPage = 10;
+constexpr std::uint32_t kEntriesPerPage = 10;
 
 // One line: its colour, then its text; only y differs between lines.
 static void DrawMenuLine(const char* text, bool highlight, float y) {
@@ -34,8 +34,8 @@ void DrawMenu() {
     DrawMenuLine(counts, false, 0.28f);
 
     // Fixed pages of ten; the page shown holds the selected entry, the first while row 0 or 1 is selected.
-    const std::uint32_t first = gSelectedRow < 2 ? 0 : EntriesPerPage * ((gSelectedRow - 2) / EntriesPerPage);
-    for (std::uint32_t i = first; i < first + EntriesPerPage && i < gEntryCount; ++i) {
+    const std::uint32_t first = gSelectedRow < 2 ? 0 : kEntriesPerPage * ((gSelectedRow - 2) / kEntriesPerPage);
+    for (std::uint32_t i = first; i < first + kEntriesPerPage && i < gEntryCount; ++i) {
         const float place = static_cast<float>(i - first);
         DrawMenuLine(gEntryLabels[i], i + 2 == gSelectedRow, place * 0.043f + 0.33f);
     }

@@ -13,7 +13,7 @@
 #include "spawn/spawn.h"
 
 // The six keys that act only while the menu is open.
-static constexpr int MenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
+static constexpr int kMenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
 
 // True when vk is down now, or was pressed since its previous poll and that poll was recent,
 // and was not already down at its previous poll: a held key counts once, a tap between two
@@ -98,7 +98,7 @@ void QUENMARL_THISCALL OnFrame(void* frame) {
         gKeyWasDown[VK_DOWN] = false;
     }
     // The next frame counts a menu key's "pressed since" bit only if this one polled the key.
-    for (const int vk : MenuKeys) {
+    for (const int vk : kMenuKeys) {
         gKeyPolledBefore[vk] = gKeyPolledNow[vk];
         gKeyPolledNow[vk] = false;
     }

@@ -25,17 +25,17 @@ std::uint32_t ReadWord(std::uintptr_t address) {
 // with one 32-bit store, puts the protection back and flushes. False when the site stays
 // read-only; then nothing of the host has changed.
 bool RedirectFrameCall() {
-    void* site = reinterpret_cast<void*>(hostaddr::FrameCallSite);
+    void* site = reinterpret_cast<void*>(hostaddr::kFrameCallSite);
     DWORD previous = 0;
-    if (!VirtualProtect(site, CallInstructionLength, PAGE_EXECUTE_READWRITE, &previous)) return false;
-    gOriginalFrameFn = hostaddr::FrameFunction;
+    if (!VirtualProtect(site, kCallInstructionLength, PAGE_EXECUTE_READWRITE, &previous)) return false;
+    gOriginalFrameFn = hostaddr::kFrameFunction;
     const auto target = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&OnFrame));
-    *reinterpret_cast<volatile UnalignedWord*>(hostaddr::FrameCallSite + 1) =
-        CallDisplacement(static_cast<std::uint32_t>(hostaddr::FrameCallSite), target);
+    *reinterpret_cast<volatile UnalignedWord*>(hostaddr::kFrameCallSite + 1) =
+        CallDisplacement(static_cast<std::uint32_t>(hostaddr::kFrameCallSite), target);
     DWORD unused = 0;
-    VirtualProtect(site, CallInstructionLength, previous, &unused);
+    VirtualProtect(site, kCallInstructionLength, previous, &unused);
     // Just-in-case measure: x86 keeps its instruction cache coherent.
-    FlushInstructionCache(GetCurrentProcess(), site, CallInstructionLength);
+    FlushInstructionCache(GetCurrentProcess(), site, kCallInstructionLength);
     return true;
 }
 
@@ -59,27 +59,27 @@ extern "C" BOOL WINAPI DllEntry(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" void InitializeASI() {
     if (gOriginalFrameFn != 0) return;
-    if (GetModuleHandleW(nullptr) != reinterpret_cast<HMODULE>(hostaddr::ImageBase)) return;
+    if (GetModuleHandleW(nullptr) != reinterpret_cast<HMODULE>(hostaddr::kImageBase)) return;
 
     char marker[4] = {0, 0, 0, 0};
-    if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(hostaddr::TitleMarker), marker,
+    if (!ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(hostaddr::kTitleMarker), marker,
                            sizeof marker, nullptr))
         return;
     for (int i = 0; i < 4; ++i)
-        if (marker[i] != hostaddr::TitleMarkerText[i]) return;
+        if (marker[i] != hostaddr::kTitleMarkerText[i]) return;
 
     const std::uintptr_t peHeader =
-        hostaddr::ImageBase + ReadWord(hostaddr::ImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
-    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp)) != hostaddr::TimeDateStamp) return;
-    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage)) != hostaddr::SizeOfImage) return;
+        hostaddr::kImageBase + ReadWord(hostaddr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
+    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, FileHeader.TimeDateStamp)) != hostaddr::kTimeDateStamp) return;
+    if (ReadWord(peHeader + offsetof(IMAGE_NT_HEADERS32, OptionalHeader.SizeOfImage)) != hostaddr::kSizeOfImage) return;
 
     if (!DeriveModModelsDir()) return;
 
-    if (*reinterpret_cast<const volatile std::uint8_t*>(hostaddr::FrameCallSite) != 0xE8 ||
-        ReadWord(hostaddr::FrameCallSite + 1) != hostaddr::FrameCallDisplacement) {
-        OutputDebugStringA(UnsupportedHookMessage);
+    if (*reinterpret_cast<const volatile std::uint8_t*>(hostaddr::kFrameCallSite) != 0xE8 ||
+        ReadWord(hostaddr::kFrameCallSite + 1) != hostaddr::kFrameCallDisplacement) {
+        OutputDebugStringA(kUnsupportedHookMessage);
         return;
     }
     if (!RedirectFrameCall()) return;
-    OutputDebugStringA(InstalledMessage);
+    OutputDebugStringA(kInstalledMessage);
 }

@@ -6,20 +6,20 @@
 #include <cstdint>
 
 // The whole-file reader refuses empty files and files above this size.
-constexpr std::uint32_t MaxFileBufferSize = 0x2000000;  // 32 MiB
+constexpr std::uint32_t kMaxFileBufferSize = 0x2000000;  // 32 MiB
 
 // The listing holds at most this many entries; more MDL files are counted, not listed.
-constexpr std::uint32_t MaxEntries = 512;
+constexpr std::uint32_t kMaxEntries = 512;
 
 // The status line from load until the first report; a macro too, so that it can initialise
 // the status line's array.
 #define QUENMARL_INITIAL_STATUS_LINE "Select an MDL and press ENTER to spawn."
-constexpr char InitialStatusLine[] = QUENMARL_INITIAL_STATUS_LINE;
+constexpr char kInitialStatusLine[] = QUENMARL_INITIAL_STATUS_LINE;
 
 // The reports of a spawn whose pair cannot be read, and of one whose pair the validators refuse.
-constexpr char UnreadablePairMessage[] = "Put matching MDL and TEX files with the same base name in ModModels.";
-constexpr char RejectedPairMessage[] = "Use a single humanoid PC model with a compatible PC TEX archive.";
+constexpr char kUnreadablePairMessage[] = "Put matching MDL and TEX files with the same base name in ModModels.";
+constexpr char kRejectedPairMessage[] = "Use a single humanoid PC model with a compatible PC TEX archive.";
 
 // The entry point's two lines of debugger output.
-constexpr char InstalledMessage[] = "[Quenmarl] Diagnostic F6 menu installed.\n";
-constexpr char UnsupportedHookMessage[] = "[Quenmarl] Unsupported frame hook.\n";
+constexpr char kInstalledMessage[] = "[Quenmarl] Diagnostic F6 menu installed.\n";
+constexpr char kUnsupportedHookMessage[] = "[Quenmarl] Unsupported frame hook.\n";

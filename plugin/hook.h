@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-constexpr std::uint32_t CallInstructionLength = 5;
+constexpr std::uint32_t kCallInstructionLength = 5;
 
 // Where the call at `site` with displacement `rel` lands.
 constexpr std::uint32_t CallTarget(std::uint32_t site, std::uint32_t rel) {
-    return site + CallInstructionLength + rel;  // modulo 2^32
+    return site + kCallInstructionLength + rel;  // modulo 2^32
 }
 
 // The displacement that makes the call at `site` land on `target`.
 constexpr std::uint32_t CallDisplacement(std::uint32_t site, std::uint32_t target) {
-    return target - (site + CallInstructionLength);  // modulo 2^32
+    return target - (site + kCallInstructionLength);  // modulo 2^32
 }

@@ -19,13 +19,13 @@ bool gKeyPolledBefore[256];
 
 char gStatusLine[160] = QUENMARL_INITIAL_STATUS_LINE;
 
-wchar_t gEntryFiles[MaxEntries][MAX_PATH];
-char gEntryLabels[MaxEntries][96];
+wchar_t gEntryFiles[kMaxEntries][MAX_PATH];
+char gEntryLabels[kMaxEntries][96];
 std::uint32_t gEntryCount;
 std::uint32_t gMdlCount;
 std::uint32_t gTexCount;
 
-ModelCacheSlot gModelCache[ModelCacheSlots];
+ModelCacheSlot gModelCache[kModelCacheSlots];
 std::uint32_t gModelCacheCount;
 std::uint32_t gSpawnSerial;
 std::uint32_t gSpawnedInLevel;

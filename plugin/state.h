@@ -33,7 +33,7 @@ struct ModelCacheSlot {
     std::uint32_t loadBlock[4];  // filled by the host's engine, which is given its address
     std::uint32_t model;         // the engine's model handle; 0 when the pair did not load
 };
-constexpr std::uint32_t ModelCacheSlots = 12;
+constexpr std::uint32_t kModelCacheSlots = 12;
 
 QUENMARL_STATE_BEGIN
 
@@ -56,15 +56,15 @@ extern char gStatusLine[160];
 
 // Written by the listing (library/scan.cpp). Rows below gEntryCount are valid; rows above may
 // hold older entries.
-extern wchar_t gEntryFiles[MaxEntries][MAX_PATH];  // file name with extension, without the folder
-extern char gEntryLabels[MaxEntries][96];          // printable first 95 characters of the name
+extern wchar_t gEntryFiles[kMaxEntries][MAX_PATH];  // file name with extension, without the folder
+extern char gEntryLabels[kMaxEntries][96];          // printable first 95 characters of the name
 extern std::uint32_t gEntryCount;
 extern std::uint32_t gMdlCount;  // every MDL file seen, listed or not
 extern std::uint32_t gTexCount;
 
 // Written by the spawn room: the model cache (spawn/spawn.cpp), the creations (spawn/create.cpp)
 // and the hunters' pack and hunt (spawn/hunter.cpp).
-extern ModelCacheSlot gModelCache[ModelCacheSlots];
+extern ModelCacheSlot gModelCache[kModelCacheSlots];
 extern std::uint32_t gModelCacheCount;  // slots 0 .. gModelCacheCount - 1 are claimed
 extern std::uint32_t gSpawnSerial;      // creation attempts in this process; names the NPCs
 // Per level: emptied by ResetLevelState (spawn/spawn.cpp) whenever the player changes.

@@ -24,7 +24,7 @@ void ApplySwitches(const Switches& s) {
     if (s.setPackNotLeaders) l.ai.packNotLeaders = s.packNotLeaders;
     if (s.setHuntCreateFails) l.ai.huntCreateFails = s.huntCreateFails;
     if (s.setEntityIndexFails) l.ai.entityIndexFails = s.entityIndexFails;
-    if (s.setAiCount) dbl::At<std::uint8_t>(dbl::addr::AiCount) = s.aiCount;
+    if (s.setAiCount) dbl::At<std::uint8_t>(dbl::addr::kAiCount) = s.aiCount;
     if (s.fillPackSlots) l.FillPackSlots();
 }
 
@@ -35,7 +35,7 @@ void BuildLevel(const LevelOptions& level) {
         l.SetTransform(level.facing[0], level.facing[1], level.facing[2], level.position[0], level.position[1],
                        level.position[2]);
         if (!level.playerTransform) SetPtr(l.player.cell, 0, nullptr);
-        if (!level.playerCell) SetPtr(l.player.record, dbl::rec::PlayerTransformCell, nullptr);
+        if (!level.playerCell) SetPtr(l.player.record, dbl::rec::kPlayerTransformCell, nullptr);
     }
     if (level.playerEntity) l.AddPlayerEntity();
     for (dbl::TemplateSpec spec : level.templates) {
@@ -56,14 +56,14 @@ void BuildLevel(const LevelOptions& level) {
     }
     if (level.leader) {
         dbl::Leader& leader = l.AddLeader(static_cast<std::uint8_t>(level.leaderIndex));
-        dbl::SetWord(leader.recordA, dbl::rec::RecordAWord, level.leaderBusy);
-        leader.recordB[dbl::rec::LeaderPackCount] = level.leaderPackCount;
-        if (!level.recordB) SetPtr(leader.recordA, dbl::rec::RecordALeader, nullptr);
-        if (!level.recordA) SetPtr(leader.entry, dbl::rec::EntryRecordA, nullptr);
-        if (!level.rosterEntry && leader.index < dbl::rec::RosterEntryCount)
-            SetPtr(l.roster, dbl::rec::RosterEntries + 4u * leader.index, nullptr);
+        dbl::SetWord(leader.recordA, dbl::rec::kRecordAWord, level.leaderBusy);
+        leader.recordB[dbl::rec::kLeaderPackCount] = level.leaderPackCount;
+        if (!level.recordB) SetPtr(leader.recordA, dbl::rec::kRecordALeader, nullptr);
+        if (!level.recordA) SetPtr(leader.entry, dbl::rec::kEntryRecordA, nullptr);
+        if (!level.rosterEntry && leader.index < dbl::rec::kRosterEntryCount)
+            SetPtr(l.roster, dbl::rec::kRosterEntries + 4u * leader.index, nullptr);
     }
-    dbl::Write32(dbl::addr::LoadContext, level.loadContext);
+    dbl::Write32(dbl::addr::kLoadContext, level.loadContext);
     dbl::W().imports.ansiCodePage = level.ansiCodePage;
     ApplySwitches(level.switches);
 }

@@ -74,7 +74,7 @@ struct LevelOptions {
     bool rosterEntry = true, recordA = true, recordB = true;
     std::uint32_t leaderBusy = 0;     // the word at A+208
     std::uint8_t leaderPackCount = 0; // the byte at B+344
-    std::uint32_t loadContext = dbl::InitialLoadContext;
+    std::uint32_t loadContext = dbl::kInitialLoadContext;
     unsigned ansiCodePage = 1252;  // the system's ANSI code page: 1252, or 65001 (UTF-8)
     Switches switches;
     std::vector<Change> changes;

@@ -14,7 +14,7 @@
 
 namespace sandbox {
 
-const char* const kInitialStatus = InitialStatusLine;
+const char* const kInitialStatus = kInitialStatusLine;
 
 namespace {
 
@@ -197,10 +197,10 @@ void Session::ApplyInput(const ScriptFrame& input) {
     if (players_.empty() && l.player.record) players_.push_back(l.player);
     switch (input.player) {
         case PlayerAction::Keep: break;
-        case PlayerAction::None: dbl::Write32(dbl::addr::Player, 0); break;
+        case PlayerAction::None: dbl::Write32(dbl::addr::kPlayer, 0); break;
         case PlayerAction::New: {
             // A new record at another address whose transform is a copy of the current one.
-            std::uint8_t transform[dbl::rec::TransformSize] = {};
+            std::uint8_t transform[dbl::rec::kTransformSize] = {};
             const bool copy = l.player.transform != nullptr;
             if (copy) std::memcpy(transform, l.player.transform, sizeof transform);
             dbl::Player& p = l.AddPlayer();
@@ -211,7 +211,7 @@ void Session::ApplyInput(const ScriptFrame& input) {
         case PlayerAction::Back:
             if (players_.empty()) break;
             l.player = players_[0];
-            dbl::Write32(dbl::addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(l.player.record)));
+            dbl::Write32(dbl::addr::kPlayer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(l.player.record)));
             break;
     }
 }
@@ -239,7 +239,7 @@ WorldView Session::World(std::size_t logLines) const {
     const dbl::Level& l = dbl::L();
     const dbl::Imports& im = dbl::W().imports;
     WorldView v;
-    v.player = dbl::Read32(dbl::addr::Player) != 0;
+    v.player = dbl::Read32(dbl::addr::kPlayer) != 0;
     v.front = im.front == dbl::Front::Host ? "host" : im.front == dbl::Front::Other ? "other" : "none";
     for (const dbl::Entity& e : l.entities) {
         NpcView n;

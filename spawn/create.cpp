@@ -14,7 +14,7 @@
 #include "spawn/hunter.h"
 
 // The float nearest to 1.65 (0x3FD33333): how far in front of the player the NPC stands.
-constexpr float SpawnDistance = 1.65f;
+constexpr float kSpawnDistance = 1.65f;
 
 // Truncation toward zero; NaN and values outside the 32-bit range give INT32_MIN. The range
 // test comes first because converting an out-of-range float is undefined.
@@ -31,11 +31,11 @@ static bool KeepsHead(const char* headName) {
 void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
     // In front of the player at the player's height, each operation in single precision.
     float position[4];
-    const float dx = SpawnDistance * HostFloat(transform, hostrec::TransformFacingX);
-    const float dy = SpawnDistance * HostFloat(transform, hostrec::TransformFacingY);
-    position[0] = HostFloat(transform, hostrec::TransformPositionX) + dx;
-    position[1] = HostFloat(transform, hostrec::TransformPositionY) + dy;
-    position[2] = HostFloat(transform, hostrec::TransformPositionZ);
+    const float dx = kSpawnDistance * HostFloat(transform, hostrec::kTransformFacingX);
+    const float dy = kSpawnDistance * HostFloat(transform, hostrec::kTransformFacingY);
+    position[0] = HostFloat(transform, hostrec::kTransformPositionX) + dx;
+    position[1] = HostFloat(transform, hostrec::kTransformPositionY) + dy;
+    position[2] = HostFloat(transform, hostrec::kTransformPositionZ);
     position[3] = 1.0f;
 
     // Every attempt spends a serial, also one that the engine refuses.
@@ -45,19 +45,19 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
     StringCchPrintfA(entityName, sizeof entityName, "QELCustomNPC%u(hunter)", serial);
 
     // Swap the model in (and the head out) for the create call only.
-    const std::uint32_t word = HostWord(templ, hostrec::TemplateWord);
-    const std::uint32_t heldModel = HostWord(templ, hostrec::TemplateModel);
-    const std::uint32_t heldHeadWord = HostWord(templ, hostrec::TemplateHeadWord);
-    std::uint8_t* const heldHeadName = HostPointer(templ, hostrec::TemplateHeadName);
+    const std::uint32_t word = HostWord(templ, hostrec::kTemplateWord);
+    const std::uint32_t heldModel = HostWord(templ, hostrec::kTemplateModel);
+    const std::uint32_t heldHeadWord = HostWord(templ, hostrec::kTemplateHeadWord);
+    std::uint8_t* const heldHeadName = HostPointer(templ, hostrec::kTemplateHeadName);
     if (!KeepsHead(reinterpret_cast<const char*>(heldHeadName))) {
-        SetHostWord(templ, hostrec::TemplateHeadWord, 0);
-        SetHostPointer(templ, hostrec::TemplateHeadName, nullptr);
+        SetHostWord(templ, hostrec::kTemplateHeadWord, 0);
+        SetHostPointer(templ, hostrec::kTemplateHeadName, nullptr);
     }
-    SetHostWord(templ, hostrec::TemplateModel, model);
+    SetHostWord(templ, hostrec::kTemplateModel, model);
     std::uint8_t* const entity = HostCreateEntity(entityName, word, position);
-    SetHostWord(templ, hostrec::TemplateModel, heldModel);
-    SetHostWord(templ, hostrec::TemplateHeadWord, heldHeadWord);
-    SetHostPointer(templ, hostrec::TemplateHeadName, heldHeadName);
+    SetHostWord(templ, hostrec::kTemplateModel, heldModel);
+    SetHostWord(templ, hostrec::kTemplateHeadWord, heldHeadWord);
+    SetHostPointer(templ, hostrec::kTemplateHeadName, heldHeadName);
 
     if (entity == nullptr) {
         Report("The engine refused to create this NPC.");
@@ -77,16 +77,16 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
         }
     }
     if (motionStep) {
-        std::uint8_t* const motion = HostPointer(entity, hostrec::EntityMotion);
+        std::uint8_t* const motion = HostPointer(entity, hostrec::kEntityMotion);
         if (motion != nullptr) {
-            ClearHostBytes(entity, hostrec::EntityMotionField, hostrec::EntityMotionFieldSize);
-            SetHostWord(motion, hostrec::MotionWord, 1);
+            ClearHostBytes(entity, hostrec::kEntityMotionField, hostrec::kEntityMotionFieldSize);
+            SetHostWord(motion, hostrec::kMotionWord, 1);
         } else {
             message = "NPC spawned. The engine did not initialize motion state.";
         }
     }
 
     char line[160];
-    StringCchPrintfA(line, sizeof line, "%s HP %d.", message, TruncateHealth(HostFloat(entity, hostrec::EntityHealth)));
+    StringCchPrintfA(line, sizeof line, "%s HP %d.", message, TruncateHealth(HostFloat(entity, hostrec::kEntityHealth)));
     Report(line);
 }

@@ -11,8 +11,8 @@
 #include "plugin/state.h"
 #include "spawn/hunter.h"
 
-constexpr std::uint8_t MaxLeaderPacksForNew = 15;
-constexpr std::uint8_t MaxAiCountForNew = 111;
+constexpr std::uint8_t kMaxLeaderPacksForNew = 15;
+constexpr std::uint8_t kMaxAiCountForNew = 111;
 
 // True when the hunter is wired; false falls back. What the host did before a failed test
 // (a registration, a new pack, the leader's settings, a new hunt) stays as it is.
@@ -31,20 +31,20 @@ bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t seri
     auto* roster = static_cast<std::uint8_t*>(HostAiRoster());
     if (roster == nullptr) return false;
     const std::uint8_t index = HostAiRosterIndex(roster, leader);
-    if (index >= hostrec::RosterEntryCount) return false;
-    std::uint8_t* const entry = HostPointer(roster, hostrec::RosterEntries + 4u * index);
+    if (index >= hostrec::kRosterEntryCount) return false;
+    std::uint8_t* const entry = HostPointer(roster, hostrec::kRosterEntries + 4u * index);
     if (entry == nullptr) return false;
-    std::uint8_t* const recordA = HostPointer(entry, hostrec::EntryRecordA);
+    std::uint8_t* const recordA = HostPointer(entry, hostrec::kEntryRecordA);
     if (recordA == nullptr) return false;
-    std::uint8_t* const leaderRecord = HostPointer(recordA, hostrec::RecordALeader);
+    std::uint8_t* const leaderRecord = HostPointer(recordA, hostrec::kRecordALeader);
     if (leaderRecord == nullptr) return false;
-    if (HostWord(recordA, hostrec::RecordAWord) != 0) return false;
+    if (HostWord(recordA, hostrec::kRecordAWord) != 0) return false;
 
     // Reuse the current pack and hunt while the host still knows both as the leader's.
     bool reuse = gPackName[0] != '\0';
     if (reuse) {
         const std::uint8_t pack = HostPackRegistryIndex(gPackName);
-        reuse = pack < hostaddr::PackSlotCount && HostLeaderPackAt(leaderRecord, pack) != nullptr &&
+        reuse = pack < hostaddr::kPackSlotCount && HostLeaderPackAt(leaderRecord, pack) != nullptr &&
                 HostAiFindHunt(gHuntName) != nullptr;
     }
 
@@ -52,22 +52,22 @@ bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t seri
         // The host's limits apply only when a new pack is made.
         const std::uint32_t* slots = HostPackSlots();
         bool freeSlot = false;
-        for (std::uint32_t i = 0; i < hostaddr::PackSlotCount; ++i) {
+        for (std::uint32_t i = 0; i < hostaddr::kPackSlotCount; ++i) {
             if (slots[i] == 0) {
                 freeSlot = true;
                 break;
             }
         }
         if (!freeSlot) return false;
-        if (HostByte(leaderRecord, hostrec::LeaderPackCount) > MaxLeaderPacksForNew) return false;
-        if (HostAiCount() > MaxAiCountForNew) return false;
+        if (HostByte(leaderRecord, hostrec::kLeaderPackCount) > kMaxLeaderPacksForNew) return false;
+        if (HostAiCount() > kMaxAiCountForNew) return false;
 
         // The names are set before the pack is confirmed: a later hunter tests them for reuse.
         StringCchPrintfA(gPackName, sizeof gPackName, "QELCustomPack%u", serial);
         StringCchPrintfA(gHuntName, sizeof gHuntName, "QELCustomHunt%u", serial);
         HostAiCreatePack(leader, gPackName);
         const std::uint8_t pack = HostPackRegistryIndex(gPackName);
-        if (pack >= hostaddr::PackSlotCount) return false;
+        if (pack >= hostaddr::kPackSlotCount) return false;
         if (HostLeaderPackAt(leaderRecord, pack) == nullptr) return false;
         HostAiLeaderSetPlayer(leader, player);
         HostAiLeaderSetPack(leader, gPackName, 0);

@@ -18,24 +18,24 @@
 #include "spawn/pair_paths.h"
 #include "spawn/spawn.h"
 
-constexpr std::uint32_t MaxSpawnsPerLevel = 12;
-constexpr std::uint32_t MaxTemplateNodes = 4096;
-constexpr std::int32_t UsableTemplateType = 31;
+constexpr std::uint32_t kMaxSpawnsPerLevel = 12;
+constexpr std::uint32_t kMaxTemplateNodes = 4096;
+constexpr std::int32_t kUsableTemplateType = 31;
 
 // The level's hunter template: the one known by name when it is usable, else the first
 // usable record among the first 4096 nodes of the template list. Null when there is none.
 static std::uint8_t* FindHunterTemplate() {
     std::uint8_t* const named = HostFindTemplateByName("asy_bodAwhedH");
-    if (named != nullptr && HostInt(named, hostrec::TemplateType) == UsableTemplateType &&
-        HostWord(named, hostrec::TemplateModel) != 0)
+    if (named != nullptr && HostInt(named, hostrec::kTemplateType) == kUsableTemplateType &&
+        HostWord(named, hostrec::kTemplateModel) != 0)
         return named;
     const std::uint8_t* node = HostTemplateList();
-    for (std::uint32_t examined = 0; node != nullptr && examined < MaxTemplateNodes; ++examined) {
-        std::uint8_t* const record = HostPointer(node, hostrec::NodeRecord);
-        if (record != nullptr && HostInt(record, hostrec::TemplateType) == UsableTemplateType &&
-            HostWord(record, hostrec::TemplateWord) != 0 && HostWord(record, hostrec::TemplateModel) != 0)
+    for (std::uint32_t examined = 0; node != nullptr && examined < kMaxTemplateNodes; ++examined) {
+        std::uint8_t* const record = HostPointer(node, hostrec::kNodeRecord);
+        if (record != nullptr && HostInt(record, hostrec::kTemplateType) == kUsableTemplateType &&
+            HostWord(record, hostrec::kTemplateWord) != 0 && HostWord(record, hostrec::kTemplateModel) != 0)
             return record;
-        node = HostPointer(node, hostrec::NodeNext);
+        node = HostPointer(node, hostrec::kNodeNext);
     }
     return nullptr;
 }
@@ -73,14 +73,14 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     FileBuffer mdl;
     FileBuffer tex;
     if (!mdl.Read(mdlPath) || !tex.Read(texPath)) {
-        Report(UnreadablePairMessage);
+        Report(kUnreadablePairMessage);
         return 0;
     }
     qelassets::HumanoidModel model;
     std::memset(&model, 0, sizeof model);
     if (!qelassets::ValidateHumanoidMdl(mdl.data, mdl.size, model) ||
         qelassets::ValidateTextureArchive(tex.data, tex.size) == 0) {
-        Report(RejectedPairMessage);
+        Report(kRejectedPairMessage);
         return 0;
     }
 
@@ -134,10 +134,10 @@ void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
         return;
     }
 
-    const std::uint8_t* const transformCell = HostPointer(player, hostrec::PlayerTransformCell);
+    const std::uint8_t* const transformCell = HostPointer(player, hostrec::kPlayerTransformCell);
     const std::uint8_t* const transform =
-        transformCell != nullptr ? HostPointer(transformCell, hostrec::CellTransform) : nullptr;
-    if (transform == nullptr || gSpawnedInLevel >= MaxSpawnsPerLevel) {
+        transformCell != nullptr ? HostPointer(transformCell, hostrec::kCellTransform) : nullptr;
+    if (transform == nullptr || gSpawnedInLevel >= kMaxSpawnsPerLevel) {
         Report("NPC limit reached or player not ready.");
         return;
     }
@@ -151,7 +151,7 @@ void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
         CreateNpc(templ, transform, gModelCache[i].model);
         return;
     }
-    if (gModelCacheCount == ModelCacheSlots) {
+    if (gModelCacheCount == kModelCacheSlots) {
         Report("Model cache is full. Restart the game to clear it.");
         return;
     }

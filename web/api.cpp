@@ -243,10 +243,10 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     SortEntries(gFolder.entries);
     gFolder.pairs = PlanPairs(gFolder.entries);
     const auto mdlCount = static_cast<std::uint32_t>(gFolder.pairs.size());
-    const std::uint32_t listed = mdlCount < MaxEntries ? mdlCount : MaxEntries;
+    const std::uint32_t listed = mdlCount < kMaxEntries ? mdlCount : kMaxEntries;
     if (gFolder.pairs.empty()) {
         gResult[1] = NoMdlFilesNote(gFolder.given);
-    } else if (gFolder.pairs.size() > MaxEntries) {
+    } else if (gFolder.pairs.size() > kMaxEntries) {
         gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
     }
     std::string& v = gResult[2];

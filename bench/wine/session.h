@@ -20,7 +20,7 @@ namespace qbench {
 
 struct Placed;
 
-constexpr std::uintptr_t kCallSite = dbl::addr::FrameCallSite;
+constexpr std::uintptr_t kCallSite = dbl::addr::kFrameCallSite;
 
 extern std::wstring gPlugin;
 extern std::wstring gRoot;  // the benchmark's own folder under the temporary folder

@@ -354,28 +354,28 @@ TEST(KeySemanticsTest, FrontAndPlayerStayUntilChanged) {
     dbl::L().AddPlayer();
     dbl::L().SetTransform(0.6f, 0.8f, 0.0f, 10.0f, 20.0f, 5.0f);
     sandbox::Session session;
-    const std::uint32_t first = dbl::Read32(dbl::addr::Player);
+    const std::uint32_t first = dbl::Read32(dbl::addr::kPlayer);
     session.ApplyInput(Line("front:other"));
     session.ApplyInput(Line(""));
     EXPECT_EQ(dbl::W().imports.front, dbl::Front::Other);
     session.ApplyInput(Line("front:none player:none"));
     EXPECT_EQ(dbl::W().imports.front, dbl::Front::None);
-    EXPECT_EQ(dbl::Read32(dbl::addr::Player), 0u);
+    EXPECT_EQ(dbl::Read32(dbl::addr::kPlayer), 0u);
     session.ApplyInput(Line("player:new front:host"));
-    const std::uint32_t second = dbl::Read32(dbl::addr::Player);
+    const std::uint32_t second = dbl::Read32(dbl::addr::kPlayer);
     EXPECT_NE(second, 0u);
     EXPECT_NE(second, first);
     EXPECT_EQ(dbl::W().imports.front, dbl::Front::Host);
     // The new record has the same transform, reached the way the plug-in reads it.
     auto transformOf = [](std::uint32_t player) {
         const auto* rec = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(player));
-        const auto* cell = *reinterpret_cast<const std::uint8_t* const*>(rec + dbl::rec::PlayerTransformCell);
+        const auto* cell = *reinterpret_cast<const std::uint8_t* const*>(rec + dbl::rec::kPlayerTransformCell);
         return *reinterpret_cast<const std::uint8_t* const*>(cell);
     };
     EXPECT_NE(transformOf(second), transformOf(first));
-    EXPECT_EQ(std::memcmp(transformOf(second), transformOf(first), dbl::rec::TransformSize), 0);
+    EXPECT_EQ(std::memcmp(transformOf(second), transformOf(first), dbl::rec::kTransformSize), 0);
     session.ApplyInput(Line("player:back"));
-    EXPECT_EQ(dbl::Read32(dbl::addr::Player), first);
+    EXPECT_EQ(dbl::Read32(dbl::addr::kPlayer), first);
 }
 
 // ---- Whole runs of the plug-in ------------------------------------------------------------------
@@ -490,8 +490,8 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(frames[8].debug, ElementsAre("Hunter spawned with a hunt-player goal. HP 100."));
     EXPECT_THAT(frames[11].debug,
                 ElementsAre("Loaded ModModels archive, internal model Ranger.", "Hunter spawned with a hunt-player goal. HP 100."));
-    EXPECT_THAT(frames[14].debug, ElementsAre(UnreadablePairMessage));
-    EXPECT_THAT(frames[16].debug, ElementsAre(RejectedPairMessage));
+    EXPECT_THAT(frames[14].debug, ElementsAre(kUnreadablePairMessage));
+    EXPECT_THAT(frames[16].debug, ElementsAre(kRejectedPairMessage));
     EXPECT_THAT(frames[21].debug, ElementsAre("The engine could not load this model pair."));
     EXPECT_THAT(frames[22].debug, ElementsAre("This pair failed to load. Restart the game to retry it."));
 
@@ -547,7 +547,7 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(w.packs, ElementsAre("QELCustomPack2 (leader leader(leader), hunt QELCustomHunt2): "
                                      "QELCustomNPC2(hunter), QELCustomNPC3(hunter)"));
     EXPECT_THAT(w.hunts, ElementsAre("QELCustomHunt2 -> player(player)"));
-    EXPECT_THAT(w.logTail, ElementsAre(RejectedPairMessage,
+    EXPECT_THAT(w.logTail, ElementsAre(kRejectedPairMessage,
                                        "The engine could not load this model pair.",
                                        "This pair failed to load. Restart the game to retry it."));
 }

@@ -101,7 +101,7 @@ void DrawsWithTheDirectionFlagSet() {
 void DrawsWithAnotherX87ControlWord() {
     asm volatile("fldcw %0" ::"m"(kOtherControlWord) : "memory");
     DrawStateLine();
-    asm volatile("fldcw %0" ::"m"(dbl::HostX87ControlWord) : "memory");
+    asm volatile("fldcw %0" ::"m"(dbl::kHostX87ControlWord) : "memory");
 }
 void DrawsWithAFullX87Stack() {
     asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1" ::: "memory");
@@ -112,7 +112,7 @@ void DrawsWithAFullX87Stack() {
 void DrawsWithOtherMxcsrControlBits() {
     asm volatile("ldmxcsr %0" ::"m"(kOtherMxcsr) : "memory");
     DrawStateLine();
-    asm volatile("ldmxcsr %0" ::"m"(dbl::HostMxcsr) : "memory");
+    asm volatile("ldmxcsr %0" ::"m"(dbl::kHostMxcsr) : "memory");
 }
 
 // The state the double's implementation of the text call ran in, noted by a wrapper around it.
@@ -150,13 +150,13 @@ TEST_F(DoubleTest, AHostCallInAForeignStateIsOneFaultNamingTheCall) {
     };
     const Case cases[] = {
         {"direction flag", &DrawsWithTheDirectionFlagSet, "HostDrawText: called with the direction flag set",
-         dbl::HostX87ControlWord, dbl::HostMxcsr},
+         dbl::kHostX87ControlWord, dbl::kHostMxcsr},
         {"x87 control word", &DrawsWithAnotherX87ControlWord, "HostDrawText: called with another x87 control word",
-         kOtherControlWord, dbl::HostMxcsr},
+         kOtherControlWord, dbl::kHostMxcsr},
         {"x87 registers", &DrawsWithAFullX87Stack, "HostDrawText: called with x87 registers in use",
-         dbl::HostX87ControlWord, dbl::HostMxcsr},
+         dbl::kHostX87ControlWord, dbl::kHostMxcsr},
         {"MXCSR", &DrawsWithOtherMxcsrControlBits, "HostDrawText: called with other MXCSR control bits",
-         dbl::HostX87ControlWord, kOtherMxcsr},
+         dbl::kHostX87ControlWord, kOtherMxcsr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,9 +168,9 @@ TEST_F(DoubleTest, AHostCallInAForeignStateIsOneFaultNamingTheCall) {
         EXPECT_EQ(gMxcsrAfter & ~0x3Fu, c.mxcsr);
         // The implementation ran in the state the host gives, whatever the caller's was.
         EXPECT_EQ(gImplState.flags & 0x400u, 0u);
-        EXPECT_EQ(gImplState.controlWord, dbl::HostX87ControlWord);
+        EXPECT_EQ(gImplState.controlWord, dbl::kHostX87ControlWord);
         EXPECT_EQ(gImplState.env[2] & 0xFFFFu, 0xFFFFu) << "an empty x87 stack";
-        EXPECT_EQ(gImplState.mxcsr & ~0x3Fu, dbl::HostMxcsr);
+        EXPECT_EQ(gImplState.mxcsr & ~0x3Fu, dbl::kHostMxcsr);
         const auto drawn = w().CallsOf("HostDrawText");
         ASSERT_EQ(drawn.size(), 1u);
         ASSERT_EQ(drawn[0].args.size(), 7u);

@@ -35,7 +35,7 @@ protected:
             EXPECT_EQ(Bits(l.y), Bits(EntryY(static_cast<int>(t))));
             EXPECT_EQ(l.Highlighted(), static_cast<int>(first + t) == highlight);
         }
-        EXPECT_EQ(lines.back().text, InitialStatusLine);
+        EXPECT_EQ(lines.back().text, kInitialStatusLine);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(DrawTest, FixedLinesWithExactColoursPlacesAndArguments) {
         {"Behavior: Static", true, 0.17f},
         {"Rescan ModModels", false, 0.22f},
         {"ModModels: 0 MDL / 0 TEX (0 listed)", false, 0.28f},
-        {InitialStatusLine, false, 0.81f},
+        {kInitialStatusLine, false, 0.81f},
     };
     const auto lines = DrawnLines();
     ASSERT_EQ(lines.size(), 6u);
@@ -115,8 +115,8 @@ TEST_F(DrawTest, InitialStatusLineIsShownButNeverReported) {
     TapFrames(VK_DOWN, 3);
     TapFrame({VK_ESCAPE});
     ASSERT_TRUE(qtest::OpenMenu());
-    EXPECT_EQ(DrawnTexts().back(), InitialStatusLine);
-    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
+    EXPECT_EQ(DrawnTexts().back(), kInitialStatusLine);
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalledMessage));
     EXPECT_FALSE(qtest::FileExists(dir + L"\\Quenmarl.log"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(DrawTest, ReportedStatusLineIsDrawnAtOnceAndLoggedAcrossLoads) {
     ASSERT_TRUE(qtest::OpenMenu());
     TapFrame({VK_RETURN});
     EXPECT_EQ(DrawnTexts().back(), kNoTemplate);
-    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage, kNoTemplate));
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalledMessage, kNoTemplate));
     EXPECT_EQ(qtest::ReadFileBytes(log), std::string(kNoTemplate) + "\r\n");
     TapFrame({VK_UP, VK_RETURN});
     TapFrame({VK_ESCAPE});
@@ -141,7 +141,7 @@ TEST_F(DrawTest, ReportedStatusLineIsDrawnAtOnceAndLoggedAcrossLoads) {
     ASSERT_TRUE(dbl::LoadPlugin(qtest::PluginPath()));
     InstallOrFail();
     ASSERT_TRUE(qtest::OpenMenu());
-    EXPECT_EQ(DrawnTexts().back(), InitialStatusLine) << "a new load starts with the initial text";
+    EXPECT_EQ(DrawnTexts().back(), kInitialStatusLine) << "a new load starts with the initial text";
     TapFrame({VK_RETURN});
     EXPECT_EQ(qtest::ReadFileBytes(log), std::string(kNoTemplate) + "\r\n" + kNoTemplate + "\r\n");
 }

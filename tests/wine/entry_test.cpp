@@ -24,7 +24,7 @@ protected:
     }
     // The host range with the four displacement bytes masked out.
     static std::vector<std::uint8_t> Masked(std::vector<std::uint8_t> image) {
-        for (std::uintptr_t a = kSite + 1; a < kSite + 5; ++a) image[a - dbl::HostRangeBegin] = 0;
+        for (std::uintptr_t a = kSite + 1; a < kSite + 5; ++a) image[a - dbl::kHostRangeBegin] = 0;
         return image;
     }
 };
@@ -32,7 +32,7 @@ protected:
 TEST_F(EntryTest, InstallChangesOnlyTheDisplacementAndReportsOnce) {
     const auto before = dbl::SnapshotHostRange();
     InstallOrFail();
-    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalledMessage));
     EXPECT_EQ(dbl::At<std::uint8_t>(kSite), 0xE8);
     EXPECT_TRUE(TargetInPlugin()) << std::hex << SiteTarget();
     const auto after = dbl::SnapshotHostRange();
@@ -49,7 +49,7 @@ TEST_F(EntryTest, SecondCallAfterInstallDoesNothing) {
     dbl::Write32(kSite + 1, 0xFFF9BB9D);  // as if the host had put its call back: must not matter
     const auto reverted = dbl::SnapshotHostRange();
     dbl::CallInitializeASI();
-    EXPECT_THAT(imports().debug, ElementsAre(InstalledMessage));
+    EXPECT_THAT(imports().debug, ElementsAre(kInstalledMessage));
     EXPECT_EQ(imports().virtualProtectCalls, protects);
     EXPECT_EQ(dbl::SnapshotHostRange(), reverted);
     EXPECT_NE(installed, reverted);
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntryTest, ThePeHeaderIsFoundThroughTheHeadersOwnOffset) {
     // The double's header lies where a common linker puts it, not at 0x80.
-    ASSERT_EQ(dbl::Read32(0x40003C), dbl::HostPeHeaderOffset);
-    ASSERT_NE(dbl::HostPeHeaderOffset, 0x80u);
+    ASSERT_EQ(dbl::Read32(0x40003C), dbl::kHostPeHeaderOffset);
+    ASSERT_NE(dbl::kHostPeHeaderOffset, 0x80u);
     ASSERT_NE(dbl::Read32(0x400080 + 8), 0x4992F67Cu);
     InstallOrFail();
 }
@@ -190,7 +190,7 @@ TEST_F(EntryTest, ForeignCallSiteIsReportedAndLeftAlone) {
         dbl::WriteHost(kSite, s.bytes, 5);
         const auto before = dbl::SnapshotHostRange();
         EXPECT_FALSE(Install());
-        EXPECT_THAT(imports().debug, ElementsAre(UnsupportedHookMessage));
+        EXPECT_THAT(imports().debug, ElementsAre(kUnsupportedHookMessage));
         EXPECT_EQ(dbl::SnapshotHostRange(), before);
     }
     dbl::WriteFingerprint();

@@ -14,53 +14,53 @@ constexpr bool SameText(const char (&a)[4], const char (&b)[4]) {
 }
 
 // Fingerprint and frame call site.
-static_assert(dbl::addr::ImageBase == hostaddr::ImageBase);
-static_assert(dbl::addr::TitleMarker == hostaddr::TitleMarker);
-static_assert(SameText(dbl::addr::TitleMarkerText, hostaddr::TitleMarkerText));
-static_assert(dbl::addr::TimeDateStamp == hostaddr::TimeDateStamp);
-static_assert(dbl::addr::SizeOfImage == hostaddr::SizeOfImage);
-static_assert(dbl::addr::FrameCallSite == hostaddr::FrameCallSite);
-static_assert(dbl::addr::FrameCallDisplacement == hostaddr::FrameCallDisplacement);
+static_assert(dbl::addr::kImageBase == hostaddr::kImageBase);
+static_assert(dbl::addr::kTitleMarker == hostaddr::kTitleMarker);
+static_assert(SameText(dbl::addr::kTitleMarkerText, hostaddr::kTitleMarkerText));
+static_assert(dbl::addr::kTimeDateStamp == hostaddr::kTimeDateStamp);
+static_assert(dbl::addr::kSizeOfImage == hostaddr::kSizeOfImage);
+static_assert(dbl::addr::kFrameCallSite == hostaddr::kFrameCallSite);
+static_assert(dbl::addr::kFrameCallDisplacement == hostaddr::kFrameCallDisplacement);
 
 // Host data items.
-static_assert(dbl::addr::Player == hostaddr::Player);
-static_assert(dbl::addr::TemplateList == hostaddr::TemplateList);
-static_assert(dbl::addr::LoadContext == hostaddr::LoadContext);
-static_assert(dbl::addr::AiRoster == hostaddr::AiRoster);
-static_assert(dbl::addr::PackRegistry == hostaddr::PackRegistry);
-static_assert(dbl::addr::PackSlots == hostaddr::PackSlots);
-static_assert(dbl::addr::PackSlotCount == hostaddr::PackSlotCount);
-static_assert(dbl::addr::AiManager == hostaddr::AiManager);
-static_assert(dbl::addr::AiCount == hostaddr::AiCount);
-static_assert(dbl::addr::EntityVirtualOp == hostaddr::EntityVirtualOp);
+static_assert(dbl::addr::kPlayer == hostaddr::kPlayer);
+static_assert(dbl::addr::kTemplateList == hostaddr::kTemplateList);
+static_assert(dbl::addr::kLoadContext == hostaddr::kLoadContext);
+static_assert(dbl::addr::kAiRoster == hostaddr::kAiRoster);
+static_assert(dbl::addr::kPackRegistry == hostaddr::kPackRegistry);
+static_assert(dbl::addr::kPackSlots == hostaddr::kPackSlots);
+static_assert(dbl::addr::kPackSlotCount == hostaddr::kPackSlotCount);
+static_assert(dbl::addr::kAiManager == hostaddr::kAiManager);
+static_assert(dbl::addr::kAiCount == hostaddr::kAiCount);
+static_assert(dbl::addr::kEntityVirtualOp == hostaddr::kEntityVirtualOp);
 
 // Host records.
-static_assert(dbl::rec::TemplateType == hostrec::TemplateType);
-static_assert(dbl::rec::TemplateWord == hostrec::TemplateWord);
-static_assert(dbl::rec::TemplateModel == hostrec::TemplateModel);
-static_assert(dbl::rec::TemplateHeadName == hostrec::TemplateHeadName);
-static_assert(dbl::rec::TemplateHeadWord == hostrec::TemplateHeadWord);
-static_assert(dbl::rec::NodeRecord == hostrec::NodeRecord);
-static_assert(dbl::rec::NodeNext == hostrec::NodeNext);
-static_assert(dbl::rec::PlayerTransformCell == hostrec::PlayerTransformCell);
-static_assert(dbl::rec::CellTransform == hostrec::CellTransform);
-static_assert(dbl::rec::TransformFacingX == hostrec::TransformFacingX);
-static_assert(dbl::rec::TransformFacingY == hostrec::TransformFacingY);
-static_assert(dbl::rec::TransformPositionX == hostrec::TransformPositionX);
-static_assert(dbl::rec::TransformPositionY == hostrec::TransformPositionY);
-static_assert(dbl::rec::TransformPositionZ == hostrec::TransformPositionZ);
-static_assert(dbl::rec::EntityTable == hostrec::EntityTable);
-static_assert(dbl::rec::EntityMotion == hostrec::EntityMotion);
-static_assert(dbl::rec::EntityHealth == hostrec::EntityHealth);
-static_assert(dbl::rec::EntityMotionField == hostrec::EntityMotionField);
-static_assert(dbl::rec::EntityMotionFieldSize == hostrec::EntityMotionFieldSize);
-static_assert(dbl::rec::MotionWord == hostrec::MotionWord);
-static_assert(dbl::rec::RosterEntries == hostrec::RosterEntries);
-static_assert(dbl::rec::RosterEntryCount == hostrec::RosterEntryCount);
-static_assert(dbl::rec::EntryRecordA == hostrec::EntryRecordA);
-static_assert(dbl::rec::RecordALeader == hostrec::RecordALeader);
-static_assert(dbl::rec::RecordAWord == hostrec::RecordAWord);
-static_assert(dbl::rec::LeaderPackCount == hostrec::LeaderPackCount);
+static_assert(dbl::rec::kTemplateType == hostrec::kTemplateType);
+static_assert(dbl::rec::kTemplateWord == hostrec::kTemplateWord);
+static_assert(dbl::rec::kTemplateModel == hostrec::kTemplateModel);
+static_assert(dbl::rec::kTemplateHeadName == hostrec::kTemplateHeadName);
+static_assert(dbl::rec::kTemplateHeadWord == hostrec::kTemplateHeadWord);
+static_assert(dbl::rec::kNodeRecord == hostrec::kNodeRecord);
+static_assert(dbl::rec::kNodeNext == hostrec::kNodeNext);
+static_assert(dbl::rec::kPlayerTransformCell == hostrec::kPlayerTransformCell);
+static_assert(dbl::rec::kCellTransform == hostrec::kCellTransform);
+static_assert(dbl::rec::kTransformFacingX == hostrec::kTransformFacingX);
+static_assert(dbl::rec::kTransformFacingY == hostrec::kTransformFacingY);
+static_assert(dbl::rec::kTransformPositionX == hostrec::kTransformPositionX);
+static_assert(dbl::rec::kTransformPositionY == hostrec::kTransformPositionY);
+static_assert(dbl::rec::kTransformPositionZ == hostrec::kTransformPositionZ);
+static_assert(dbl::rec::kEntityTable == hostrec::kEntityTable);
+static_assert(dbl::rec::kEntityMotion == hostrec::kEntityMotion);
+static_assert(dbl::rec::kEntityHealth == hostrec::kEntityHealth);
+static_assert(dbl::rec::kEntityMotionField == hostrec::kEntityMotionField);
+static_assert(dbl::rec::kEntityMotionFieldSize == hostrec::kEntityMotionFieldSize);
+static_assert(dbl::rec::kMotionWord == hostrec::kMotionWord);
+static_assert(dbl::rec::kRosterEntries == hostrec::kRosterEntries);
+static_assert(dbl::rec::kRosterEntryCount == hostrec::kRosterEntryCount);
+static_assert(dbl::rec::kEntryRecordA == hostrec::kEntryRecordA);
+static_assert(dbl::rec::kRecordALeader == hostrec::kRecordALeader);
+static_assert(dbl::rec::kRecordAWord == hostrec::kRecordAWord);
+static_assert(dbl::rec::kLeaderPackCount == hostrec::kLeaderPackCount);
 
 // The plug-in's facts that players, model makers and a loader's log see, stated here on their
 // own: the tests read them from plugin/facts.h, so a change there would otherwise pass unseen.
@@ -71,12 +71,12 @@ constexpr bool SameString(const char (&a)[N], const char (&b)[M]) {
         if (a[i] != b[i]) return false;
     return true;
 }
-static_assert(MaxFileBufferSize == 32u * 1024 * 1024);
-static_assert(MaxEntries == 512);
-static_assert(SameString(InitialStatusLine, "Select an MDL and press ENTER to spawn."));
-static_assert(SameString(UnreadablePairMessage, "Put matching MDL and TEX files with the same base name in ModModels."));
-static_assert(SameString(RejectedPairMessage, "Use a single humanoid PC model with a compatible PC TEX archive."));
-static_assert(SameString(InstalledMessage, "[Quenmarl] Diagnostic F6 menu installed.\n"));
-static_assert(SameString(UnsupportedHookMessage, "[Quenmarl] Unsupported frame hook.\n"));
+static_assert(kMaxFileBufferSize == 32u * 1024 * 1024);
+static_assert(kMaxEntries == 512);
+static_assert(SameString(kInitialStatusLine, "Select an MDL and press ENTER to spawn."));
+static_assert(SameString(kUnreadablePairMessage, "Put matching MDL and TEX files with the same base name in ModModels."));
+static_assert(SameString(kRejectedPairMessage, "Use a single humanoid PC model with a compatible PC TEX archive."));
+static_assert(SameString(kInstalledMessage, "[Quenmarl] Diagnostic F6 menu installed.\n"));
+static_assert(SameString(kUnsupportedHookMessage, "[Quenmarl] Unsupported frame hook.\n"));
 
 }  // namespace

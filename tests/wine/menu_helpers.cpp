@@ -11,7 +11,7 @@ std::uint8_t* TestPlayer(int which) {
 }
 
 void SetPlayer(const void* player) {
-    dbl::Write32(dbl::addr::Player, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player)));
+    dbl::Write32(dbl::addr::kPlayer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(player)));
 }
 
 void TapFrame(std::initializer_list<int> keys) {

@@ -64,7 +64,7 @@ protected:
         PluginTest::SetUp();
         if (HasFatalFailure()) return;
         SetModModelsDir(ModModels());
-        std::strcpy(gStatusLine, InitialStatusLine);
+        std::strcpy(gStatusLine, kInitialStatusLine);
         gEntryCount = 0;
     }
     void TearDown() override {
@@ -115,15 +115,15 @@ TEST_F(PiecesTest, FileBufferReadsTheWholeFileAndNothingMore) {
 }
 
 TEST_F(PiecesTest, FileBufferReadsExactly32MiBAndRefusesOneByteMoreWithoutAllocating) {
-    std::string big(MaxFileBufferSize, '\0');
-    for (std::uint32_t i = 0; i < MaxFileBufferSize; i += 4093) big[i] = static_cast<char>(i * 7 + 1);
+    std::string big(kMaxFileBufferSize, '\0');
+    for (std::uint32_t i = 0; i < kMaxFileBufferSize; i += 4093) big[i] = static_cast<char>(i * 7 + 1);
     big.back() = 'Z';
     qtest::WriteFileBytes(File(L"max.tex"), big);
     {
         FileBuffer b;
         ASSERT_TRUE(b.Read(File(L"max.tex").c_str()));
-        EXPECT_EQ(b.size, MaxFileBufferSize);
-        EXPECT_EQ(std::memcmp(b.data, big.data(), MaxFileBufferSize), 0);
+        EXPECT_EQ(b.size, kMaxFileBufferSize);
+        EXPECT_EQ(std::memcmp(b.data, big.data(), kMaxFileBufferSize), 0);
     }
     imports().heapAllocSizes.clear();
     big.push_back('!');
@@ -379,11 +379,11 @@ TEST_F(PiecesTest, ScanKeepsWholeFileNamesAndCutsOnlyLabels) {
     gTexCount = 0;
     Scan(L".tex", gTexCount, false);
     EXPECT_EQ(gTexCount, 0u);
-    gEntryCount = MaxEntries - 1;
+    gEntryCount = kMaxEntries - 1;
     gMdlCount = 0;
     Scan(L".mdl", gMdlCount, true);
     EXPECT_EQ(gMdlCount, 3u);
-    EXPECT_EQ(gEntryCount, MaxEntries);
+    EXPECT_EQ(gEntryCount, kMaxEntries);
 }
 
 // ---- Pair paths -------------------------------------------------------------------------

@@ -125,8 +125,8 @@ TEST_P(SpawnHeadTest, TemplateIsSwappedForTheCallAndRestoredAfterIt) {
     const dbl::TemplateFields before = t.Fields();
     const auto untouched = [&] {
         std::vector<std::uint32_t> words;
-        for (std::uint32_t o = 0; o < dbl::rec::TemplateSize; o += 4)
-            if (o != dbl::rec::TemplateModel && o != dbl::rec::TemplateHeadName && o != dbl::rec::TemplateHeadWord)
+        for (std::uint32_t o = 0; o < dbl::rec::kTemplateSize; o += 4)
+            if (o != dbl::rec::kTemplateModel && o != dbl::rec::kTemplateHeadName && o != dbl::rec::kTemplateHeadWord)
                 words.push_back(dbl::Word(t.record, o));
         return words;
     };

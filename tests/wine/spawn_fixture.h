@@ -92,10 +92,10 @@ protected:
     // The player goes away for one frame (a load screen) and the same player comes back: the
     // menu closes, and the next Rescan opens it again.
     void PlayerGoneAndBack() {
-        const std::uint32_t player = dbl::Read32(dbl::addr::Player);
-        dbl::Write32(dbl::addr::Player, 0);
+        const std::uint32_t player = dbl::Read32(dbl::addr::kPlayer);
+        dbl::Write32(dbl::addr::kPlayer, 0);
         dbl::RunFrame();
-        dbl::Write32(dbl::addr::Player, player);
+        dbl::Write32(dbl::addr::kPlayer, player);
         dbl::RunFrame();
         open_ = false;
     }
@@ -113,7 +113,7 @@ protected:
         const auto& d = dbl::W().imports.debug;
         std::vector<std::string> out;
         for (const std::string& line : d)
-            if (line != InstalledMessage) out.push_back(line);
+            if (line != kInstalledMessage) out.push_back(line);
         return out;
     }
     // Reports from index `from` on.

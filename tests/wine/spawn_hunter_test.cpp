@@ -55,8 +55,8 @@ protected:
             case dbl::Arg::Ptr: break;
         }
         const auto p = static_cast<std::uintptr_t>(a.i);
-        if (p == dbl::addr::AiManager) return "manager";
-        if (p == dbl::addr::PackRegistry) return "registry";
+        if (p == dbl::addr::kAiManager) return "manager";
+        if (p == dbl::addr::kPackRegistry) return "registry";
         if (p == reinterpret_cast<std::uintptr_t>(L().roster)) return "roster";
         if (L().hasLeader && p == reinterpret_cast<std::uintptr_t>(L().leader.recordB)) return "B";
         for (std::size_t i = 0; i < L().entities.size(); ++i)
@@ -203,8 +203,8 @@ TEST_F(SpawnHunterTest, FullSlotTableWithoutReusablePackFallsBackAndKeepsTheName
 TEST_F(SpawnHunterTest, NewPackLimitsDoNotApplyToAReusablePack) {
     SpawnHunter();
     L().FillPackSlots();
-    L().leader.recordB[dbl::rec::LeaderPackCount] = 16;
-    dbl::At<std::uint8_t>(dbl::addr::AiCount) = 112;
+    L().leader.recordB[dbl::rec::kLeaderPackCount] = 16;
+    dbl::At<std::uint8_t>(dbl::addr::kAiCount) = 112;
     EXPECT_THAT(SpawnHunter(), ElementsAreArray(Cat({Targets(2), Reuse(1, 0), Join(2, 1)})));
     EXPECT_EQ(Reports().back(), kWired);
 }
@@ -260,7 +260,7 @@ const HunterCase kHunterCases[] = {
      "FindEntityByName(QELCustomNPC1(hunter))"},
     {"NameLeadsToAnotherEntity", [](dbl::Level& l) { l.create.names = dbl::NameLookup::OtherEntity; }, false,
      "FindEntityByName(QELCustomNPC1(hunter))"},
-    {"NoRoster", [](dbl::Level&) { dbl::Write32(dbl::addr::AiRoster, 0); }, false,
+    {"NoRoster", [](dbl::Level&) { dbl::Write32(dbl::addr::kAiRoster, 0); }, false,
      "FindEntityByName(QELCustomNPC1(hunter))"},
     {"LeaderIndex48", [](dbl::Level& l) { l.ai.rosterIndex = 48; }, false, "AiRosterIndex(roster, leader(leader))"},
     // The roster object is longer than its 48 entries; what lies behind them is never followed.
@@ -284,16 +284,16 @@ const HunterCase kHunterCases[] = {
     {"LastPackSlotFree",
      [](dbl::Level& l) {
          l.FillPackSlots();
-         dbl::Write32(dbl::addr::PackSlots + 4 * 31, 0);
+         dbl::Write32(dbl::addr::kPackSlots + 4 * 31, 0);
      },
      true, "AiAddToPack(manager, leader(leader), QELCustomPack1, QELCustomNPC1(hunter))"},
-    {"LeaderByte16", [](dbl::Level& l) { l.leader.recordB[dbl::rec::LeaderPackCount] = 16; }, false,
+    {"LeaderByte16", [](dbl::Level& l) { l.leader.recordB[dbl::rec::kLeaderPackCount] = 16; }, false,
      "AiRosterIndex(roster, leader(leader))"},
-    {"LeaderByte15", [](dbl::Level& l) { l.leader.recordB[dbl::rec::LeaderPackCount] = 15; }, true,
+    {"LeaderByte15", [](dbl::Level& l) { l.leader.recordB[dbl::rec::kLeaderPackCount] = 15; }, true,
      "AiAddToPack(manager, leader(leader), QELCustomPack1, QELCustomNPC1(hunter))"},
-    {"AiCount112", [](dbl::Level&) { dbl::At<std::uint8_t>(dbl::addr::AiCount) = 112; }, false,
+    {"AiCount112", [](dbl::Level&) { dbl::At<std::uint8_t>(dbl::addr::kAiCount) = 112; }, false,
      "AiRosterIndex(roster, leader(leader))"},
-    {"AiCount111", [](dbl::Level&) { dbl::At<std::uint8_t>(dbl::addr::AiCount) = 111; }, true,
+    {"AiCount111", [](dbl::Level&) { dbl::At<std::uint8_t>(dbl::addr::kAiCount) = 111; }, true,
      "AiAddToPack(manager, leader(leader), QELCustomPack1, QELCustomNPC1(hunter))"},
     {"PackNotCreated", [](dbl::Level& l) { l.ai.packCreateFails = true; }, false,
      "PackRegistryIndex(registry, QELCustomPack1)"},

@@ -47,14 +47,14 @@ TEST_F(SpawnLoadTest, FirstSpawnLoadsThePairThenCreatesTheNpc) {
     EXPECT_THAT(PluginOpens(), ElementsAre(ModelPath(L"Wolf.mdl"), ModelPath(L"Wolf.tex")));
 
     // The load context changed during the load and was handed back.
-    EXPECT_NE(load.contextDuringLoad, dbl::InitialLoadContext);
-    EXPECT_EQ(dbl::Read32(dbl::addr::LoadContext), dbl::InitialLoadContext);
+    EXPECT_NE(load.contextDuringLoad, dbl::kInitialLoadContext);
+    EXPECT_EQ(dbl::Read32(dbl::addr::kLoadContext), dbl::kInitialLoadContext);
     EXPECT_THAT(CallNames("HostModelPair"), ElementsAre("HostModelPairAfterLoad", "HostModelPairFindModel"));
     const auto find = w().CallsOf("HostModelPairFindModel");
     EXPECT_EQ(find[0].args[1].s, "Wolf");
     const auto context = w().CallsOf("HostSetLoadContext");
     ASSERT_EQ(context.size(), 1u);
-    EXPECT_EQ(context[0].args[0].i, dbl::InitialLoadContext);
+    EXPECT_EQ(context[0].args[0].i, dbl::kInitialLoadContext);
 
     // The load precedes the creation, which wore the loaded model.
     std::vector<std::string> order;
@@ -159,12 +159,12 @@ TEST_F(SpawnLoadTest, UpperCaseExtensionPairsWithLowerCaseTex) {
 TEST_F(SpawnLoadTest, MissingTexClaimsNoSlotAndTheMendedPairLoads) {
     WriteImage(ModelPath(L"Wolf.mdl"), KitMdl());
     Spawn(L"Wolf.mdl");
-    EXPECT_THAT(Reports(), ElementsAre(UnreadablePairMessage));
+    EXPECT_THAT(Reports(), ElementsAre(kUnreadablePairMessage));
     EXPECT_THAT(L().loads, IsEmpty());
     EXPECT_EQ(imports().heapAllocs, imports().heapFrees) << "a file buffer was not released";
     WriteImage(ModelPath(L"Wolf.tex"), KitTex());
     Spawn(L"Wolf.mdl");
-    EXPECT_THAT(Reports(), ElementsAre(UnreadablePairMessage, kLoaded, kStatic));
+    EXPECT_THAT(Reports(), ElementsAre(kUnreadablePairMessage, kLoaded, kStatic));
 }
 
 TEST_F(SpawnLoadTest, AnAccentedNameInTheCodePageReachesTheEngine) {
@@ -323,13 +323,13 @@ const StopCase kStops[] = {
      [](auto& t, auto& l) {
          Pair(t, L"Wolf");
          NoTemplates(l);
-         dbl::SetPointer(l.player.record, dbl::rec::PlayerTransformCell, nullptr);
+         dbl::SetPointer(l.player.record, dbl::rec::kPlayerTransformCell, nullptr);
      },
      L"Wolf.mdl", kNoTemplate, false},
     {"PlayerWithoutTransformCell",
      [](auto& t, auto& l) {
          Pair(t, L"Wolf");
-         dbl::SetPointer(l.player.record, dbl::rec::PlayerTransformCell, nullptr);
+         dbl::SetPointer(l.player.record, dbl::rec::kPlayerTransformCell, nullptr);
      },
      L"Wolf.mdl", kNotReady, false},
     {"PlayerWithoutTransform",
@@ -342,32 +342,32 @@ const StopCase kStops[] = {
     {"NameWithOnlyABestFitInTheCodePage", [](auto& t, auto&) { Pair(t, L"W\u0101lf"); }, L"W\u0101lf.mdl", kEncoding,
      false},
     {"MissingTex", [](auto& t, auto&) { WriteImage(t + L"\\Wolf.mdl", qtest::KitMdl()); }, L"Wolf.mdl",
-     UnreadablePairMessage, true},
+     kUnreadablePairMessage, true},
     {"EmptyMdl",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.mdl", "");
      },
-     L"Wolf.mdl", UnreadablePairMessage, true},
+     L"Wolf.mdl", kUnreadablePairMessage, true},
     {"EmptyTex",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "");
      },
-     L"Wolf.mdl", UnreadablePairMessage, true},
+     L"Wolf.mdl", kUnreadablePairMessage, true},
     // Only an empty file is refused unread: a pair of one byte each reaches the validator.
     {"OneByteMdlAndTex",
      [](auto& t, auto&) {
          qtest::WriteFileBytes(t + L"\\Wolf.mdl", "P");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
      },
-     L"Wolf.mdl", RejectedPairMessage, true},
+     L"Wolf.mdl", kRejectedPairMessage, true},
     {"OneByteTex",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "T");
      },
-     L"Wolf.mdl", RejectedPairMessage, true},
+     L"Wolf.mdl", kRejectedPairMessage, true},
     {"ModelThatIsNoHumanoid",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
@@ -375,13 +375,13 @@ const StopCase kStops[] = {
          qelkit::Put32(mdl, 4, 2);  // version
          WriteImage(t + L"\\Wolf.mdl", mdl);
      },
-     L"Wolf.mdl", RejectedPairMessage, true},
+     L"Wolf.mdl", kRejectedPairMessage, true},
     {"ArchiveThatIsNoTexture",
      [](auto& t, auto&) {
          Pair(t, L"Wolf");
          qtest::WriteFileBytes(t + L"\\Wolf.tex", "not a texture archive");
      },
-     L"Wolf.mdl", RejectedPairMessage, true},
+     L"Wolf.mdl", kRejectedPairMessage, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(SpawnStops, SpawnStopTest, testing::ValuesIn(kStops),
@@ -435,7 +435,7 @@ TEST_F(SpawnLoadTest, ListWalkTakesTheFirstUsableRecordWithinTheBound) {
     EXPECT_EQ(L().creations[0].word, 0x4096u);
 
     // With the two usable records gone except the one on node 4096, that one is still found.
-    L().templates[1].record[dbl::rec::TemplateType] = 0;
+    L().templates[1].record[dbl::rec::kTemplateType] = 0;
     Spawn(L"Wolf.mdl");
     ASSERT_EQ(L().creations.size(), 2u);
     EXPECT_EQ(L().creations[1].word, 0x4097u);
@@ -515,7 +515,7 @@ TEST_P(SpawnEngineTest, FailedLoadClaimsTheSlotForGood) {
     else
         EXPECT_THAT(CallNames("HostModelPair"), IsEmpty());
     EXPECT_EQ(w().CountOf("HostSetLoadContext"), 1u);
-    EXPECT_EQ(dbl::Read32(dbl::addr::LoadContext), dbl::InitialLoadContext);
+    EXPECT_EQ(dbl::Read32(dbl::addr::kLoadContext), dbl::kInitialLoadContext);
 
     // Even with the engine mended, the pair is not tried again.
     L().engine.fault = dbl::LoadFault::None;

@@ -201,7 +201,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         out << extraLines;
         return kAcceptable;
     }
-    if (pairs.size() > MaxEntries) {
+    if (pairs.size() > kMaxEntries) {
         err << TooManyNote(given, pairs.size());
     }
     Status worst = kAcceptable;

@@ -251,7 +251,7 @@ std::string NoMdlFilesNote(const std::string& given) {
 
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
     return "quenmarl-check: " + TextName(given) + ": " + std::to_string(mdlCount) +
-           " MDL files; the plug-in's menu lists only the first " + std::to_string(MaxEntries) +
+           " MDL files; the plug-in's menu lists only the first " + std::to_string(kMaxEntries) +
            " that the system returns\n";
 }
 

@@ -15,19 +15,19 @@ namespace qelcheck {
 
 // What the supported build holds, in memory at its preferred base: the plug-in's own statement
 // of the build, so the checker and the plug-in cannot disagree.
-inline constexpr std::uint32_t kGameImageBase = hostaddr::ImageBase;
-inline constexpr std::uint32_t kGameMarkerVa = hostaddr::TitleMarker;
+inline constexpr std::uint32_t kGameImageBase = hostaddr::kImageBase;
+inline constexpr std::uint32_t kGameMarkerVa = hostaddr::kTitleMarker;
 inline constexpr std::uint8_t kGameMarker[4] = {
-    static_cast<std::uint8_t>(hostaddr::TitleMarkerText[0]), static_cast<std::uint8_t>(hostaddr::TitleMarkerText[1]),
-    static_cast<std::uint8_t>(hostaddr::TitleMarkerText[2]), static_cast<std::uint8_t>(hostaddr::TitleMarkerText[3])};
-inline constexpr std::uint32_t kGameTimeDateStamp = hostaddr::TimeDateStamp;
-inline constexpr std::uint32_t kGameSizeOfImage = hostaddr::SizeOfImage;
-inline constexpr std::uint32_t kGameCallSiteVa = hostaddr::FrameCallSite;
+    static_cast<std::uint8_t>(hostaddr::kTitleMarkerText[0]), static_cast<std::uint8_t>(hostaddr::kTitleMarkerText[1]),
+    static_cast<std::uint8_t>(hostaddr::kTitleMarkerText[2]), static_cast<std::uint8_t>(hostaddr::kTitleMarkerText[3])};
+inline constexpr std::uint32_t kGameTimeDateStamp = hostaddr::kTimeDateStamp;
+inline constexpr std::uint32_t kGameSizeOfImage = hostaddr::kSizeOfImage;
+inline constexpr std::uint32_t kGameCallSiteVa = hostaddr::kFrameCallSite;
 inline constexpr std::uint8_t kGameCallSite[5] = {
-    0xE8, static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement),
-    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 8),
-    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 16),
-    static_cast<std::uint8_t>(hostaddr::FrameCallDisplacement >> 24)};
+    0xE8, static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement),
+    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 8),
+    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 16),
+    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 24)};
 
 // The checks, in the order they are made; the first that fails decides.
 enum class GameCheck : std::uint8_t {

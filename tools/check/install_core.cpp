@@ -526,7 +526,7 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
         SortEntries(entries);
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
-    const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), MaxEntries));
+    const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
     const std::string counts = CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed);
     c.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
     for (std::size_t i = 0; i < listed; ++i) {
@@ -598,10 +598,10 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
             }
         }
     }
-    if (pairs.size() > MaxEntries) {
+    if (pairs.size() > kMaxEntries) {
         c.Add("ModModels", Level::Warn,
               std::to_string(pairs.size()) + " MDL files: the menu lists only the first " +
-                  std::to_string(MaxEntries) + " that the system returns");
+                  std::to_string(kMaxEntries) + " that the system returns");
     }
 }
 
@@ -658,8 +658,8 @@ constexpr Meaning kMeanings[] = {
      "the game folder, ModModels and the file name exceed 259 characters: use a shorter name or folder"},
     {"File path is unsupported by the game's local encoding.", nullptr,
      "a character of the path is not in the game's Windows code page: rename with plain letters"},
-    {UnreadablePairMessage, nullptr, "NAME.mdl or its NAME.tex was missing, empty, too large or unreadable"},
-    {RejectedPairMessage, nullptr, "the validators refused the model or its archive"},
+    {kUnreadablePairMessage, nullptr, "NAME.mdl or its NAME.tex was missing, empty, too large or unreadable"},
+    {kRejectedPairMessage, nullptr, "the validators refused the model or its archive"},
     {"The engine could not load this model pair.", nullptr, "the files passed the checks but the engine refused them"},
     {"Loaded ModModels archive, internal model ", ".", "the engine loaded the pair: the plug-in works"},
     {"Static NPC spawned. HP ", ".", "an NPC was spawned: the plug-in works"},

@@ -122,21 +122,21 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
     p.tex.read = names.havePartner ? tex.read : ReadStatus::Missing;
 
     if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
-        p.message = UnreadablePairMessage;
+        p.message = kUnreadablePairMessage;
         p.detail = p.mdl.read != ReadStatus::Ok ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
                                                 : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return p;
     }
     p.mdl = JudgeMdl(mdl.data, mdl.size, wantWhy);
     if (!p.mdl.ok) {
-        p.message = RejectedPairMessage;
+        p.message = kRejectedPairMessage;
         p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);
         return p;
     }
     p.tex = JudgeTex(tex.data, tex.size, wantWhy);
     p.texJudged = true;
     if (p.tex.result == 0) {
-        p.message = RejectedPairMessage;
+        p.message = kRejectedPairMessage;
         p.detail = "TEX file: " + (p.tex.haveWhy ? WhyText(p.tex.why) : std::string("refused; ") + kWhyHint);
     }
     return p;

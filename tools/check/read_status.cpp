@@ -33,7 +33,7 @@ ReadStatus SizeStatus(std::uint64_t size) {
     if (size == 0) {
         return ReadStatus::Empty;
     }
-    if (size > MaxFileBufferSize) {
+    if (size > kMaxFileBufferSize) {
         return ReadStatus::TooLarge;
     }
     return ReadStatus::Ok;

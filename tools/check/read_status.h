@@ -10,14 +10,14 @@
 namespace qelcheck {
 
 // The texts of the reader's limit spell the number out.
-static_assert(MaxFileBufferSize == 33554432);
+static_assert(kMaxFileBufferSize == 33554432);
 
 enum class ReadStatus {
     Ok,
     Missing,      // no such file
     NotAFile,     // a folder, a pipe, a device or another non-file stands under that name
     Empty,        // zero bytes
-    TooLarge,     // above MaxFileBufferSize (kMaxGameFileSize for the game-build check)
+    TooLarge,     // above kMaxFileBufferSize (kMaxGameFileSize for the game-build check)
     Loop,         // the name leads through a loop of symbolic links
     NameTooLong,  // the name, or the path, is longer than the system takes
     Permission,   // the system refuses to open it for reading

@@ -334,10 +334,10 @@ TEST_F(CheckTest, ReaderLimits) {
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Empty);
 
     // The limit itself is readable; one byte more is not.
-    fs::resize_file(root_ / "empty.tex", MaxFileBufferSize);
+    fs::resize_file(root_ / "empty.tex", kMaxFileBufferSize);
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::Ok);
-    EXPECT_EQ(bytes.size(), MaxFileBufferSize);
-    fs::resize_file(root_ / "empty.tex", MaxFileBufferSize + 1);
+    EXPECT_EQ(bytes.size(), kMaxFileBufferSize);
+    fs::resize_file(root_ / "empty.tex", kMaxFileBufferSize + 1);
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "empty.tex", bytes), qelcheck::ReadStatus::TooLarge);
     EXPECT_TRUE(bytes.empty());
 
@@ -402,15 +402,15 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> want = {
         dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
-        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + RejectedPairMessage + " (MDL file: refused; --why tells why)",
+        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRejectedPairMessage + " (MDL file: refused; --why tells why)",
         dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",
-        dir + "/hollow.mdl + " + dir + "/hollow.tex: rejected: " + UnreadablePairMessage + " (TEX file " + dir +
+        dir + "/hollow.mdl + " + dir + "/hollow.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/hollow.tex: empty file)",
-        dir + "/lonely.mdl: rejected: " + UnreadablePairMessage + " (TEX file " + dir + "/lonely.tex: no such file)",
-        dir + "/order.mdl + " + dir + "/order.tex: rejected: " + UnreadablePairMessage + " (TEX file " + dir +
+        dir + "/lonely.mdl: rejected: " + kUnreadablePairMessage + " (TEX file " + dir + "/lonely.tex: no such file)",
+        dir + "/order.mdl + " + dir + "/order.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/order.tex: empty file)",
-        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + RejectedPairMessage + " (TEX file: refused; --why tells why)",
-        dir + "/shelf.mdl + " + dir + "/shelf.tex: rejected: " + UnreadablePairMessage + " (TEX file " + dir +
+        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRejectedPairMessage + " (TEX file: refused; --why tells why)",
+        dir + "/shelf.mdl + " + dir + "/shelf.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/shelf.tex: not a file)",
         // What is no pair, listed as what it is.
         dir + "/orphan.tex: TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it",
@@ -434,23 +434,23 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
         "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\"" +
             ",\"inflated\":{\"ok\":true,\"size\":684,\"trailing\":0},\"mdl\":" + q(dir + "/Knight.MDL") + "}",
         "{\"path\":" + q(dir + "/flat.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"partner\":" + q(dir + "/flat.tex") +
-            ",\"pairOk\":false,\"message\":" + q(RejectedPairMessage) + "}",
+            ",\"pairOk\":false,\"message\":" + q(kRejectedPairMessage) + "}",
         "{\"path\":" + q(dir + "/good.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
             ",\"partner\":" + q(dir + "/good.tex") + ",\"pairOk\":true}",
         "{\"path\":" + q(dir + "/good.tex") + ",\"kind\":\"tex\",\"result\":1,\"form\":\"plain\",\"mdl\":" +
             q(dir + "/good.mdl") + "}",
         "{\"path\":" + q(dir + "/hollow.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/hollow.tex") +
-            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(UnreadablePairMessage) + "}",
+            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/lonely.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":null,\"pairOk\":false" +
-            ",\"message\":" + q(UnreadablePairMessage) + "}",
+            ",\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/order.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/order.tex") +
-            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(UnreadablePairMessage) + "}",
+            ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/paint.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
-            ",\"partner\":" + q(dir + "/paint.tex") + ",\"pairOk\":false,\"message\":" + q(RejectedPairMessage) + "}",
+            ",\"partner\":" + q(dir + "/paint.tex") + ",\"pairOk\":false,\"message\":" + q(kRejectedPairMessage) + "}",
         "{\"path\":" + q(dir + "/paint.tex") + ",\"kind\":\"tex\",\"result\":0,\"mdl\":" + q(dir + "/paint.mdl") + "}",
         "{\"path\":" + q(dir + "/shelf.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false" +
             ",\"partner\":" + q(dir + "/shelf.tex") + ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" +
-            q(UnreadablePairMessage) + "}",
+            q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/orphan.tex") + ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}",
         "{\"path\":" + q(dir + "/x.mdl") + ",\"kind\":\"folder\",\"counted\":false}",
     };
@@ -556,7 +556,7 @@ TEST_F(CheckTest, SingleFilesAndWhy) {
 
 TEST_F(CheckTest, WorstCaseModelAtTheReaderLimitIsAcceptable) {
     const qelkit::MdlImage worst = qelkit::BuildMdl(qelkit::WorstCaseMdlSpec());
-    ASSERT_LE(worst.bytes.size(), MaxFileBufferSize);
+    ASSERT_LE(worst.bytes.size(), kMaxFileBufferSize);
     WriteFile(root_ / "worst.mdl", worst.bytes);
     const RunResult r = RunTool({"--json", Path("worst.mdl")});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -665,9 +665,9 @@ TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
     const RunResult r = RunTool({root_.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
-                                Path("loop.mdl") + " + " + Path("loop.tex") + ": rejected: " + UnreadablePairMessage +
+                                Path("loop.mdl") + " + " + Path("loop.tex") + ": rejected: " + kUnreadablePairMessage +
                                     " (MDL file: its name leads through a loop of symbolic links)",
-                                Path("pipe.mdl") + ": rejected: " + UnreadablePairMessage + " (MDL file: not a file)",
+                                Path("pipe.mdl") + ": rejected: " + kUnreadablePairMessage + " (MDL file: not a file)",
                             }));
     EXPECT_EQ(r.err, "");
     const RunResult single = RunTool({Path("loop.mdl"), Path("absent.tex")});

@@ -109,8 +109,8 @@ TEST(CheckCore, PairStatusLinesAndExplanations) {
     qelkit::Put32(noTextures, 32, 0);
     const qelcheck::PairNames found{"a.mdl", "a.tex", true, "A.TEX"};
     const qelcheck::PairNames alone{"a.mdl", "a.tex", false, ""};
-    const std::string unreadable = UnreadablePairMessage;
-    const std::string refused = RejectedPairMessage;
+    const std::string unreadable = kUnreadablePairMessage;
+    const std::string refused = kRejectedPairMessage;
     struct Row {
         qelcheck::PairNames names;
         qelcheck::FileBytes mdl;

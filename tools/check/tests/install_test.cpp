@@ -264,8 +264,8 @@ const Outcome kOutcomes[] = {
          t.Put("ModModels/Lone.mdl", GoodMdl());
      },
      1,
-     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + RejectedPairMessage,
-      std::string("Lone.mdl: rejected: ") + UnreadablePairMessage, "Wolf.tex: acceptable"},
+     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + kRejectedPairMessage,
+      std::string("Lone.mdl: rejected: ") + kUnreadablePairMessage, "Wolf.tex: acceptable"},
      "Mend the pair Bad.mdl"},
     {"UnsupportedBuild",
      [](InstallTest& t, const fs::path&) {
@@ -512,8 +512,8 @@ TEST_F(InstallTest, LogLinesAreExplained) {
         {"Model cache is full. Restart the game to clear it.", "twelve pairs"},
         {"The model path is too long.", "exceed 259 characters"},
         {"File path is unsupported by the game's local encoding.", "Windows code page"},
-        {UnreadablePairMessage, "missing, empty, too large or unreadable"},
-        {RejectedPairMessage, "the validators refused"},
+        {kUnreadablePairMessage, "missing, empty, too large or unreadable"},
+        {kRejectedPairMessage, "the validators refused"},
         {"The engine could not load this model pair.", "the engine refused them"},
         {"Loaded ModModels archive, internal model wolf_body.", "the engine loaded the pair"},
         {"Static NPC spawned. HP 100.", "an NPC was spawned: the plug-in works"},
