@@ -15,7 +15,7 @@ namespace dbl {
 
 // The supported build as the double knows it: its fingerprint, the frame call site and the
 // host data items at their fixed addresses (the host functions' addresses are in the stub
-// table, stubs.cpp). The plug-in states the same facts in host/host.h, on its own;
+// table, stubs.cpp). The plug-in states the same facts in host/addresses.h, on its own;
 // tests/wine/layout_test.cpp holds the two statements equal.
 namespace addr {
 constexpr std::uintptr_t kImageBase = 0x400000;
