@@ -252,10 +252,12 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
     const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
     return folder + (slashes ? "/" : "\\") + name;
 #else
-    if (last == '/') {
-        return folder + name;
-    }
-    return folder + "/" + name;
+    std::string joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    joined += folder;
+    if (last != '/') joined += '/';
+    joined += name;
+    return joined;
 #endif
 }
 
@@ -663,11 +665,22 @@ void FormatExtra(const std::string& given, const Extra& extra, const Options& op
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
                       bool wantWhy) {
+    return JudgePair(folder, names, mdl, [&tex] { return tex; }, wantWhy);
+}
+
+PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                      const std::function<FileBytes()>& readTex, bool wantWhy) {
     PairOutcome p;
     p.mdlShown = JoinForDisplay(folder, names.mdlName);
     p.havePartner = names.havePartner;
     p.texShown = JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex);
     p.mdl.read = mdl.read;
+    // The model is judged while its bytes are there; the verdict counts only when both files
+    // could be read, as the plug-in judges nothing before it holds both.
+    MdlVerdict model;
+    const bool judgeModel = mdl.read == ReadStatus::Ok && names.havePartner;
+    if (judgeModel) model = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    const FileBytes tex = names.havePartner ? readTex() : FileBytes{};
     p.tex.read = names.havePartner ? tex.read : ReadStatus::Missing;
 
     if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
@@ -676,7 +689,7 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
                                                 : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return p;
     }
-    p.mdl = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    p.mdl = model;
     if (!p.mdl.ok) {
         p.message = kRejectedPairMessage;
         p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);
@@ -712,9 +725,16 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
                    "}\n";
         }
     } else if (p.message == nullptr) {
-        out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +
-               FormText(p.tex.result) + "\n";
-        out += WarningLines(TextName(p.texShown), p.tex);
+        const std::string texText = TextName(p.texShown);
+        out += TextName(p.mdlShown);
+        out += " + ";
+        out += texText;
+        out += ": acceptable: ";
+        out += ModelText(p.mdl.model);
+        out += "; ";
+        out += FormText(p.tex.result);
+        out += "\n";
+        out += WarningLines(texText, p.tex);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";
