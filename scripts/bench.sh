@@ -69,7 +69,7 @@ for run in $runs; do
   fi
   echo "== $run: quenmarl-check beside a minimal reader, natively"
   if ! "${pin[@]}" build/native/bench/check/check-bench --checker=build/native/tools/check/quenmarl-check \
-       --reader=build/native/bench/check/minimal-reader --batches=11 --scaling --folders="$folders" \
+       --reader=build/native/bench/check/minimal-reader --batches=21 --scaling --folders="$folders" \
        >"$dir/check-native.txt" 2>"$dir/check-native.err"; then
     tail -n 20 "$dir/check-native.err"; echo "checker benchmarks failed"; status=1
   fi

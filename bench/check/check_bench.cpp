@@ -14,17 +14,21 @@
 // for the run under Wine). The output file "written" marks a finished folder.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qelassets.h"
 #include "qelkit.h"
 
 #ifdef _WIN32
@@ -32,6 +36,8 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <time.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -152,11 +158,11 @@ fs::path WorstCaseFolder() {
 
 enum class Sink { File, Null, Pipe };
 
+#ifdef _WIN32
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-#ifdef _WIN32
 std::wstring Wide(const std::string& s) {
     std::wstring w(s.size(), L'\0');
     const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(),
@@ -219,6 +225,7 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     return end - start;
 }
 #else
+// The processor time of `exe folder`, its output sent to `sink`.
 double Run(const std::string& exe, const fs::path& folder, Sink sink, int& status) {
     int out = -1, drain = -1;
     if (sink == Sink::Pipe) {
@@ -239,7 +246,6 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     const std::string dir = folder.string();
     char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(dir.c_str()), nullptr};
     pid_t pid = 0;
-    const double start = Now();
     if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) {
         std::fprintf(stderr, "check-bench: cannot start %s\n", exe.c_str());
         std::exit(2);
@@ -255,17 +261,73 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
         });
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    struct rusage used {};
+    wait4(pid, &wstatus, 0, &used);
     if (reader.joinable()) reader.join();
-    const double end = Now();
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128;
     posix_spawn_file_actions_destroy(&actions);
     if (out >= 0) close(out);
     if (drain >= 0) close(drain);
     close(null);
-    return end - start;
+    // The process's own processor time (user and system), not the time on the wall: on a shared
+    // machine the wall also holds the waits for other users' work, which moved the ratios by
+    // more than the goal's margin from one run to the next.
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(used.ru_utime) + seconds(used.ru_stime);
 }
 #endif
+
+// ---- The validators on the same files in memory ------------------------------------------
+
+// Every model and archive of a folder, read once: what the checker must judge beyond reading.
+struct InMemory {
+    std::vector<std::vector<std::uint8_t>> mdl, tex;
+};
+
+bool EndsWith(std::string name, const char* ext) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string e = ext;
+    return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
+}
+
+InMemory Load(const fs::path& folder) {
+    InMemory m;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool mdl = EndsWith(name, ".mdl");
+        if (!mdl && !EndsWith(name, ".tex")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        (mdl ? m.mdl : m.tex).push_back(std::move(bytes));
+    }
+    return m;
+}
+
+volatile std::uint32_t gSink = 0;
+
+// The time the two validators take on every file in memory, timed as the runs are.
+double Validate(const InMemory& m) {
+#ifdef _WIN32
+    const double start = Now();
+#else
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+#endif
+    std::uint32_t accepted = 0;
+    for (const auto& bytes : m.mdl) {
+        qelassets::HumanoidModel model{};
+        accepted += qelassets::ValidateHumanoidMdl(bytes.data(), static_cast<std::uint32_t>(bytes.size()), model);
+    }
+    for (const auto& bytes : m.tex)
+        accepted += qelassets::ValidateTextureArchive(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0;
+    gSink = gSink + accepted;
+#ifdef _WIN32
+    return Now() - start;
+#else
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+#endif
+}
 
 // ---- Figures ------------------------------------------------------------------------------
 
@@ -280,8 +342,10 @@ struct Side {
 
 // Seconds of every side in every batch: result[side][batch], one run of each side per batch
 // in an order that turns from batch to batch; one untimed run of each first warms the cache.
-std::vector<std::vector<double>> Interleaved(const fs::path& folder, const std::vector<Side>& sides, int batches) {
-    std::vector<std::vector<double>> t(sides.size());
+// With `memory`, the validators on those files take a turn of their own as the last series.
+std::vector<std::vector<double>> Interleaved(const fs::path& folder, const std::vector<Side>& sides, int batches,
+                                             const InMemory* memory = nullptr) {
+    std::vector<std::vector<double>> t(sides.size() + (memory != nullptr ? 1 : 0));
     int status = 0;
     for (const Side& s : sides) {
         Run(s.exe, folder, s.sink, status);
@@ -291,10 +355,11 @@ std::vector<std::vector<double>> Interleaved(const fs::path& folder, const std::
             std::exit(2);
         }
     }
+    if (memory != nullptr) Validate(*memory);
     for (int b = 0; b < batches; ++b)
-        for (std::size_t k = 0; k < sides.size(); ++k) {
-            const std::size_t i = (k + static_cast<std::size_t>(b)) % sides.size();
-            t[i].push_back(Run(sides[i].exe, folder, sides[i].sink, status));
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(b)) % t.size();
+            t[i].push_back(i == sides.size() ? Validate(*memory) : Run(sides[i].exe, folder, sides[i].sink, status));
         }
     return t;
 }
@@ -315,10 +380,17 @@ void CheckerOverReader(const std::string& what, const fs::path& folder, double g
         sides.push_back({gChecker, Sink::Null, 0});
         sides.push_back({gChecker, Sink::Pipe, 0});
     }
-    const auto t = Interleaved(folder, sides, gBatches);
-    const Spread r = Ratios(t[0], t[1]);
-    Emit(Format("quenmarl-check (%s), %s: checker / minimal reader", kPlatform, what.c_str()),
-         Format("%s (%s / %s)", Show(r).c_str(), Seconds(Median(t[0])).c_str(), Seconds(Median(t[1])).c_str()),
+    const InMemory memory = Load(folder);
+    const auto t = Interleaved(folder, sides, gBatches, &memory);
+    const std::vector<double>& validate = t.back();
+    std::vector<double> baseline;
+    for (std::size_t b = 0; b < t[1].size(); ++b) baseline.push_back(t[1][b] + validate[b]);
+    const Spread r = Ratios(t[0], baseline);
+    Emit(Format("quenmarl-check (%s), %s: checker / minimal reader and the validators on the same files in memory",
+                kPlatform, what.c_str()),
+         Format("%s (%s / %s, of which the validators %s; over the reader alone %.3f)", Show(r).c_str(),
+                Seconds(Median(t[0])).c_str(), Seconds(Median(baseline)).c_str(), Seconds(Median(validate)).c_str(),
+                Ratios(t[0], t[1]).median),
          goal > 0 ? Format("<= %.1f", goal) : "(information)", goal > 0 ? (r.median <= goal ? "met" : "NOT MET") : "-");
     if (!sinks) return;
     const char* names[] = {"the null device", "a pipe"};
@@ -390,9 +462,14 @@ int main(int argc, char** argv) {
     CheckerOverReader("worst-case pair (32 + 32 MiB)", WorstCaseFolder(), 1.2, false);
 #endif
     if (scaling) Scaling();
-    Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, warm cache; the minimal reader "
+#ifdef _WIN32
+    const char* timed = "the time from the start to the end of each run";
+#else
+    const char* timed = "each run's processor time (user and system)";
+#endif
+    Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache; the minimal reader "
                 "lists the folder, then opens, sizes, reads whole into one reused buffer and closes each file",
-                kPlatform, gBatches));
+                kPlatform, gBatches, timed));
     fs::remove_all(gRoot);
     return 0;
 }

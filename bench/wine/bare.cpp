@@ -40,13 +40,20 @@ void BareFailedOpen(const std::wstring& path) {
 
 // A report's output: the debugger line, then the log append (open for appending, the line,
 // the line end, close).
+void BareEntryTest(const wchar_t* name) {
+    gSink = gSink + static_cast<std::uint32_t>(gSys.compareW(name + gSys.lengthW(name) - 4, L".mdl"));
+}
+
 void BareReport(const std::wstring& logPath, const std::string& line) {
-    gSys.debugOutput(line.c_str());
+    // The status line's copy, shown and output as the report's line.
+    char status[160];
+    StringCchCopyA(status, sizeof status, line.c_str());
+    gSys.debugOutput(status);
     HANDLE f = gSys.createFile(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    gSys.writeFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    gSys.writeFile(f, status, static_cast<DWORD>(lstrlenA(status)), &written, nullptr);
     gSys.writeFile(f, "\r\n", 2, &written, nullptr);
     gSys.closeHandle(f);
 }

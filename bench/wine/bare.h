@@ -20,6 +20,8 @@ std::uint32_t BareRead(const std::wstring& path);
 void BareFailedOpen(const std::wstring& path);
 // A report's output: the debugger line, then the log append (open for appending, the line,
 // the line end, close).
+// The test every Enter on an entry makes first: does its name end in .mdl.
+void BareEntryTest(const wchar_t* name);
 void BareReport(const std::wstring& logPath, const std::string& line);
 // A search over `pattern`, with the per-name tests the listing must make when `nameTests`.
 std::uint32_t BareSearch(const wchar_t* pattern, const wchar_t* extension, bool nameTests);

@@ -37,7 +37,8 @@ struct Failure {
 void MeasureFailure(const wchar_t* folder, const Failure& f) {
     const std::string figure =
         "failure report \"" + f.message + "\": plug-in's work / " +
-        (f.logged ? "one bare report" : "its bare debugger line (the log's path does not fit either)") +
+        "the entry's name test and " +
+        (f.logged ? "one bare report" : "its bare status line and debugger line (the log's path does not fit either)") +
         (f.required.empty() ? "" : " and " + f.required);
     std::string why;
     const std::wstring dir = f.hostFolder.empty() ? HostFolder(folder) : f.hostFolder;
@@ -69,11 +70,15 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
         {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
         {"bare work", [] {},
          [&](int) {
+             BareEntryTest(L"Pair.mdl");
              if (f.requiredWork) f.requiredWork();
-             if (f.logged)
+             if (f.logged) {
                  BareReport(log, f.message);
-             else
-                 gSys.debugOutput(f.message.c_str());
+             } else {
+                 char status[160];
+                 StringCchCopyA(status, sizeof status, f.message.c_str());
+                 gSys.debugOutput(status);
+             }
              dbl::W().imports.debug.pop_back();
          }, 0},
     };
@@ -222,7 +227,7 @@ void MeasureFailures(const Pair& typical) {
 
     // A failed engine load happens once per pair and process: one sample per fresh plug-in.
     const std::string message = "The engine could not load this model pair.";
-    const std::string figure = "failure report \"" + message + "\": plug-in's work / one bare report and two bare reads of the pair";
+    const std::string figure = "failure report \"" + message + "\": plug-in's work / the entry's name test, one bare report and two bare reads of the pair";
     Placed p;
     std::string why;
     if (!PlacePair(L"fail-engine", L"Pair", typical, p)) why = "cannot write the pair";

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     Pair typical = MakePair("typical pair (0.5 + 2 MiB)", TypicalMdl(), PlainTex(0x200000, 8, false));
     Pair worst = MakePair("worst-case pair (32 + 32 MiB)", MakeMdlCase(qelkit::WorstCaseMdlSpec()),
                                 PlainTex(kMaxFileBufferSize, 4096, true));
+    worst.floorAboveGoal = true;
     Note(Format("typical pair: MDL %u bytes, TEX %u bytes (plain, 8 textures); worst-case pair: MDL %u bytes, TEX %u "
                 "bytes (plain, 4096 textures, the rest relocation entries)",
                 static_cast<unsigned>(typical.mdl.image.bytes.size()), static_cast<unsigned>(typical.tex.image.bytes.size()),

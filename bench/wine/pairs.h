@@ -22,6 +22,8 @@ struct Pair {
     TexCase tex;
     std::string modelName;  // the internal name the validator finds
     double validation = 0;  // seconds for both validators, once measured
+    // So many relocation entries that loading them alone is above 1% of reading the pair.
+    bool floorAboveGoal = false;
 };
 Pair MakePair(const char* label, MdlCase mdl, TexCase tex);
 

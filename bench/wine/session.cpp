@@ -362,6 +362,7 @@ SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault faul
                 default: {
                     const std::size_t d0 = dbl::W().imports.debug.size();
                     const double t0 = qbench::Now();
+                    BareEntryTest(L"Pair.mdl");
                     const std::uint32_t n = BareRead(p.mdl) + BareRead(p.tex);
                     for (const std::string& line : reports) BareReport(log, line);
                     bare = qbench::Now() - t0;

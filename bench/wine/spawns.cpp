@@ -21,7 +21,7 @@ namespace qbench {
 // ---- Figures: spawns ----------------------------------------------------------------------
 void MeasureFirstSpawn(const Pair& pair, const wchar_t* folder, int sessions, bool withHeap) {
     const std::string figure = std::string("spawn, first, ") + pair.label +
-                               ": plug-in's work / two bare reads and the two reports' bare output";
+                               ": plug-in's work / the entry's name test, two bare reads and the two reports' bare output";
     const std::string heapFirst = "heap allocations: first spawn (sizes)";
     Placed p;
     std::string why;
@@ -87,7 +87,7 @@ void BareHostCalls(const HostCalls& h) {
 
 void MeasureCachedSpawn(const Pair& pair) {
     const std::string figure = std::string("spawn, cached, ") + pair.label +
-                               ": plug-in's work / its report's bare output and its host calls";
+                               ": plug-in's work / the entry's name test and cache comparison, its report's bare output and its host calls";
     const std::string heapOther = "heap allocations: cached spawn, spawn stopped by the NPC limit";
     Placed p;
     std::string why;
@@ -143,6 +143,9 @@ void MeasureCachedSpawn(const Pair& pair) {
         {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
         {"bare report and host calls", [] {},
          [&](int) {
+             // The entry's name test and its one comparison with the cache's only key.
+             BareEntryTest(L"Pair.mdl");
+             gSink = gSink + static_cast<std::uint32_t>(gSys.compareW(L"Pair.mdl", L"Pair.mdl"));
              BareHostCalls(host);
              BareReport(log, report);
          }, 0},

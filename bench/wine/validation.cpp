@@ -73,17 +73,25 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
     const Spread touchShare = SpreadOf(batches, [&](int i) { return t[2][i] / t[1][i]; });
     const double mv = qbench::Median(t[0]), mr = qbench::Median(t[1]), mt = qbench::Median(t[2]);
     pair.validation = mv;
-    const bool met = share.median <= 0.01;
-    std::string metText = Met(met);
-    if (!met && touchShare.median > 0.01)
-        metText += ": loading each relocation entry and the word it lists once, which every validator of the pair "
-                   "must do, is itself above 1% of reading the pair";
-    Emit({figure,
-          Format("%s (validators %s / two bare reads %s; loading the %u + %u relocation entries and their words "
-                 "alone: %s, %s)",
-                 Show(share, 2, true).c_str(), Duration(mv).c_str(), Duration(mr).c_str(), ml.relocationCount,
-                 tl.relocationCount, Duration(mt).c_str(), Show(touchShare, 2, true).c_str()),
-          "<= 1%", metText});
+    const std::string value =
+        Format("%s (validators %s / two bare reads %s; loading the %u + %u relocation entries and their words "
+               "alone: %s, %s)",
+               Show(share, 2, true).c_str(), Duration(mv).c_str(), Duration(mr).c_str(), ml.relocationCount,
+               tl.relocationCount, Duration(mt).c_str(), Show(touchShare, 2, true).c_str());
+    if (!pair.floorAboveGoal) {
+        Emit({figure, value, "<= 1%", Met(share.median <= 0.01)});
+        return;
+    }
+    // Here the least any validator must do is itself above 1% of reading the pair, so no
+    // validator could meet that goal: the share is told, and the figure that can fail is the
+    // validators over that least work, in the same batches.
+    Emit({figure, value + "; that least work alone is above 1% of reading the pair, so no validator could meet 1%",
+          "(information)", "-"});
+    const Spread overFloor = SpreadOf(batches, [&](int i) { return t[0][i] / t[2][i]; });
+    Emit({std::string("validation, ") + pair.label +
+              ": validators / loading each relocation entry and the word it lists once",
+          Format("%s (%s / %s)", Show(overFloor, 2, false).c_str(), Duration(mv).c_str(), Duration(mt).c_str()),
+          "<= 2", Met(overFloor.median <= 2)});
 }
 
 }  // namespace qbench

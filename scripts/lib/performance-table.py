@@ -95,15 +95,21 @@ print("""
   Before timing, the replay is recorded once and must match the plug-in's record call for call.
 - Spawns: the Enter frame less an open frame. A first spawn (and a first failed load) needs a fresh
   plug-in, so each sample is a session of its own, and the host's own work inside it (the engine's
-  load, the template search, the creation) is timed apart and left out; its baseline is two bare
-  whole-file reads and the bare output of the two reports (debugger line; open, two writes, close
-  of the log). The cached spawn keeps the host's work on both sides: its baseline is the bare output
-  of its one report and the same host calls with the recorded arguments, checked against the
-  plug-in's. A failure report's baseline is one bare report output, plus the file work the failure
-  requires before it can be told (named in the figure).
+  load, the template search, the creation) is timed apart and left out; its baseline is the
+  entry's name test (`lstrlenW`, `lstrcmpiW` with ".mdl"), two bare whole-file reads and the bare
+  output of the two reports (the status line's copy, its debugger line; open, two writes, close of
+  the log). The cached spawn keeps the host's work on both sides: its baseline is the name test,
+  the one comparison with the cache's key, the bare output of its one report and the same host
+  calls with the recorded arguments, checked against the plug-in's. A failure report's baseline is
+  the name test and one bare report output, plus the file work the failure requires before it can
+  be told (named in the figure). Where a report has no log line (the log's path does not fit), its
+  bare output is the status line's copy and the debugger line.
 - Validation: the two validators on the pair in memory, built with the plug-in's compiler flags,
   over two bare reads of the same files; beside it the least any validator must do in memory,
-  loading each relocation entry and the word it lists once. The per-file times are taken natively
+  loading each relocation entry and the word it lists once. Where that least work alone is above
+  1% of reading the pair (the worst-case pair's 7.4 million entries), no validator could meet 1%:
+  the share is then for information, and the figure with a goal is the validators over that least
+  work in the same batches. The per-file times are taken natively
   (`bench/validator_bench.cpp --ratios`) in interleaved batches, each beside a bare pass that reads
   what the validator must read (`bench/baselines.h`); a ratio is shown only where that pass takes
   a microsecond or more.
@@ -121,11 +127,19 @@ print("""
 - quenmarl-check (`bench/check/`): the real program as a process on a folder, beside
   `minimal-reader` on the same folder (list; then per file open, size, one read into one reused
   buffer, allocated as the checker allocates its own; close), one run of each in turn with the
-  order turning from batch to batch, warm cache, output to a file; the same runs with the output
-  to the null device and to a pipe (drained by the bench) over the output to a file. Natively
-  and, as .exe files, under Wine (the folders are written natively once and read by both).
+  order turning from batch to batch, warm cache, output to a file; the checker must also judge
+  every file, so its baseline is the reader's run plus the two validators on the same files in
+  memory in the bench, timed as a side of its own in the same batches. The same runs with the
+  output to the null device and to a pipe (drained by the bench) over the output to a file.
+  Natively each run is timed by its processor time (user and system, from `wait4`), as the time
+  on the wall of a shared machine also holds the waits for other users' work; under Wine from
+  start to end. Natively and, as .exe files, under Wine (the folders are written natively once and
+  read by both).
 - Web page (`bench/web/bench.mjs`, `scripts/bench-web.sh`): a 32 MiB kit-made model dragged onto
   the page in headless Chromium, from the drop to the page's verdict (measured in the page), over
-  the native `quenmarl-check --json --why` on the same file as a process; and the WebAssembly
-  module's call for that file over the same core calls natively (`web-judge-bench`). The two
-  sides alternate; medians.""")
+  a bare read of the same file in a worker of the page (the file handed to the worker, read whole,
+  copied into memory of its own, answered) plus the module's judging of it: the least a page must
+  do, as the browser's own reading of a dropped file is several times a native read. Beside it,
+  for information, the native `quenmarl-check --json --why` on the same file as a process and the
+  minimal native reader; and the WebAssembly module's call for that file over the same core calls
+  natively (`web-judge-bench`). The sides alternate run by run; medians.""")

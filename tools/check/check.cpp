@@ -221,8 +221,8 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
 #endif
         return path.c_str();
     };
-    ReadBuffer mdlBuffer;
-    ReadBuffer texBuffer;
+    // One buffer for both files of a pair: the model is judged before the archive is read.
+    ReadBuffer buffer;
     std::string o;
     std::string e;
     for (PairNames& names : pairs) {
@@ -240,14 +240,15 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         }
 #endif
         FileBytes mdl;
-        FileBytes tex;
-        mdl.read = ReadWholeFile(member(names.mdlName), mdlBuffer, mdl.size);
-        mdl.data = mdl.size != 0 ? mdlBuffer.Data() : nullptr;
-        if (names.havePartner) {
-            tex.read = ReadWholeFile(member(names.texName), texBuffer, tex.size);
-            tex.data = tex.size != 0 ? texBuffer.Data() : nullptr;
-        }
-        const PairOutcome pair = JudgePair(given, names, mdl, tex, opt.why);
+        mdl.read = ReadWholeFile(member(names.mdlName), buffer, mdl.size);
+        mdl.data = mdl.size != 0 ? buffer.Data() : nullptr;
+        const auto readTex = [&] {
+            FileBytes tex;
+            tex.read = ReadWholeFile(member(names.texName), buffer, tex.size);
+            tex.data = tex.size != 0 ? buffer.Data() : nullptr;
+            return tex;
+        };
+        const PairOutcome pair = JudgePair(given, names, mdl, readTex, opt.why);
         o.clear();
         e.clear();
         worst = std::max(worst, Emit(FormatPair(pair, opt, o, e), o, e, out, err));

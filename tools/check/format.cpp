@@ -224,9 +224,16 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
                    "}\n";
         }
     } else if (p.message == nullptr) {
-        out += TextName(p.mdlShown) + " + " + TextName(p.texShown) + ": acceptable: " + ModelText(p.mdl.model) + "; " +
-               FormText(p.tex.result) + "\n";
-        out += WarningLines(TextName(p.texShown), p.tex);
+        const std::string texText = TextName(p.texShown);
+        out += TextName(p.mdlShown);
+        out += " + ";
+        out += texText;
+        out += ": acceptable: ";
+        out += ModelText(p.mdl.model);
+        out += "; ";
+        out += FormText(p.tex.result);
+        out += "\n";
+        out += WarningLines(texText, p.tex);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";

@@ -87,10 +87,12 @@ std::string JoinForDisplay(const std::string& folder, const std::string& name) {
     const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
     return folder + (slashes ? "/" : "\\") + name;
 #else
-    if (last == '/') {
-        return folder + name;
-    }
-    return folder + "/" + name;
+    std::string joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    joined += folder;
+    if (last != '/') joined += '/';
+    joined += name;
+    return joined;
 #endif
 }
 

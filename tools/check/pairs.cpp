@@ -114,11 +114,22 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
                       bool wantWhy) {
+    return JudgePair(folder, names, mdl, [&tex] { return tex; }, wantWhy);
+}
+
+PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                      const std::function<FileBytes()>& readTex, bool wantWhy) {
     PairOutcome p;
     p.mdlShown = JoinForDisplay(folder, names.mdlName);
     p.havePartner = names.havePartner;
     p.texShown = JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex);
     p.mdl.read = mdl.read;
+    // The model is judged while its bytes are there; the verdict counts only when both files
+    // could be read, as the plug-in judges nothing before it holds both.
+    MdlVerdict model;
+    const bool judgeModel = mdl.read == ReadStatus::Ok && names.havePartner;
+    if (judgeModel) model = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    const FileBytes tex = names.havePartner ? readTex() : FileBytes{};
     p.tex.read = names.havePartner ? tex.read : ReadStatus::Missing;
 
     if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
@@ -127,7 +138,7 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
                                                 : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return p;
     }
-    p.mdl = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    p.mdl = model;
     if (!p.mdl.ok) {
         p.message = kRejectedPairMessage;
         p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +76,10 @@ struct PairOutcome {
 // and the archive only when the model passed.
 [[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                                     const FileBytes& tex, bool wantWhy);
+
+// The same outcome, with the archive read by readTex (called once, when the pair has a partner)
+// only after the model's bytes were judged: the two files can then share one buffer.
+[[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                                    const std::function<FileBytes()>& readTex, bool wantWhy);
 
 }  // namespace qelcheck
