@@ -52,6 +52,7 @@ struct Change {
 };
 
 const std::vector<Change>& Changes() {
+    // clang-format off
     static const std::vector<Change> changes = {
         // Header.
         {"magic", [](Image& i, const MdlLayout&) { Put8(i, 3, 'D'); return 0u; }, "magic"},
@@ -252,6 +253,7 @@ const std::vector<Change>& Changes() {
          [](Image& i, const MdlLayout& l) { Put32(i, l.frames[0] + 0, 0xFFFFFFFF); Put32(i, l.frames[0] + 100, 7); return 0u; },
          nullptr},
     };
+    // clang-format on
     return changes;
 }
 
@@ -581,6 +583,7 @@ TEST(Mdl, OffsetsThatWrapAreRejectedAtEveryBound) {
         std::function<std::uint32_t(Image&, const MdlLayout&)> apply;  // returns the blamed offset
         const char* field;
     };
+    // clang-format off
     const Row rows[] = {
         {"model entry (16 bytes)",
          [](Image& i, const MdlLayout&) { Put32(i, 32, kNear); Put32(i, 36, kNear); return 32u; },
@@ -622,6 +625,7 @@ TEST(Mdl, OffsetsThatWrapAreRejectedAtEveryBound) {
          [](Image& i, const MdlLayout& l) { Put32(i, l.skinBlocks[0] + 4, kNear - 0x40); return l.skinBlocks[0] + 4; },
          "skin entries offset"},
     };
+    // clang-format on
     // No offset field is listed for relocation, so a value past T reaches the rule that bounds it.
     MdlSpec spec = BaseSpec();
     spec.listLinks = false;

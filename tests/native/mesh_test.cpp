@@ -99,6 +99,7 @@ struct Change {
 };
 
 const std::vector<Change>& Changes() {
+    // clang-format off
     static const std::vector<Change> changes = {
         {"name table offset 0", kSkinnedMesh, [](Image& i, const MdlLayout&, std::uint32_t r) { Put32(i, r, 0); return r; },
          "name table offset"},
@@ -198,6 +199,7 @@ const std::vector<Change>& Changes() {
          },
          nullptr},
     };
+    // clang-format on
     return changes;
 }
 
@@ -235,6 +237,7 @@ TEST(Mesh, CountLimits) {
         std::function<void(MeshSpec&)> set;
         const char* rule;  // null: accepted
     };
+    // clang-format off
     const Row rows[] = {
         {"index count 196605", [](MeshSpec& m) { m.indexCount = 196605; }, nullptr},
         {"vertex count 65535", [](MeshSpec& m) { m.vertexCount = 65535; }, nullptr},
@@ -250,6 +253,7 @@ TEST(Mesh, CountLimits) {
         {"format 338", [](MeshSpec& m) { m.format = qelkit::kFormat32; }, nullptr},
         {"format 594", [](MeshSpec& m) { m.format = qelkit::kFormat40; }, nullptr},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MdlSpec spec = BaseSpec();

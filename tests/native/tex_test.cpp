@@ -40,6 +40,7 @@ struct Change {
 };
 
 const std::vector<Change>& Changes() {
+    // clang-format off
     static const std::vector<Change> changes = {
         {"neither magic", [](Image& i, const TexLayout&) { PutText(i, 0, "TCDX"); return 0u; }, "magic"},
         {"version 0", [](Image& i, const TexLayout&) { Put32(i, 4, 0); return 4u; }, "version"},
@@ -135,6 +136,7 @@ const std::vector<Change>& Changes() {
          },
          nullptr},
     };
+    // clang-format on
     return changes;
 }
 

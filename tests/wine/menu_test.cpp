@@ -323,6 +323,7 @@ TEST_P(MenuStaleKeyTest, ActsOnlyOnPressesOfNow) {
     EXPECT_EQ(w().CountOf("HostFindTemplateByName"), c.spawned ? 1u : 0u) << "the spawn's first host call";
 }
 
+// clang-format off
 const StaleKeyCase kStaleKeys[] = {
     {"EnterTappedWhileClosed",
      [](dbl::Keyboard& k, dbl::Imports&) {
@@ -406,6 +407,7 @@ const StaleKeyCase kStaleKeys[] = {
     {"EscTappedBetweenTwoOpenFrames", [](dbl::Keyboard&, dbl::Imports&) { TapFrame({VK_F6}); TapFrame({VK_ESCAPE}); },
      false, 0, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Keys, MenuStaleKeyTest, testing::ValuesIn(kStaleKeys),
                          [](const testing::TestParamInfo<StaleKeyCase>& i) { return std::string(i.param.what); });

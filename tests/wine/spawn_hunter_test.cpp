@@ -252,6 +252,7 @@ TEST_P(SpawnHunterCaseTest, WiresOrFallsBackAtTheRightTest) {
 
 std::uint8_t* Entry(dbl::Level& l) { return l.leader.entry; }
 
+// clang-format off
 const HunterCase kHunterCases[] = {
     {"NoPlayerEntity", [](dbl::Level& l) { l.playerEntity = false; }, false, "FindEntityByName(player(player))"},
     {"NameFoundOnlyAfterRegistration", [](dbl::Level& l) { l.create.names = dbl::NameLookup::AfterRegister; }, true,
@@ -305,6 +306,7 @@ const HunterCase kHunterCases[] = {
     {"NoEntityIndex", [](dbl::Level& l) { l.ai.entityIndexFails = true; }, false,
      "AiEntityIndex(manager, QELCustomNPC1(hunter))"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(SpawnHunterCases, SpawnHunterCaseTest, testing::ValuesIn(kHunterCases),
                          [](const testing::TestParamInfo<HunterCase>& i) { return std::string(i.param.what); });

@@ -270,6 +270,7 @@ std::wstring NameForPathLength(const std::wstring& folder, std::size_t length) {
     return std::wstring(length - folder.size() - 1 - 4, L'n') + L".mdl";
 }
 
+// clang-format off
 const StopCase kStops[] = {
     {"NoTemplateAtAll", [](auto& t, auto& l) { Pair(t, L"Wolf"); NoTemplates(l); }, L"Wolf.mdl", kNoTemplate, false},
     {"NamedTemplateOfAnotherType",
@@ -383,6 +384,7 @@ const StopCase kStops[] = {
      },
      L"Wolf.mdl", kRejectedPairMessage, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(SpawnStops, SpawnStopTest, testing::ValuesIn(kStops),
                          [](const testing::TestParamInfo<StopCase>& i) { return std::string(i.param.what); });

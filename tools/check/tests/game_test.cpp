@@ -64,6 +64,7 @@ Bytes Edit(const std::function<void(Bytes&, const qelkit::GameExeLayout&)>& chan
 }
 
 const std::vector<Case>& Cases() {
+    // clang-format off
     static const std::vector<Case> cases = {
         {"supported", Good, GameCheck::None, GameProblem::None, {"supported build"}},
         {"empty", [] { return Bytes{}; }, GameCheck::Format, GameProblem::TooShort, {"only 0 bytes"}},
@@ -190,6 +191,7 @@ const std::vector<Case>& Cases() {
         {"size before call site", [] { return Spec([](auto& s) { s.sizeOfImage = 1, s.callSite[0] = 0x90; }); },
          GameCheck::Size, GameProblem::ValueDiffers, {}},
     };
+    // clang-format on
     return cases;
 }
 

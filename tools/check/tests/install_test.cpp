@@ -176,6 +176,7 @@ TEST_P(InstallOutcome, GivesItsLinesAndVerdict) {
 
 void Remove(const fs::path& p) { fs::remove_all(p); }
 
+// clang-format off
 const Outcome kOutcomes[] = {
     {"NoLoader", [](InstallTest&, const fs::path& d) { Remove(d / "dinput8.dll"); }, 1,
      {"loader: to fix: no plug-in loader found beside the game (no DLL beside it is named like one of its 2 imported"},
@@ -288,6 +289,7 @@ const Outcome kOutcomes[] = {
      {"game: to fix: no .exe file directly in", "paths: not checked", "loader: not checked"},
      "Give the game's folder"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Folders, InstallOutcome, ::testing::ValuesIn(kOutcomes),
                          [](const auto& info) { return std::string(info.param.name); });
