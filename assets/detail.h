@@ -26,9 +26,7 @@ inline constexpr std::uint32_t kMaxRelocationEntries = 0x1000000;
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-[[nodiscard]] inline std::uint8_t Read8(const std::uint8_t* data, std::uint32_t offset) {
-    return data[offset];
-}
+[[nodiscard]] inline std::uint8_t Read8(const std::uint8_t* data, std::uint32_t offset) { return data[offset]; }
 
 // Records the first failed rule for a caller that asked for one; the verdict is always false.
 inline bool Reject(Rejection* why, const char* rule, const char* field, std::uint32_t offset) {

@@ -88,8 +88,7 @@ bool WalkFrames(const std::uint8_t* data, std::uint32_t t, std::uint32_t root, s
         const std::uint32_t g = Read32(data, x + 20);
         if (g != 0) {
             if (!Fits(g, kExtensionSize, t)) {
-                return Reject(why, "frame extension record not before table", "frame extension record offset",
-                              x + 20);
+                return Reject(why, "frame extension record not before table", "frame extension record offset", x + 20);
             }
             const std::uint32_t k = Read32(data, g);
             if (k == 0 || k > kMaxExtensionEntries) {

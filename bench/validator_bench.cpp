@@ -126,9 +126,7 @@ void Register() {
 }
 
 // ---- Interleaved figures ------------------------------------------------------------------
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct Spread {
     double median = 0, low = 0, high = 0;
@@ -204,7 +202,8 @@ bool Beside(const char* label, const std::function<bool()>& validate, const std:
     const double v = SpreadOf(t[0]).median, base = SpreadOf(t[1]).median;
     char value[256];
     if (base < kShortestBaselineNs)
-        std::snprintf(value, sizeof value, "%s (its bare pass %s; no ratio: under 1 us)", Ns(v).c_str(), Ns(base).c_str());
+        std::snprintf(value, sizeof value, "%s (its bare pass %s; no ratio: under 1 us)", Ns(v).c_str(),
+                      Ns(base).c_str());
     else
         std::snprintf(value, sizeof value, "%s (its bare pass %s: %.2fx [%.2f-%.2f])", Ns(v).c_str(), Ns(base).c_str(),
                       ratio.median, ratio.low, ratio.high);
@@ -228,7 +227,8 @@ bool MdlScaling() {
                 "not measured: a kit image is rejected", "linear (time per MiB from 4 to 32 MiB within 2x)", "-");
             return false;
         }
-        const auto t = Interleave({[&] { gSink = gSink + qelassets::ValidateHumanoidMdl(c.image.bytes.data(), size, model); }});
+        const auto t =
+            Interleave({[&] { gSink = gSink + qelassets::ValidateHumanoidMdl(c.image.bytes.data(), size, model); }});
         const double ns = SpreadOf(t[0]).median;
         perMiB.push_back(ns / (size / 1048576.0));
         char part[128];
@@ -279,10 +279,11 @@ bool InterleavedFigures() {
         },
         [] { return BaselineCompressed(CompressedTex()); });
     complete &= MdlScaling();
-    std::printf("@note\tvalidator times per file (native x86-64): %d interleaved batches of about %.0f ms per side, "
-                "the order turning from batch to batch; a ratio is the median of the per-batch ratios with the "
-                "quartiles\n",
-                kBatches, kBatchSeconds * 1e3);
+    std::printf(
+        "@note\tvalidator times per file (native x86-64): %d interleaved batches of about %.0f ms per side, "
+        "the order turning from batch to batch; a ratio is the median of the per-batch ratios with the "
+        "quartiles\n",
+        kBatches, kBatchSeconds * 1e3);
     return complete;
 }
 

@@ -36,10 +36,31 @@ struct Arg {
     std::int64_t i = 0;  // Int, and Ptr as an address
     float f = 0;         // Float
     std::string s;       // Str
-    static Arg OfInt(std::int64_t v) { Arg a; a.kind = Int; a.i = v; return a; }
-    static Arg OfFloat(float v) { Arg a; a.kind = Float; a.f = v; return a; }
-    static Arg OfStr(const char* v) { Arg a; a.kind = Str; a.s = v ? v : ""; a.i = v ? 1 : 0; return a; }
-    static Arg OfPtr(const void* v) { Arg a; a.kind = Ptr; a.i = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v)); return a; }
+    static Arg OfInt(std::int64_t v) {
+        Arg a;
+        a.kind = Int;
+        a.i = v;
+        return a;
+    }
+    static Arg OfFloat(float v) {
+        Arg a;
+        a.kind = Float;
+        a.f = v;
+        return a;
+    }
+    static Arg OfStr(const char* v) {
+        Arg a;
+        a.kind = Str;
+        a.s = v ? v : "";
+        a.i = v ? 1 : 0;
+        return a;
+    }
+    static Arg OfPtr(const void* v) {
+        Arg a;
+        a.kind = Ptr;
+        a.i = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(v));
+        return a;
+    }
 };
 
 struct Call {
@@ -57,7 +78,10 @@ struct Keyboard {
     bool down[256] = {};
     bool pressedSinceQuery[256] = {};
     std::uint32_t queries[256] = {};  // GetAsyncKeyState calls per key
-    void Press(int vk) { if (!down[vk]) pressedSinceQuery[vk] = true; down[vk] = true; }
+    void Press(int vk) {
+        if (!down[vk]) pressedSinceQuery[vk] = true;
+        down[vk] = true;
+    }
     void Release(int vk) { down[vk] = false; }
     void Tap(int vk) { pressedSinceQuery[vk] = true; }  // down and up again between two polls
 };
@@ -67,8 +91,14 @@ struct Fault {
     std::uint32_t skip = 0;
     std::uint32_t count = 0;
     bool Fire() {
-        if (skip > 0) { --skip; return false; }
-        if (count > 0) { --count; return true; }
+        if (skip > 0) {
+            --skip;
+            return false;
+        }
+        if (count > 0) {
+            --count;
+            return true;
+        }
         return false;
     }
 };
@@ -79,15 +109,30 @@ struct Imports {
     Keyboard keys;
     // Module and memory.
     HMODULE moduleHandle = reinterpret_cast<HMODULE>(addr::kImageBase);
-    std::wstring exePath;                 // what GetModuleFileNameW(NULL) reports
+    std::wstring exePath;  // what GetModuleFileNameW(NULL) reports
     bool readProcessMemoryFails = false;
-    bool virtualProtectRefused = false;   // refuses PAGE_EXECUTE_READWRITE
+    bool virtualProtectRefused = false;  // refuses PAGE_EXECUTE_READWRITE
     std::uint32_t virtualProtectCalls = 0;
     std::uint32_t flushCalls = 0;
     // Every call of the three memory functions with its arguments, in order.
-    struct ProtectCall { std::uintptr_t address; SIZE_T size; DWORD protect; DWORD previous; BOOL result; };
-    struct FlushCall { HANDLE process; std::uintptr_t address; SIZE_T size; };
-    struct ReadMemoryCall { HANDLE process; std::uintptr_t address; SIZE_T size; const SIZE_T* read; };
+    struct ProtectCall {
+        std::uintptr_t address;
+        SIZE_T size;
+        DWORD protect;
+        DWORD previous;
+        BOOL result;
+    };
+    struct FlushCall {
+        HANDLE process;
+        std::uintptr_t address;
+        SIZE_T size;
+    };
+    struct ReadMemoryCall {
+        HANDLE process;
+        std::uintptr_t address;
+        SIZE_T size;
+        const SIZE_T* read;
+    };
     std::vector<ProtectCall> protects;
     std::vector<FlushCall> flushes;
     std::vector<ReadMemoryCall> memoryReads;
@@ -99,22 +144,22 @@ struct Imports {
     // Names the folder search reports in place of a file's real name (first: the real name),
     // for names that this file system cannot hold, such as an unpaired surrogate.
     std::vector<std::pair<std::wstring, std::wstring>> reportedNames;
-    bool restoreProtectFails = false;     // the second VirtualProtect call fails
+    bool restoreProtectFails = false;  // the second VirtualProtect call fails
     bool flushFails = false;
     // Debugger output, each OutputDebugStringA call as one string.
     std::vector<std::string> debug;
     // Files, search and heap: faults and counters.
     Fault createFile, writeFile, readFile, getFileSize, heapAlloc, findFirst, findNext;
-    std::uint32_t shortReadBy = 0;        // the next ReadFile reports this many bytes fewer
+    std::uint32_t shortReadBy = 0;  // the next ReadFile reports this many bytes fewer
     std::uint32_t heapAllocs = 0, heapFrees = 0, createFileCalls = 0, readFileCalls = 0;
     std::vector<std::wstring> createFilePaths;
     std::vector<std::wstring> findPatterns;
     std::vector<DWORD> createFileAccess, createFileShare, createFileDisposition, createFileFlags;
-    std::vector<SIZE_T> heapAllocSizes;   // every HeapAlloc request, failed ones included
-    long long fileSizeOverride = -1;      // when >= 0, GetFileSizeEx reports this size
-    std::int32_t openHandles = 0;         // file handles opened by the plug-in and not closed
-    std::int32_t openFinds = 0;           // searches started and not closed
-    std::uint32_t foreignCloses = 0;      // CloseHandle on a handle the plug-in did not open here
+    std::vector<SIZE_T> heapAllocSizes;  // every HeapAlloc request, failed ones included
+    long long fileSizeOverride = -1;     // when >= 0, GetFileSizeEx reports this size
+    std::int32_t openHandles = 0;        // file handles opened by the plug-in and not closed
+    std::int32_t openFinds = 0;          // searches started and not closed
+    std::uint32_t foreignCloses = 0;     // CloseHandle on a handle the plug-in did not open here
     // A folder that stands in for another: a path at or under `from` (compared without regard
     // to case, as Windows compares paths) is opened and searched under `to` instead, by the
     // plug-in's file and search imports and by the engine. Empty `from`: no alias.
@@ -128,9 +173,9 @@ std::wstring ResolveAlias(const std::wstring& path);
 
 // ---- The world ------------------------------------------------------------------------
 struct World {
-    std::vector<Call> calls;         // every host call, in order (frame function included)
-    std::vector<std::string> faults; // calling-convention and contract violations seen by the double
-    std::uint32_t frame = 0;         // frames driven so far
+    std::vector<Call> calls;          // every host call, in order (frame function included)
+    std::vector<std::string> faults;  // calling-convention and contract violations seen by the double
+    std::uint32_t frame = 0;          // frames driven so far
     Imports imports;
     // Within the frame being run: calls of host functions and imports so far, and of
     // HostFrameFunction. The host's frame function must come first and exactly once.
@@ -224,7 +269,9 @@ void EnterPlugin(const char* what, void* fn, void* ecx = nullptr);
 
 // ---- Host memory helpers --------------------------------------------------------------
 template <typename T>
-T& At(std::uintptr_t address) { return *reinterpret_cast<T*>(address); }
+T& At(std::uintptr_t address) {
+    return *reinterpret_cast<T*>(address);
+}
 std::uint32_t Read32(std::uintptr_t address);
 void Write32(std::uintptr_t address, std::uint32_t value);  // through WriteHost
 

@@ -6,8 +6,8 @@
 namespace dbl::impl {
 
 void SetTextColour(int colour1, int colour2, int colour3, int colour4) {
-    W().Record("HostSetTextColour", {Arg::OfInt(colour1), Arg::OfInt(colour2), Arg::OfInt(colour3),
-                                     Arg::OfInt(colour4)});
+    W().Record("HostSetTextColour",
+               {Arg::OfInt(colour1), Arg::OfInt(colour2), Arg::OfInt(colour3), Arg::OfInt(colour4)});
 }
 
 void DrawLine(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2) {

@@ -47,7 +47,8 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
     wide.resize(wide.size() - 1);
-    HANDLE f = CreateFileW(ResolveAlias(wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f =
+        CreateFileW(ResolveAlias(wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < 0x4000000;
@@ -143,14 +144,25 @@ std::uint32_t DBL_THISCALL LoadModelPair(void* block, const char* texPath, const
     words[3] = 1;
     m.result = FailsByName(l.engine.failNames, m.mdlPath) ? 0 : 1;
     switch (l.engine.fault) {
-        case LoadFault::ZeroResult: m.result = 0; break;
-        case LoadFault::Word0: words[0] = 0; break;
-        case LoadFault::Word1: words[1] = 0; break;
-        case LoadFault::Word2: words[2] = 0; break;
-        case LoadFault::Word3: words[3] = 2; break;
+        case LoadFault::ZeroResult:
+            m.result = 0;
+            break;
+        case LoadFault::Word0:
+            words[0] = 0;
+            break;
+        case LoadFault::Word1:
+            words[1] = 0;
+            break;
+        case LoadFault::Word2:
+            words[2] = 0;
+            break;
+        case LoadFault::Word3:
+            words[3] = 2;
+            break;
         case LoadFault::None:
         case LoadFault::NoModel:
-        case LoadFault::ZeroCell: break;
+        case LoadFault::ZeroCell:
+            break;
     }
     return W().Returned(call, m.result);
 }
@@ -174,8 +186,7 @@ std::uint32_t* DBL_THISCALL ModelPairFindModel(void* block, const char* name) {
         return W().Returned(call, nullptr);
     }
     if (!m->afterLoad) W().Fault("HostModelPairFindModel: called before HostModelPairAfterLoad");
-    if (l.engine.fault == LoadFault::NoModel || !name || m->internalName != name)
-        return W().Returned(call, nullptr);
+    if (l.engine.fault == LoadFault::NoModel || !name || m->internalName != name) return W().Returned(call, nullptr);
     if (!m->cell) {
         m->cell = reinterpret_cast<std::uint32_t*>(l.Allocate(16));
         m->handle = l.engine.fault == LoadFault::ZeroCell ? 0 : Handle(l.Allocate(64));
@@ -248,10 +259,14 @@ std::uint8_t* FindEntityByName(const char* name) {
     Entity* e = l.FindEntity(name);
     if (!e) return W().Returned(call, nullptr);
     switch (e->lookup) {
-        case NameLookup::Immediate: return W().Returned(call, e->record);
-        case NameLookup::AfterRegister: return W().Returned(call, e->registered ? e->record : nullptr);
-        case NameLookup::Never: return W().Returned(call, nullptr);
-        case NameLookup::OtherEntity: return W().Returned(call, l.OtherEntity());
+        case NameLookup::Immediate:
+            return W().Returned(call, e->record);
+        case NameLookup::AfterRegister:
+            return W().Returned(call, e->registered ? e->record : nullptr);
+        case NameLookup::Never:
+            return W().Returned(call, nullptr);
+        case NameLookup::OtherEntity:
+            return W().Returned(call, l.OtherEntity());
     }
     return W().Returned(call, nullptr);
 }

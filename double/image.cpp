@@ -218,9 +218,7 @@ void SetStubImpl(std::uint32_t index, void* impl, std::uint32_t popBytes) {
     dbl_pop_table[index] = popBytes;
 }
 
-std::uintptr_t PeHeader() {
-    return addr::kImageBase + Read32(addr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew));
-}
+std::uintptr_t PeHeader() { return addr::kImageBase + Read32(addr::kImageBase + offsetof(IMAGE_DOS_HEADER, e_lfanew)); }
 
 DWORD HostProtection(std::uintptr_t address) {
     MEMORY_BASIC_INFORMATION info{};
@@ -318,8 +316,8 @@ void Boot() {
         std::abort();
     }
     MovePeHeader();
-    gExtraStubs = static_cast<unsigned char*>(
-        VirtualAlloc(nullptr, 0x1000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    gExtraStubs =
+        static_cast<unsigned char*>(VirtualAlloc(nullptr, 0x1000, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
     std::uint32_t count = 0;
     const StubSpec* specs = Stubs(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -350,7 +348,8 @@ std::string Place(std::uintptr_t a) {
     if (base != 0) {
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-        if (a >= base && a < base + nt->OptionalHeader.SizeOfImage) return Hex(a) + " (Quenmarl.asi+" + Hex(a - base) + ")";
+        if (a >= base && a < base + nt->OptionalHeader.SizeOfImage)
+            return Hex(a) + " (Quenmarl.asi+" + Hex(a - base) + ")";
     }
     if (a >= addr::kImageBase && a < kHostRangeEnd) return Hex(a) + " (host image)";
     return Hex(a);
@@ -367,11 +366,14 @@ LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info) {
                        Place(reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress));
     if (code == EXCEPTION_ACCESS_VIOLATION && info->ExceptionRecord->NumberParameters >= 2) {
         const ULONG_PTR kind = info->ExceptionRecord->ExceptionInformation[0];
-        what += std::string(kind == 0 ? ", reading " : kind == 1 ? ", writing " : ", executing ") +
+        what += std::string(kind == 0   ? ", reading "
+                            : kind == 1 ? ", writing "
+                                        : ", executing ") +
                 Place(info->ExceptionRecord->ExceptionInformation[1]);
     }
     what += "; frame " + std::to_string(w.frame) + "; last host call: " +
-            (w.calls.empty() ? std::string("none") : w.calls.back().fn + " (frame " + std::to_string(w.calls.back().frame) + ")");
+            (w.calls.empty() ? std::string("none")
+                             : w.calls.back().fn + " (frame " + std::to_string(w.calls.back().frame) + ")");
     if (w.lastImport) what += std::string("; last import: ") + w.lastImport;
     w.Fault(what);
     gCrashed = true;
@@ -397,11 +399,13 @@ void EnterPlugin(const char* what, void* fn, void* ecx) {
     if (gCrashed) return;  // already failed; the registers and the CPU state are the crash's
     const std::string name = what;
     if (dbl_fd_after[0] != dbl_fd_before[0])
-        w.Fault(name + ": ESP changed by " + std::to_string(static_cast<std::int32_t>(dbl_fd_after[0] - dbl_fd_before[0])));
+        w.Fault(name + ": ESP changed by " +
+                std::to_string(static_cast<std::int32_t>(dbl_fd_after[0] - dbl_fd_before[0])));
     for (int r = 0; r < 4; ++r)
         if (dbl_fd_after[r + 1] != dbl_fd_before[r + 1]) w.Fault(name + ": " + kRegs[r] + " not preserved");
     if (dbl_fd_flags & 0x400u) w.Fault(name + ": returned with the direction flag set");
-    if (dbl_fd_cw != dbl_host_cw) w.Fault(name + ": x87 control word " + Hex(dbl_fd_cw) + ", the host set " + Hex(dbl_host_cw));
+    if (dbl_fd_cw != dbl_host_cw)
+        w.Fault(name + ": x87 control word " + Hex(dbl_fd_cw) + ", the host set " + Hex(dbl_host_cw));
     if ((dbl_fd_env[2] & 0xFFFFu) != 0xFFFFu)
         w.Fault(name + ": x87 register stack not empty on return (tag word " + Hex(dbl_fd_env[2] & 0xFFFFu) + ")");
     // The exception flags (bits 0-5) are sticky status, set by ordinary arithmetic.

@@ -37,9 +37,12 @@ SHORT WINAPI FakeGetAsyncKeyState(int vk) {
 HWND WINAPI FakeGetForegroundWindow() {
     W().NoteImport("GetForegroundWindow");
     switch (I().front) {
-        case Front::Host: return reinterpret_cast<HWND>(kHostWindow);
-        case Front::Other: return reinterpret_cast<HWND>(kOtherWindow);
-        case Front::None: return nullptr;
+        case Front::Host:
+            return reinterpret_cast<HWND>(kHostWindow);
+        case Front::Other:
+            return reinterpret_cast<HWND>(kOtherWindow);
+        case Front::None:
+            return nullptr;
     }
     return nullptr;
 }
@@ -59,10 +62,14 @@ DWORD WINAPI FakeGetWindowThreadProcessId(HWND window, LPDWORD pid) {
 }
 
 DWORD WINAPI FakeGetCurrentProcessId() {
-    W().NoteImport("GetCurrentProcessId"); return GetCurrentProcessId(); }
+    W().NoteImport("GetCurrentProcessId");
+    return GetCurrentProcessId();
+}
 
 void WINAPI FakeOutputDebugStringA(LPCSTR text) {
-    W().NoteImport("OutputDebugStringA"); I().debug.emplace_back(text ? text : ""); }
+    W().NoteImport("OutputDebugStringA");
+    I().debug.emplace_back(text ? text : "");
+}
 
 HMODULE WINAPI FakeGetModuleHandleW(LPCWSTR name) {
     W().NoteImport("GetModuleHandleW");

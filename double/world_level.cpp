@@ -129,7 +129,8 @@ void Level::RemovePack(const std::string& name) {
     for (auto it = packs.begin(); it != packs.end(); ++it) {
         if (it->name != name) continue;
         Write32(addr::kPackSlots + 4 * it->slot, 0);
-        if (hasLeader && it->leaders && leader.recordB[rec::kLeaderPackCount] > 0) --leader.recordB[rec::kLeaderPackCount];
+        if (hasLeader && it->leaders && leader.recordB[rec::kLeaderPackCount] > 0)
+            --leader.recordB[rec::kLeaderPackCount];
         packs.erase(it);
         return;
     }
@@ -153,7 +154,8 @@ void Level::RemoveHunt(const std::string& name) {
 void Level::FillPackSlots() {
     for (std::uint32_t k = 0; k < addr::kPackSlotCount; ++k)
         if (Read32(addr::kPackSlots + 4 * k) == 0)
-            Write32(addr::kPackSlots + 4 * k, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
+            Write32(addr::kPackSlots + 4 * k,
+                    static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Allocate(32))));
 }
 
 Entity* Level::FindEntity(const std::string& name) {

@@ -64,7 +64,7 @@ struct TemplateFields {
 struct Template {
     std::string name;
     bool findableByName = true;
-    std::uint8_t* record = nullptr;  // kTemplateSize bytes
+    std::uint8_t* record = nullptr;    // kTemplateSize bytes
     std::unique_ptr<char[]> headName;  // what +416 points to initially
     TemplateFields Fields() const;     // as they are now
 };
@@ -97,12 +97,12 @@ struct Entity {
     float position[4] = {};
     NameLookup lookup = NameLookup::Immediate;
     bool registered = false;
-    std::vector<int> op25;  // arguments of each call of virtual operation 25
+    std::vector<int> op25;                // arguments of each call of virtual operation 25
     std::uint64_t motionFieldAtOp25 = 0;  // the 8 bytes at E+1168 when operation 25 ran
-    std::string pack;       // the pack it was added to, empty when none
+    std::string pack;                     // the pack it was added to, empty when none
     float Health() const;
-    std::int32_t MotionWord() const;     // the word at M+44 (0 without M)
-    std::uint64_t MotionField() const;   // the 8 bytes at E+1168
+    std::int32_t MotionWord() const;    // the word at M+44 (0 without M)
+    std::uint64_t MotionField() const;  // the 8 bytes at E+1168
 };
 
 // One call of HostCreateEntity, refused or not.
@@ -147,9 +147,9 @@ class Level {
 public:
     // Switches: how the host answers. All off in a fresh level.
     struct {
-        bool refuse = false;       // HostCreateEntity answers null
-        bool motionState = true;   // new entities get a motion-state record
-        float health = 100.0f;     // the health of new entities
+        bool refuse = false;      // HostCreateEntity answers null
+        bool motionState = true;  // new entities get a motion-state record
+        float health = 100.0f;    // the health of new entities
         NameLookup names = NameLookup::Immediate;
     } create;
     struct {
@@ -158,11 +158,11 @@ public:
         std::vector<std::string> failNames;
     } engine;
     struct {
-        int rosterIndex = -1;         // >= 0: HostAiRosterIndex answers this byte for every name
-        int registryIndex = -1;       // >= 0: HostPackRegistryIndex answers this byte for every name
-        bool packCreateFails = false; // HostAiCreatePack makes nothing
-        bool packNotLeaders = false;  // new packs are not the leader's
-        bool huntCreateFails = false; // HostAiCreateHunt makes nothing
+        int rosterIndex = -1;           // >= 0: HostAiRosterIndex answers this byte for every name
+        int registryIndex = -1;         // >= 0: HostPackRegistryIndex answers this byte for every name
+        bool packCreateFails = false;   // HostAiCreatePack makes nothing
+        bool packNotLeaders = false;    // new packs are not the leader's
+        bool huntCreateFails = false;   // HostAiCreateHunt makes nothing
         bool entityIndexFails = false;  // HostAiEntityIndex answers -1
     } ai;
 

@@ -31,9 +31,7 @@ inline void* HostAiManager() { return reinterpret_cast<void*>(hostaddr::kAiManag
 inline std::uint8_t& HostAiCount() { return HostData<std::uint8_t>(hostaddr::kAiCount); }
 
 // Functions.
-inline void HostFrameFunction(void* frame) {
-    HostFn<void(QUENMARL_THISCALL*)(void*)>(hostaddr::kFrameFunction)(frame);
-}
+inline void HostFrameFunction(void* frame) { HostFn<void(QUENMARL_THISCALL*)(void*)>(hostaddr::kFrameFunction)(frame); }
 // The colour of the next text line: four integers from 0 to 255, in the order given; which of
 // them the host reads as which channel is the host's.
 inline void HostSetTextColour(int colour1, int colour2, int colour3, int colour4) {
@@ -43,7 +41,7 @@ inline void HostSetTextColour(int colour1, int colour2, int colour3, int colour4
 // meaning is the host's.
 inline void HostDrawText(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2) {
     HostFn<void (*)(const char*, float, float, float, float, int, int)>(hostaddr::kDrawText)(text, x, y, scaleX, scaleY,
-                                                                                         further1, further2);
+                                                                                             further1, further2);
 }
 inline std::uint8_t* HostFindTemplateByName(const char* name) {
     return HostFn<std::uint8_t* (*)(const char*)>(hostaddr::kFindTemplateByName)(name);
@@ -57,11 +55,9 @@ inline void HostModelPairAfterLoad(void* loadBlock) {
 }
 inline std::uint32_t* HostModelPairFindModel(void* loadBlock, const char* name) {
     return HostFn<std::uint32_t*(QUENMARL_THISCALL*)(void*, const char*)>(hostaddr::kModelPairFindModel)(loadBlock,
-                                                                                                      name);
+                                                                                                         name);
 }
-inline void HostSetLoadContext(std::uint32_t word) {
-    HostFn<void (*)(std::uint32_t)>(hostaddr::kSetLoadContext)(word);
-}
+inline void HostSetLoadContext(std::uint32_t word) { HostFn<void (*)(std::uint32_t)>(hostaddr::kSetLoadContext)(word); }
 inline std::uint8_t* HostCreateEntity(const char* name, std::uint32_t word, float* position) {
     return HostFn<std::uint8_t* (*)(const char*, std::uint32_t, float*)>(hostaddr::kCreateEntity)(name, word, position);
 }
@@ -93,11 +89,11 @@ inline void* HostAiFindHunt(const char* name) {
 }
 inline void HostAiCreatePack(const char* leader, const char* pack) {
     HostFn<void(QUENMARL_THISCALL*)(void*, const char*, const char*)>(hostaddr::kAiCreatePack)(HostAiManager(), leader,
-                                                                                            pack);
+                                                                                               pack);
 }
 inline void HostAiLeaderSetPlayer(const char* leader, const char* player) {
     HostFn<void(QUENMARL_THISCALL*)(void*, const char*, const char*)>(hostaddr::kAiLeaderSetPlayer)(HostAiManager(),
-                                                                                                 leader, player);
+                                                                                                    leader, player);
 }
 inline void HostAiLeaderSetPack(const char* leader, const char* pack, int value) {
     HostFn<void(QUENMARL_THISCALL*)(void*, const char*, const char*, int)>(hostaddr::kAiLeaderSetPack)(
@@ -118,4 +114,3 @@ inline void HostAiAddToPack(const char* leader, const char* pack, const char* en
     HostFn<void(QUENMARL_THISCALL*)(void*, const char*, const char*, const char*)>(hostaddr::kAiAddToPack)(
         HostAiManager(), leader, pack, entity);
 }
-

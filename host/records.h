@@ -31,20 +31,20 @@ constexpr std::uint32_t kTransformPositionY = 116;
 constexpr std::uint32_t kTransformPositionZ = 120;
 
 // Entity record and its motion-state record.
-constexpr std::uint32_t kEntityTable = 0;         // pointer to its table of virtual operations
-constexpr std::uint32_t kEntityMotion = 120;      // pointer to the motion-state record, or null
-constexpr std::uint32_t kEntityHealth = 124;      // float
+constexpr std::uint32_t kEntityTable = 0;           // pointer to its table of virtual operations
+constexpr std::uint32_t kEntityMotion = 120;        // pointer to the motion-state record, or null
+constexpr std::uint32_t kEntityHealth = 124;        // float
 constexpr std::uint32_t kEntityMotionField = 1168;  // zeroed by the motion-state set-up
 constexpr std::uint32_t kEntityMotionFieldSize = 8;
-constexpr std::uint32_t kMotionWord = 44;          // signed 32-bit, set to 1
+constexpr std::uint32_t kMotionWord = 44;  // signed 32-bit, set to 1
 
 // AI: the roster object, its entry X, record A and the leader's record B.
 constexpr std::uint32_t kRosterEntries = 12;  // the first of kRosterEntryCount entry pointers
 constexpr std::uint32_t kRosterEntryCount = 48;
 constexpr std::uint32_t kEntryRecordA = 28;
 constexpr std::uint32_t kRecordALeader = 28;
-constexpr std::uint32_t kRecordAWord = 208;       // must be 0
-constexpr std::uint32_t kLeaderPackCount = 344;   // unsigned byte
+constexpr std::uint32_t kRecordAWord = 208;      // must be 0
+constexpr std::uint32_t kLeaderPackCount = 344;  // unsigned byte
 }  // namespace hostrec
 
 inline std::uint8_t HostByte(const std::uint8_t* record, std::uint32_t offset) { return record[offset]; }

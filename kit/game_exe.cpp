@@ -11,11 +11,11 @@ constexpr std::uint32_t kBase = 0x400000;
 constexpr std::uint32_t kMarkerVa = 0x63BC93;
 constexpr std::uint32_t kCallSiteVa = 0x5455AE;
 
-void Section(std::vector<std::uint8_t>& b, std::uint32_t at, const char* name, std::uint32_t rva,
-             std::uint32_t rawSize, std::uint32_t rawPointer, std::uint32_t characteristics) {
+void Section(std::vector<std::uint8_t>& b, std::uint32_t at, const char* name, std::uint32_t rva, std::uint32_t rawSize,
+             std::uint32_t rawPointer, std::uint32_t characteristics) {
     for (int i = 0; i < 8 && name[i] != '\0'; ++i) b[at + i] = static_cast<std::uint8_t>(name[i]);
-    Put32(b, at + 8, kPage);   // VirtualSize
-    Put32(b, at + 12, rva);    // VirtualAddress
+    Put32(b, at + 8, kPage);  // VirtualSize
+    Put32(b, at + 12, rva);   // VirtualAddress
     Put32(b, at + 16, rawSize);
     Put32(b, at + 20, rawPointer);
     Put32(b, at + 36, characteristics);
@@ -38,24 +38,24 @@ GameExe BuildGameExe(const GameExeSpec& spec) {
     b[pe] = 'P';
     b[pe + 1] = 'E';
     Put16(b, pe + 4, spec.machine);
-    Put16(b, pe + 6, 2);                  // NumberOfSections
+    Put16(b, pe + 6, 2);  // NumberOfSections
     Put32(b, pe + 8, spec.timeDateStamp);
-    Put16(b, pe + 20, 0xE0);              // SizeOfOptionalHeader
-    Put16(b, pe + 22, 0x010F);            // executable, 32-bit, relocations and symbols stripped
+    Put16(b, pe + 20, 0xE0);    // SizeOfOptionalHeader
+    Put16(b, pe + 22, 0x010F);  // executable, 32-bit, relocations and symbols stripped
 
     l.optionalHeader = pe + 24;
     const std::uint32_t o = l.optionalHeader;
     Put16(b, o, spec.optionalMagic);
     Put32(b, o + 16, kCallSiteVa - kBase);  // AddressOfEntryPoint: somewhere in the code
     Put32(b, o + 28, spec.imageBase);
-    Put32(b, o + 32, kPage);               // SectionAlignment
+    Put32(b, o + 32, kPage);  // SectionAlignment
     Put32(b, o + 36, kFileAlignment);
-    Put16(b, o + 40, 4);                   // operating system 4.0
-    Put16(b, o + 48, 4);                   // subsystem 4.0
+    Put16(b, o + 40, 4);  // operating system 4.0
+    Put16(b, o + 48, 4);  // subsystem 4.0
     Put32(b, o + 56, spec.sizeOfImage);
     Put32(b, o + 60, headersSize);
-    Put16(b, o + 68, 2);                   // Windows GUI
-    Put32(b, o + 92, 16);                  // NumberOfRvaAndSizes
+    Put16(b, o + 68, 2);   // Windows GUI
+    Put32(b, o + 92, 16);  // NumberOfRvaAndSizes
 
     l.sectionTable = o + 0xE0;
     const std::uint32_t callRva = (kCallSiteVa - kBase) & ~(kPage - 1);
@@ -77,7 +77,8 @@ GameExe BuildGameExe(const GameExeSpec& spec) {
     }
     if (spec.markerInFile) {
         l.marker = l.markerSection + (kMarkerVa - kBase - markerRva);
-        for (std::size_t i = 0; i < spec.marker.size(); ++i) b.at(l.marker + i) = static_cast<std::uint8_t>(spec.marker[i]);
+        for (std::size_t i = 0; i < spec.marker.size(); ++i)
+            b.at(l.marker + i) = static_cast<std::uint8_t>(spec.marker[i]);
     }
     if (spec.markerInFile && !spec.imports.empty()) {
         // One descriptor per DLL and a zero one, then the names, all before the marker; each

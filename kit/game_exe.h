@@ -16,7 +16,7 @@ struct GameExeSpec {
     std::uint32_t imageBase = 0x400000;
     std::uint32_t timeDateStamp = 0x4992F67C;
     std::uint32_t sizeOfImage = 0x3D9000;
-    std::string marker = "Qorv";                                     // 4 bytes at 0x63BC93
+    std::string marker = "Qorv";                                          // 4 bytes at 0x63BC93
     std::vector<std::uint8_t> callSite = {0xE8, 0x9D, 0xBB, 0xF9, 0xFF};  // 5 bytes at 0x5455AE
     // The e_lfanew value; real linkers write 0x80 or more, so the default is not 0x40.
     std::uint32_t peOffset = 0xE8;
@@ -30,11 +30,11 @@ struct GameExeSpec {
 };
 
 struct GameExeLayout {
-    std::uint32_t peHeader = 0;      // "PE\0\0"
+    std::uint32_t peHeader = 0;  // "PE\0\0"
     std::uint32_t optionalHeader = 0;
     std::uint32_t sectionTable = 0;
-    std::uint32_t callSection = 0;   // file offset of the call site's section data (0 when none)
-    std::uint32_t callSite = 0;      // file offset of the call site (0 when not in the file)
+    std::uint32_t callSection = 0;  // file offset of the call site's section data (0 when none)
+    std::uint32_t callSite = 0;     // file offset of the call site (0 when not in the file)
     std::uint32_t markerSection = 0;
     std::uint32_t marker = 0;
 };

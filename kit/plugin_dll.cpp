@@ -26,7 +26,7 @@ std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec) {
     b[pe] = 'P';
     b[pe + 1] = 'E';
     Put16(b, pe + 4, spec.machine);
-    Put16(b, pe + 6, 1);     // NumberOfSections
+    Put16(b, pe + 6, 1);      // NumberOfSections
     Put16(b, pe + 20, 0xE0);  // SizeOfOptionalHeader
     Put16(b, pe + 22, static_cast<std::uint16_t>(0x0102 | (spec.dll ? 0x2000 : 0)));
     const std::uint32_t o = pe + 24;

@@ -105,21 +105,21 @@ struct MdlLayout {
     std::uint32_t header = 0;
     std::uint32_t modelEntry = 0;
     std::uint32_t modelRecord = 0;
-    std::vector<std::uint32_t> frames;      // per frame
-    std::vector<std::uint32_t> extensions;  // per frame, 0 where none
-    std::vector<std::uint32_t> extension8;  // per frame, 0 where none
-    std::vector<std::uint32_t> extension32; // per frame, 0 where none
-    std::vector<std::uint32_t> meshEntries; // per mesh
-    std::vector<std::uint32_t> meshRecords; // per mesh
-    std::vector<std::uint32_t> nameTables;  // per mesh
+    std::vector<std::uint32_t> frames;                    // per frame
+    std::vector<std::uint32_t> extensions;                // per frame, 0 where none
+    std::vector<std::uint32_t> extension8;                // per frame, 0 where none
+    std::vector<std::uint32_t> extension32;               // per frame, 0 where none
+    std::vector<std::uint32_t> meshEntries;               // per mesh
+    std::vector<std::uint32_t> meshRecords;               // per mesh
+    std::vector<std::uint32_t> nameTables;                // per mesh
     std::vector<std::vector<std::uint32_t>> nameStrings;  // per mesh, per name
-    std::vector<std::uint32_t> skinBlocks;  // per mesh, 0 for a mesh in a format without skinning
-    std::vector<std::uint32_t> skinEntries; // per mesh, 0 where none
-    std::uint32_t padArea = 0;              // the zero bytes that extra relocation entries point at
-    std::uint32_t relocationTable = 0;      // T
+    std::vector<std::uint32_t> skinBlocks;                // per mesh, 0 for a mesh in a format without skinning
+    std::vector<std::uint32_t> skinEntries;               // per mesh, 0 where none
+    std::uint32_t padArea = 0;                            // the zero bytes that extra relocation entries point at
+    std::uint32_t relocationTable = 0;                    // T
     std::uint32_t relocationCount = 0;
-    std::uint32_t realRelocations = 0;      // entries that list offset fields the builder wrote
-    std::uint32_t trailing = 0;             // first byte after the table
+    std::uint32_t realRelocations = 0;  // entries that list offset fields the builder wrote
+    std::uint32_t trailing = 0;         // first byte after the table
 };
 
 struct MdlImage {
@@ -151,7 +151,7 @@ struct TexSpec {
     std::vector<TextureSpec> textures = MakeTextures(2);
     std::uint32_t relocationEntries = 0;  // as in MdlSpec
     std::uint32_t trailingBytes = 0;
-    bool listLinks = true;                // as in MdlSpec
+    bool listLinks = true;  // as in MdlSpec
 };
 
 // Records in file order: header, texture records, payloads, pad area, relocation table, trailing.

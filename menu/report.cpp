@@ -15,8 +15,8 @@ void Report(const char* message) {
     wchar_t path[MAX_PATH];
     if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%ls\\..\\Quenmarl.log", gModModelsDir))) return;
     // Append access alone: the system puts every write at the end of the file.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(file, gStatusLine, static_cast<DWORD>(lstrlenA(gStatusLine)), &written, nullptr);

@@ -17,9 +17,7 @@ namespace {
 
 typedef std::uint32_t __attribute__((aligned(1))) UnalignedWord;
 
-std::uint32_t ReadWord(std::uintptr_t address) {
-    return *reinterpret_cast<const volatile UnalignedWord*>(address);
-}
+std::uint32_t ReadWord(std::uintptr_t address) { return *reinterpret_cast<const volatile UnalignedWord*>(address); }
 
 // Makes the call site writable, records the original target, rewrites the displacement
 // with one 32-bit store, puts the protection back and flushes. False when the site stays

@@ -20,14 +20,22 @@ constexpr WORD kTitle = BACKGROUND_BLUE | FOREGROUND_RED | FOREGROUND_GREEN | FO
 // The script token for a key press, "quit", or "" for keys that do nothing.
 std::string TokenFor(const KEY_EVENT_RECORD& key) {
     switch (key.wVirtualKeyCode) {
-        case VK_F6: return "tap:F6";
-        case VK_UP: return "tap:UP";
-        case VK_DOWN: return "tap:DOWN";
-        case VK_LEFT: return "tap:LEFT";
-        case VK_RIGHT: return "tap:RIGHT";
-        case VK_RETURN: return "tap:ENTER";
-        case VK_ESCAPE: return "tap:ESC";
-        default: break;
+        case VK_F6:
+            return "tap:F6";
+        case VK_UP:
+            return "tap:UP";
+        case VK_DOWN:
+            return "tap:DOWN";
+        case VK_LEFT:
+            return "tap:LEFT";
+        case VK_RIGHT:
+            return "tap:RIGHT";
+        case VK_RETURN:
+            return "tap:ENTER";
+        case VK_ESCAPE:
+            return "tap:ESC";
+        default:
+            break;
     }
     const wchar_t c = key.uChar.UnicodeChar;
     if (c == L'q' || c == L'Q' || c == 3) return "quit";
@@ -103,8 +111,7 @@ public:
         const COORD origin = Origin();
         SMALL_RECT area{origin.X, origin.Y, static_cast<SHORT>(origin.X + width - 1),
                         static_cast<SHORT>(origin.Y + block - 1)};
-        WriteConsoleOutputA(out_, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(block)}, {0, 0},
-                            &area);
+        WriteConsoleOutputA(out_, cells.data(), {static_cast<SHORT>(width), static_cast<SHORT>(block)}, {0, 0}, &area);
         lastRows_ = static_cast<int>(rows.size());
     }
 
@@ -132,8 +139,8 @@ private:
     void Clear() {
         const CONSOLE_SCREEN_BUFFER_INFO info = Info();
         const COORD origin = Origin();
-        const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
-                            static_cast<DWORD>(std::max(0, info.dwSize.Y - origin.Y));
+        const DWORD cells =
+            static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(std::max(0, info.dwSize.Y - origin.Y));
         DWORD done = 0;
         FillConsoleOutputCharacterA(out_, ' ', cells, {0, origin.Y}, &done);
         FillConsoleOutputAttribute(out_, kNormal, cells, {0, origin.Y}, &done);
@@ -142,8 +149,8 @@ private:
 
     HANDLE in_;
     HANDLE out_;
-    HANDLE shown_;           // the buffer the console showed before
-    HANDLE own_ = nullptr;   // the sandbox's own buffer, when the console gave one
+    HANDLE shown_;          // the buffer the console showed before
+    HANDLE own_ = nullptr;  // the sandbox's own buffer, when the console gave one
     DWORD inMode_ = 0;
     CONSOLE_CURSOR_INFO cursor_{};
     bool haveCursor_ = false;

@@ -59,11 +59,11 @@ struct Change {
 struct LevelOptions {
     // The player: HostPlayer points to a record whose +184 cell leads to the transform.
     bool player = true;
-    bool playerCell = true;       // false: the pointer at +184 is null
-    bool playerTransform = true;  // false: the cell holds null
-    float facing[3] = {0.6f, 0.8f, 0.0f};    // row +96
+    bool playerCell = true;                      // false: the pointer at +184 is null
+    bool playerTransform = true;                 // false: the cell holds null
+    float facing[3] = {0.6f, 0.8f, 0.0f};        // row +96
     float position[3] = {100.0f, 200.0f, 5.0f};  // row +112
-    bool playerEntity = true;  // an entity named "player(player)"
+    bool playerEntity = true;                    // an entity named "player(player)"
     // Templates, in order; each in the list unless `list` is given.
     std::vector<dbl::TemplateSpec> templates = {dbl::TemplateSpec{}};
     bool explicitList = false;
@@ -72,8 +72,8 @@ struct LevelOptions {
     bool leader = true;
     int leaderIndex = 7;
     bool rosterEntry = true, recordA = true, recordB = true;
-    std::uint32_t leaderBusy = 0;     // the word at A+208
-    std::uint8_t leaderPackCount = 0; // the byte at B+344
+    std::uint32_t leaderBusy = 0;      // the word at A+208
+    std::uint8_t leaderPackCount = 0;  // the byte at B+344
     std::uint32_t loadContext = dbl::kInitialLoadContext;
     unsigned ansiCodePage = 1252;  // the system's ANSI code page: 1252, or 65001 (UTF-8)
     Switches switches;

@@ -46,7 +46,8 @@ void OnlyKeys(const json& j, const std::string& where, std::initializer_list<con
 
 // Refuses an array longer than `most`: every count a level asks for is bounded.
 void AtMost(const json& j, const std::string& where, std::size_t most, const char* what) {
-    if (j.size() > most) Fail(where, "holds " + std::to_string(j.size()) + " " + what + "; at most " + std::to_string(most));
+    if (j.size() > most)
+        Fail(where, "holds " + std::to_string(j.size()) + " " + what + "; at most " + std::to_string(most));
 }
 
 bool Bool(const json& j, const std::string& where) {

@@ -62,11 +62,21 @@ void WalkValues(const std::string& t, const ValueVisit& visit) {
             const char e = t[i];
             std::uint32_t u = 0;
             switch (e) {
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u':
                     if (!hex4(i + 1, u)) return false;
                     i += 4;
@@ -78,7 +88,8 @@ void WalkValues(const std::string& t, const ValueVisit& visit) {
                     }
                     PutUtf8(out, u);
                     break;
-                default: out += e;
+                default:
+                    out += e;
             }
         }
         return false;
@@ -117,12 +128,15 @@ void WalkValues(const std::string& t, const ValueVisit& visit) {
             ++i;
         } else if (c == ',') {
             if (stack.empty()) return;
-            if (stack.back().object) stack.back().expectKey = true;
-            else ++stack.back().index;
+            if (stack.back().object)
+                stack.back().expectKey = true;
+            else
+                ++stack.back().index;
             ++i;
         } else if (c == '-' || c == '+' || c == '.' || std::isalnum(static_cast<unsigned char>(c))) {
             if (startValue()) return;
-            while (i < t.size() && (t[i] == '-' || t[i] == '+' || t[i] == '.' || std::isalnum(static_cast<unsigned char>(t[i]))))
+            while (i < t.size() &&
+                   (t[i] == '-' || t[i] == '+' || t[i] == '.' || std::isalnum(static_cast<unsigned char>(t[i]))))
                 ++i;
         } else {
             return;

@@ -158,8 +158,8 @@ int wmain(int argc, wchar_t** argv) {
     } else {
         sandbox::ScriptRun run;
         run.show = o.show;
-        run.ansi = o.colour == sandbox::Options::Always ||
-                   (o.colour == sandbox::Options::Auto && sandbox::StdoutIsTerminal());
+        run.ansi =
+            o.colour == sandbox::Options::Always || (o.colour == sandbox::Options::Auto && sandbox::StdoutIsTerminal());
         run.modelsShown = modelsShown;
         rc = sandbox::RunScript(session, script, run, onFrame);
     }
@@ -182,7 +182,8 @@ int wmain(int argc, wchar_t** argv) {
         std::string where;
         if (!o.transcript.empty()) where += "; the transcript is in " + Narrow(o.transcriptTyped);
         if (!o.screenshot.empty()) where += "; the last menu is in " + Narrow(o.screenshotTyped);
-        if (where.empty()) where = "; nothing was kept: add --show to see each step, --transcript FILE or --screenshot FILE.svg";
+        if (where.empty())
+            where = "; nothing was kept: add --show to see each step, --transcript FILE or --screenshot FILE.svg";
         std::fprintf(stderr, "quenmarl-sandbox: ran %zu frames of %s%s\n", framesRun, Narrow(o.scriptTyped).c_str(),
                      where.c_str());
     }

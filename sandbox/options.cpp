@@ -116,10 +116,14 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
             o.show = true;
         } else if (a == L"--colour" || a == L"--color") {
             if (!value(v)) return Usage("--colour needs auto, always or never");
-            if (v == L"auto") o.colour = Options::Auto;
-            else if (v == L"always") o.colour = Options::Always;
-            else if (v == L"never") o.colour = Options::Never;
-            else return Usage("--colour takes auto, always or never");
+            if (v == L"auto")
+                o.colour = Options::Auto;
+            else if (v == L"always")
+                o.colour = Options::Always;
+            else if (v == L"never")
+                o.colour = Options::Never;
+            else
+                return Usage("--colour takes auto, always or never");
         } else if (a == L"--plugin") {
             if (!value(v)) return Usage("--plugin needs a path");
             o.pluginTyped = v;
@@ -133,8 +137,9 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
     }
     if (o.show && o.script.empty()) return Usage("--show goes with --script");
     if (o.script.empty() && o.serveCols == 0 && !StdinIsConsole())
-        return Usage("interactive mode needs a console (or, on Linux, scripts/sandbox in a terminal); "
-                     "here give --script FILE");
+        return Usage(
+            "interactive mode needs a console (or, on Linux, scripts/sandbox in a terminal); "
+            "here give --script FILE");
     if (!o.script.empty() && o.serveCols > 0) return Usage("--serve and --script exclude each other");
     const std::wstring dir = ExeDir();
     if (o.defaultModels) {
@@ -144,7 +149,8 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
     }
     if (o.plugin.empty()) {
         o.plugin = dir + L"\\Quenmarl.asi";
-        if (GetFileAttributesW(o.plugin.c_str()) == INVALID_FILE_ATTRIBUTES) o.plugin = dir + L"\\..\\plugin\\Quenmarl.asi";
+        if (GetFileAttributesW(o.plugin.c_str()) == INVALID_FILE_ATTRIBUTES)
+            o.plugin = dir + L"\\..\\plugin\\Quenmarl.asi";
         o.pluginTyped = o.plugin;
     }
     return 0;

@@ -35,10 +35,18 @@ std::string XmlText(const std::string& bytes) {
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     out += "&#xFFFD;";  // not allowed in XML 1.0
@@ -68,7 +76,8 @@ int CellRow(float y, int rows) { return static_cast<int>(std::floor(static_cast<
 int CellCol(float x, int cols) { return static_cast<int>(std::floor(static_cast<double>(x) * cols + 0.5)); }
 
 std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int cols, int rows, bool ansi) {
-    std::vector<std::vector<Cell>> grid(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(cols)));
+    std::vector<std::vector<Cell>> grid(static_cast<std::size_t>(rows),
+                                        std::vector<Cell>(static_cast<std::size_t>(cols)));
     for (const DrawnLine& line : draw) {
         if (!std::isfinite(line.x) || !std::isfinite(line.y)) continue;
         const int r = CellRow(line.y, rows);
@@ -138,10 +147,9 @@ std::vector<std::string> RenderWorld(const WorldView& world, const std::string& 
     add("NPCs (" + std::to_string(world.npcs.size()) + ")");
     for (const NpcView& n : world.npcs) {
         char buf[256];
-        std::snprintf(buf, sizeof buf, "  %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(),
-                      static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
-                      static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ",
-                      n.pack.c_str());
+        std::snprintf(buf, sizeof buf, "  %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(), static_cast<double>(n.x),
+                      static_cast<double>(n.y), static_cast<double>(n.z), static_cast<double>(n.health),
+                      n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
         add(buf);
     }
     add("Packs (" + std::to_string(world.packs.size()) + ")");
@@ -199,8 +207,8 @@ std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::s
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     add("World: " + count(world.npcs.size(), "NPC", "NPCs") + ", " + count(world.packs.size(), "pack", "packs") + ", " +
-        count(world.hunts.size(), "hunt", "hunts") + "; player " + (world.player ? "present" : "none") +
-        ", front " + world.front);
+        count(world.hunts.size(), "hunt", "hunts") + "; player " + (world.player ? "present" : "none") + ", front " +
+        world.front);
     if (world.npcs.empty()) {
         add("  no NPCs yet");
     } else {
@@ -243,8 +251,7 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
             out.push_back(std::string(kMenuCols + 2, ' ') + panel[p]);
     } else {
         const int below = rows - kMenuBottom;
-        const auto lines =
-            below >= static_cast<int>(panel.size()) ? panel : RenderCompactWorld(world, status, cols);
+        const auto lines = below >= static_cast<int>(panel.size()) ? panel : RenderCompactWorld(world, status, cols);
         for (const std::string& l : lines) out.push_back(l);
     }
     if (static_cast<int>(out.size()) > rows) out.resize(static_cast<std::size_t>(rows));
@@ -270,8 +277,8 @@ std::string RenderSvg(const std::vector<DrawnLine>& draw) {
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
                   kSvgWidth, kSvgHeight, kSvgWidth, kSvgHeight);
     out += buf;
-    std::snprintf(buf, sizeof buf, "<rect width=\"%d\" height=\"%d\" fill=\"rgb(%d,%d,%d)\"/>\n", kSvgWidth,
-                  kSvgHeight, kBackground[0], kBackground[1], kBackground[2]);
+    std::snprintf(buf, sizeof buf, "<rect width=\"%d\" height=\"%d\" fill=\"rgb(%d,%d,%d)\"/>\n", kSvgWidth, kSvgHeight,
+                  kBackground[0], kBackground[1], kBackground[2]);
     out += buf;
     out += "<g font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\" xml:space=\"preserve\">\n";
     for (const DrawnLine& line : draw) {

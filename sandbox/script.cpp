@@ -10,8 +10,8 @@ struct KeyRow {
     Key key;
 };
 constexpr KeyRow kKeys[] = {
-    {"F6", Key::F6},     {"ESC", Key::Esc},     {"ENTER", Key::Enter}, {"LEFT", Key::Left},
-    {"UP", Key::Up},     {"RIGHT", Key::Right}, {"DOWN", Key::Down},
+    {"F6", Key::F6}, {"ESC", Key::Esc},     {"ENTER", Key::Enter}, {"LEFT", Key::Left},
+    {"UP", Key::Up}, {"RIGHT", Key::Right}, {"DOWN", Key::Down},
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -51,21 +51,39 @@ bool ParseToken(const std::string& token, ScriptFrame& frame, std::string& why) 
     // Two player or front tokens on one line would contradict each other.
     if (head == "player") {
         PlayerAction a;
-        if (value == "none") a = PlayerAction::None;
-        else if (value == "new") a = PlayerAction::New;
-        else if (value == "back") a = PlayerAction::Back;
-        else { why = "player takes none, new or back"; return false; }
-        if (frame.player != PlayerAction::Keep) { why = "second player token on one line"; return false; }
+        if (value == "none")
+            a = PlayerAction::None;
+        else if (value == "new")
+            a = PlayerAction::New;
+        else if (value == "back")
+            a = PlayerAction::Back;
+        else {
+            why = "player takes none, new or back";
+            return false;
+        }
+        if (frame.player != PlayerAction::Keep) {
+            why = "second player token on one line";
+            return false;
+        }
         frame.player = a;
         return true;
     }
     if (head == "front") {
         FrontAction a;
-        if (value == "host") a = FrontAction::Host;
-        else if (value == "other") a = FrontAction::Other;
-        else if (value == "none") a = FrontAction::None;
-        else { why = "front takes host, other or none"; return false; }
-        if (frame.front != FrontAction::Keep) { why = "second front token on one line"; return false; }
+        if (value == "host")
+            a = FrontAction::Host;
+        else if (value == "other")
+            a = FrontAction::Other;
+        else if (value == "none")
+            a = FrontAction::None;
+        else {
+            why = "front takes host, other or none";
+            return false;
+        }
+        if (frame.front != FrontAction::Keep) {
+            why = "second front token on one line";
+            return false;
+        }
         frame.front = a;
         return true;
     }

@@ -9,19 +9,29 @@
 namespace sandbox {
 
 // The seven keys that the menu reads, by Windows virtual-key code.
-enum class Key : std::uint8_t { F6 = 0x75, Esc = 0x1B, Enter = 0x0D, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28 };
+enum class Key : std::uint8_t {
+    F6 = 0x75,
+    Esc = 0x1B,
+    Enter = 0x0D,
+    Left = 0x25,
+    Up = 0x26,
+    Right = 0x27,
+    Down = 0x28
+};
 
 enum class PlayerAction : std::uint8_t { Keep, None, New, Back };
 enum class FrontAction : std::uint8_t { Keep, Host, Other, None };
 
 struct ScriptFrame {
-    std::vector<Key> held;   // down during this frame
-    std::vector<Key> taps;   // down and up again between the previous frame and this one
+    std::vector<Key> held;  // down during this frame
+    std::vector<Key> taps;  // down and up again between the previous frame and this one
     PlayerAction player = PlayerAction::Keep;
     FrontAction front = FrontAction::Keep;
     std::string comment;     // the text after '#', trimmed; shown as the step's title
     std::uint32_t line = 0;  // 1-based line in the script
-    bool HasInput() const { return !held.empty() || !taps.empty() || player != PlayerAction::Keep || front != FrontAction::Keep; }
+    bool HasInput() const {
+        return !held.empty() || !taps.empty() || player != PlayerAction::Keep || front != FrontAction::Keep;
+    }
 };
 
 struct Script {

@@ -51,8 +51,8 @@ std::string WorldText(const WorldView& w) {
     return s;
 }
 
-void ShowStep(const ScriptFrame& line, const FrameRecord& r, const WorldView& world,
-              std::string& lastWorld, bool ansi) {
+void ShowStep(const ScriptFrame& line, const FrameRecord& r, const WorldView& world, std::string& lastWorld,
+              bool ansi) {
     std::string s = "\n== frame " + std::to_string(r.frame) + ": " + TokensOf(line);
     if (!line.comment.empty()) s += "   # " + line.comment;
     s += "\n";

@@ -39,5 +39,4 @@ int Serve(Session& session, int cols, int rows, const OnFrame& onFrame) {
     return 0;
 }
 
-
 }  // namespace sandbox

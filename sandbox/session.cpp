@@ -25,17 +25,25 @@ constexpr const char* kEntryPrefix = "[Quenmarl] ";
 CallArg ToCallArg(const dbl::Arg& a) {
     CallArg c;
     switch (a.kind) {
-        case dbl::Arg::Int: c.kind = CallArg::Int; c.i = a.i; break;
-        case dbl::Arg::Float: c.kind = CallArg::Float; c.f = a.f; break;
+        case dbl::Arg::Int:
+            c.kind = CallArg::Int;
+            c.i = a.i;
+            break;
+        case dbl::Arg::Float:
+            c.kind = CallArg::Float;
+            c.f = a.f;
+            break;
         case dbl::Arg::Str:
             c.kind = a.i == 0 ? CallArg::NullStr : CallArg::Str;
             c.s = a.s;
             break;
-        case dbl::Arg::Ptr: c.kind = CallArg::Ptr; c.i = a.i; break;
+        case dbl::Arg::Ptr:
+            c.kind = CallArg::Ptr;
+            c.i = a.i;
+            break;
     }
     return c;
 }
-
 
 }  // namespace
 
@@ -186,18 +194,28 @@ void Session::ApplyInput(const ScriptFrame& input) {
     held_ = now;
 
     switch (input.front) {
-        case FrontAction::Keep: break;
-        case FrontAction::Host: im.front = dbl::Front::Host; break;
-        case FrontAction::Other: im.front = dbl::Front::Other; break;
-        case FrontAction::None: im.front = dbl::Front::None; break;
+        case FrontAction::Keep:
+            break;
+        case FrontAction::Host:
+            im.front = dbl::Front::Host;
+            break;
+        case FrontAction::Other:
+            im.front = dbl::Front::Other;
+            break;
+        case FrontAction::None:
+            im.front = dbl::Front::None;
+            break;
     }
 
     dbl::Level& l = dbl::L();
     // A level built without Start: its player is the one that player:back returns to.
     if (players_.empty() && l.player.record) players_.push_back(l.player);
     switch (input.player) {
-        case PlayerAction::Keep: break;
-        case PlayerAction::None: dbl::Write32(dbl::addr::kPlayer, 0); break;
+        case PlayerAction::Keep:
+            break;
+        case PlayerAction::None:
+            dbl::Write32(dbl::addr::kPlayer, 0);
+            break;
         case PlayerAction::New: {
             // A new record at another address whose transform is a copy of the current one.
             std::uint8_t transform[dbl::rec::kTransformSize] = {};
@@ -211,7 +229,8 @@ void Session::ApplyInput(const ScriptFrame& input) {
         case PlayerAction::Back:
             if (players_.empty()) break;
             l.player = players_[0];
-            dbl::Write32(dbl::addr::kPlayer, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(l.player.record)));
+            dbl::Write32(dbl::addr::kPlayer,
+                         static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(l.player.record)));
             break;
     }
 }

@@ -53,7 +53,7 @@ private:
     std::wstring gameDir_;
     std::vector<Change> changes_;
     std::vector<std::string> startOutput_;
-    std::set<Key> held_;          // keys down during the previous frame
+    std::set<Key> held_;                // keys down during the previous frame
     std::vector<dbl::Player> players_;  // player records made so far; the first is "back"
     std::string status_ = kInitialStatus;
     int colour_[4] = {255, 255, 255, 255};  // the host's text colour, carried across frames

@@ -94,7 +94,11 @@ Parsed ParseKey(const std::string& in, bool escapeComplete) {
     if (in[1] == 'O') {
         if (in.size() < 3) return escapeComplete ? Parsed{"", 2} : Parsed{};
         const char f = in[2];
-        const char* t = f == 'A' ? "tap:UP" : f == 'B' ? "tap:DOWN" : f == 'C' ? "tap:RIGHT" : f == 'D' ? "tap:LEFT" : "";
+        const char* t = f == 'A'   ? "tap:UP"
+                        : f == 'B' ? "tap:DOWN"
+                        : f == 'C' ? "tap:RIGHT"
+                        : f == 'D' ? "tap:LEFT"
+                                   : "";
         return {t, 3};
     }
     if (in[1] != '[') return {"tap:ESC", 1};
@@ -104,11 +108,16 @@ Parsed ParseKey(const std::string& in, bool escapeComplete) {
     const std::string body = in.substr(2, k - 2);
     const char f = in[k];
     std::string t;
-    if (f == 'A') t = "tap:UP";
-    else if (f == 'B') t = "tap:DOWN";
-    else if (f == 'C') t = "tap:RIGHT";
-    else if (f == 'D') t = "tap:LEFT";
-    else if (f == '~' && body == "17") t = "tap:F6";
+    if (f == 'A')
+        t = "tap:UP";
+    else if (f == 'B')
+        t = "tap:DOWN";
+    else if (f == 'C')
+        t = "tap:RIGHT";
+    else if (f == 'D')
+        t = "tap:LEFT";
+    else if (f == '~' && body == "17")
+        t = "tap:F6";
     return {t, k + 1};
 }
 

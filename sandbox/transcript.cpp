@@ -13,10 +13,14 @@ std::string Str(const std::string& bytes) { return qeljson::String(bytes, qeljso
 
 std::string ArgJson(const CallArg& a, Roles* roles) {
     switch (a.kind) {
-        case CallArg::Int: return std::to_string(a.i);
-        case CallArg::Float: return qeljson::Float(a.f);
-        case CallArg::Str: return Str(roles != nullptr ? roles->Text(a.s) : a.s);
-        case CallArg::NullStr: return "null";
+        case CallArg::Int:
+            return std::to_string(a.i);
+        case CallArg::Float:
+            return qeljson::Float(a.f);
+        case CallArg::Str:
+            return Str(roles != nullptr ? roles->Text(a.s) : a.s);
+        case CallArg::NullStr:
+            return "null";
         case CallArg::Ptr: {
             if (roles != nullptr) {
                 std::string named = roles->Pointer(static_cast<std::uint64_t>(a.i));
@@ -71,8 +75,9 @@ std::string FrameJson(const FrameRecord& frame, Roles* roles) {
         if (k) s += ", ";
         s += "{\"text\": " + Str(d.text) + ", \"colour\": [" + std::to_string(d.colour[0]) + ", " +
              std::to_string(d.colour[1]) + ", " + std::to_string(d.colour[2]) + ", " + std::to_string(d.colour[3]) +
-             "], \"x\": " + qeljson::Float(d.x) + ", \"y\": " + qeljson::Float(d.y) + ", \"sx\": " + qeljson::Float(d.sx) +
-             ", \"sy\": " + qeljson::Float(d.sy) + ", \"i\": [" + std::to_string(d.i0) + ", " + std::to_string(d.i1) + "]}";
+             "], \"x\": " + qeljson::Float(d.x) + ", \"y\": " + qeljson::Float(d.y) +
+             ", \"sx\": " + qeljson::Float(d.sx) + ", \"sy\": " + qeljson::Float(d.sy) + ", \"i\": [" +
+             std::to_string(d.i0) + ", " + std::to_string(d.i1) + "]}";
     }
     s += "], \"debug\": [";
     for (std::size_t k = 0; k < frame.debug.size(); ++k) {
@@ -96,8 +101,8 @@ std::string FrameJson(const FrameRecord& frame, Roles* roles) {
             s += "], \"templates\": [";
             for (std::size_t j = 0; j < c.templates.size(); ++j) {
                 const TemplateState& t = c.templates[j];
-                s += std::string(j ? ", " : "") + "{\"name\": " + Str(t.name) + ", \"word\": " + std::to_string(t.word) +
-                     ", \"model\": " + WordJson(t.model, roles) +
+                s += std::string(j ? ", " : "") + "{\"name\": " + Str(t.name) +
+                     ", \"word\": " + std::to_string(t.word) + ", \"model\": " + WordJson(t.model, roles) +
                      ", \"headName\": " + (t.headName ? Str(t.headNameText) : std::string("null")) +
                      ", \"headWord\": " + std::to_string(t.headWord) + "}";
             }

@@ -24,9 +24,7 @@ static std::int32_t TruncateHealth(float health) {
 }
 
 // The template's head is kept only for the head-less template "no_hed" (any case).
-static bool KeepsHead(const char* headName) {
-    return headName != nullptr && lstrcmpiA(headName, "no_hed") == 0;
-}
+static bool KeepsHead(const char* headName) { return headName != nullptr && lstrcmpiA(headName, "no_hed") == 0; }
 
 void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
     // In front of the player at the player's height, each operation in single precision.
@@ -87,6 +85,7 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
     }
 
     char line[160];
-    StringCchPrintfA(line, sizeof line, "%s HP %d.", message, TruncateHealth(HostFloat(entity, hostrec::kEntityHealth)));
+    StringCchPrintfA(line, sizeof line, "%s HP %d.", message,
+                     TruncateHealth(HostFloat(entity, hostrec::kEntityHealth)));
     Report(line);
 }

@@ -189,13 +189,9 @@ const Options kTextWhy{false, true};
 
 #define QC_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
-QC_EXPORT(qc_alloc) void* qc_alloc(std::uint32_t size) {
-    return std::malloc(size == 0 ? 1 : size);
-}
+QC_EXPORT(qc_alloc) void* qc_alloc(std::uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
 
-QC_EXPORT(qc_free) void qc_free(void* p) {
-    std::free(p);
-}
+QC_EXPORT(qc_free) void qc_free(void* p) { std::free(p); }
 
 // `which` beyond the three buffers: null and 0.
 QC_EXPORT(qc_result_ptr) const char* qc_result_ptr(int which) {
@@ -270,15 +266,15 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
 // Judges pair `index` of the planned folder from its two read outcomes (ReadStatus values) and
 // bytes. Results: 0 and 1 the checker's lines, 2 the view: status line, text line, explanations.
 // Returns the pair's severity (0, 1 or 2, as the exit status).
-QC_EXPORT(qc_folder_pair) int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl,
-                                             std::uint32_t mdlSize, int texRead, const std::uint8_t* tex,
-                                             std::uint32_t texSize) {
+QC_EXPORT(qc_folder_pair)
+int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, std::uint32_t mdlSize, int texRead,
+                   const std::uint8_t* tex, std::uint32_t texSize) {
     Clear();
     if (index >= gFolder.pairs.size()) {
         return kError;
     }
-    const PairOutcome p =
-        JudgePair(gFolder.given, gFolder.pairs[index], Bytes(mdlRead, mdl, mdlSize), Bytes(texRead, tex, texSize), true);
+    const PairOutcome p = JudgePair(gFolder.given, gFolder.pairs[index], Bytes(mdlRead, mdl, mdlSize),
+                                    Bytes(texRead, tex, texSize), true);
     const Status status = FormatPair(p, kJsonWhy, gResult[0], gResult[1]);
     std::string text;
     std::string ignored;
@@ -287,18 +283,19 @@ QC_EXPORT(qc_folder_pair) int qc_folder_pair(std::uint32_t index, int mdlRead, c
         text.pop_back();
     }
     // An acceptable pair: the plug-in's first report once the engine has loaded it.
-    const std::string first =
-        p.message == nullptr ? "Loaded ModModels archive, internal model " + TextName(ModelName(p.mdl.model)) + "." : "";
+    const std::string first = p.message == nullptr
+                                  ? "Loaded ModModels archive, internal model " + TextName(ModelName(p.mdl.model)) + "."
+                                  : "";
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
                  ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
-                 ",\"text\":" + ViewString(text) +
-                 ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
+                 ",\"text\":" + ViewString(text) + ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;
 }
 
 // Judges a file given by itself: `kind` 0 MDL, 1 TEX; `given` is its name as shown.
-QC_EXPORT(qc_file) int qc_file(int kind, const char* given, std::uint32_t givenSize, int read,
-                               const std::uint8_t* data, std::uint32_t size) {
+QC_EXPORT(qc_file)
+int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
+            std::uint32_t size) {
     Clear();
     const std::string name = Arg(given, givenSize);
     const FileBytes file = Bytes(read, data, size);
@@ -333,17 +330,11 @@ QC_EXPORT(qc_file) int qc_file(int kind, const char* given, std::uint32_t givenS
 }
 
 // The read outcomes the worker decides itself, as ReadStatus values.
-QC_EXPORT(qc_read_missing) int qc_read_missing() {
-    return static_cast<int>(ReadStatus::Missing);
-}
+QC_EXPORT(qc_read_missing) int qc_read_missing() { return static_cast<int>(ReadStatus::Missing); }
 
-QC_EXPORT(qc_read_not_a_file) int qc_read_not_a_file() {
-    return static_cast<int>(ReadStatus::NotAFile);
-}
+QC_EXPORT(qc_read_not_a_file) int qc_read_not_a_file() { return static_cast<int>(ReadStatus::NotAFile); }
 
-QC_EXPORT(qc_read_failed) int qc_read_failed() {
-    return static_cast<int>(ReadStatus::Failed);
-}
+QC_EXPORT(qc_read_failed) int qc_read_failed() { return static_cast<int>(ReadStatus::Failed); }
 
 // 1 when a file dropped by itself is a game executable, for the game-build check.
 QC_EXPORT(qc_is_game) int qc_is_game(const char* name, std::uint32_t size) {
@@ -359,8 +350,8 @@ QC_EXPORT(qc_game_size_status) int qc_game_size_status(double size) {
 // The game-build check on an executable's bytes, as `quenmarl-check --json --game` makes it.
 // Results: 0 the JSON line, 1 the error line when it could not be read, 2 the view. Each call
 // starts from empty results, so nothing of an earlier executable shows with this one.
-QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data,
-                               std::uint32_t size) {
+QC_EXPORT(qc_game)
+int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uint8_t* data, std::uint32_t size) {
     Clear();
     const std::string name = Arg(given, givenSize);
     const FileBytes file = Bytes(read, data, size);
@@ -375,9 +366,10 @@ QC_EXPORT(qc_game) int qc_game(const char* given, std::uint32_t givenSize, int r
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
     const bool ok = report.failed == GameCheck::None;
-    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"status\":" +
-                 ViewString(ok ? "supported build" : "not the supported build") + ",\"text\":" +
-                 ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) + "}";
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") +
+                 ",\"status\":" + ViewString(ok ? "supported build" : "not the supported build") +
+                 ",\"text\":" + ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) +
+                 "}";
     return ok ? kAcceptable : kRejected;
 }
 
@@ -396,8 +388,9 @@ QC_EXPORT(qc_install_entry) void qc_install_entry(const char* path, std::uint32_
     gInstall.Entry(Arg(path, size), isRegular != 0);
 }
 
-QC_EXPORT(qc_install_file) void qc_install_file(const char* key, std::uint32_t keySize, int read,
-                                                const std::uint8_t* data, std::uint32_t size, double whole) {
+QC_EXPORT(qc_install_file)
+void qc_install_file(const char* key, std::uint32_t keySize, int read, const std::uint8_t* data, std::uint32_t size,
+                     double whole) {
     gInstall.Provide(Arg(key, keySize), static_cast<ReadStatus>(read), data, size, whole);
 }
 
@@ -431,6 +424,4 @@ QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
     return 0;
 }
 
-QC_EXPORT(qc_install_status) int qc_install_status() {
-    return gInstallStatus;
-}
+QC_EXPORT(qc_install_status) int qc_install_status() { return gInstallStatus; }

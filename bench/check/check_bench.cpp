@@ -159,14 +159,12 @@ fs::path WorstCaseFolder() {
 enum class Sink { File, Null, Pipe };
 
 #ifdef _WIN32
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::wstring Wide(const std::string& s) {
     std::wstring w(s.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(),
-                                      static_cast<int>(w.size()));
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
     w.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     for (wchar_t& c : w)
         if (c == L'/') c = L'\\';
@@ -185,8 +183,8 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
         out = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE null =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     std::wstring line = L"\"" + Wide(exe) + L"\" \"" + folder.wstring() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -430,27 +428,34 @@ int main(int argc, char** argv) {
     bool scaling = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--checker=", 0) == 0) gChecker = a.substr(10);
-        else if (a.rfind("--reader=", 0) == 0) gReader = a.substr(9);
-        else if (a.rfind("--batches=", 0) == 0) gBatches = std::max(3, std::atoi(a.c_str() + 10));
-        else if (a == "--scaling") scaling = true;
-        else if (a.rfind("--folders=", 0) == 0) gFolders = fs::u8path(a.substr(10));
+        if (a.rfind("--checker=", 0) == 0)
+            gChecker = a.substr(10);
+        else if (a.rfind("--reader=", 0) == 0)
+            gReader = a.substr(9);
+        else if (a.rfind("--batches=", 0) == 0)
+            gBatches = std::max(3, std::atoi(a.c_str() + 10));
+        else if (a == "--scaling")
+            scaling = true;
+        else if (a.rfind("--folders=", 0) == 0)
+            gFolders = fs::u8path(a.substr(10));
         else {
-            std::fprintf(stderr, "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
+            std::fprintf(stderr,
+                         "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
             return 2;
         }
     }
     if (gChecker.empty() || gReader.empty()) {
-        std::fprintf(stderr, "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
+        std::fprintf(stderr,
+                     "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
         return 2;
     }
     gRoot = fs::temp_directory_path() / ("quenmarl-check-bench-" + std::to_string(
 #ifdef _WIN32
-                                                                      GetCurrentProcessId()
+                                                                       GetCurrentProcessId()
 #else
-                                                                      getpid()
+                                                                       getpid()
 #endif
-                                                                          ));
+                                                                           ));
     fs::remove_all(gRoot);
     fs::create_directories(gRoot);
     if (gFolders.empty()) gFolders = gRoot;
@@ -467,9 +472,10 @@ int main(int argc, char** argv) {
 #else
     const char* timed = "each run's processor time (user and system)";
 #endif
-    Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache; the minimal reader "
-                "lists the folder, then opens, sizes, reads whole into one reused buffer and closes each file",
-                kPlatform, gBatches, timed));
+    Note(
+        Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache; the minimal reader "
+               "lists the folder, then opens, sizes, reads whole into one reused buffer and closes each file",
+               kPlatform, gBatches, timed));
     fs::remove_all(gRoot);
     return 0;
 }

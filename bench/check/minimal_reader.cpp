@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     }
     DIR* dir = opendir(argv[1]);
     std::string path = std::string(argv[1]) + "/";
-    if (dir == nullptr && errno == ENOTDIR) path.pop_back();  // one file: read it alone below
-    else if (dir == nullptr) return 1;
+    if (dir == nullptr && errno == ENOTDIR)
+        path.pop_back();  // one file: read it alone below
+    else if (dir == nullptr)
+        return 1;
     const std::size_t base = path.size();
     std::unique_ptr<unsigned char, decltype(&std::free)> buffer(nullptr, &std::free);
     std::size_t capacity = 0;

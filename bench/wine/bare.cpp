@@ -136,7 +136,13 @@ Replay ReplayOf(const Trace& t, std::string& why) {
         const auto& a = t.calls[i + 1].args;
         DrawnLine l{{static_cast<int>(c.args[0].i), static_cast<int>(c.args[1].i), static_cast<int>(c.args[2].i),
                      static_cast<int>(c.args[3].i)},
-                    a[0].s, a[1].f, a[2].f, a[3].f, a[4].f, static_cast<int>(a[5].i), static_cast<int>(a[6].i),
+                    a[0].s,
+                    a[1].f,
+                    a[2].f,
+                    a[3].f,
+                    a[4].f,
+                    static_cast<int>(a[5].i),
+                    static_cast<int>(a[6].i),
                     false};
         if (std::sscanf(l.text.c_str(), "ModModels: %u MDL / %u TEX (%u listed)", &r.counts[0], &r.counts[1],
                         &r.counts[2]) == 3)

@@ -36,8 +36,7 @@ struct Failure {
 
 void MeasureFailure(const wchar_t* folder, const Failure& f) {
     const std::string figure =
-        "failure report \"" + f.message + "\": plug-in's work / " +
-        "the entry's name test and " +
+        "failure report \"" + f.message + "\": plug-in's work / " + "the entry's name test and " +
         (f.logged ? "one bare report" : "its bare status line and debugger line (the log's path does not fit either)") +
         (f.required.empty() ? "" : " and " + f.required);
     std::string why;
@@ -58,7 +57,11 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
     // given); its debugger line is dropped again, so that each Enter's own line can be checked.
     const std::wstring log = f.hostFolder.empty() ? LogPath(dir) : LogPath(HostFolder(folder));
     std::vector<Probe> probes = {
-        {"plug-in, failing Enter", [&] { ForgetCalls(); host = 0; },
+        {"plug-in, failing Enter",
+         [&] {
+             ForgetCalls();
+             host = 0;
+         },
          [&](int) {
              const double h0 = gHostSeconds;
              const std::size_t lines = dbl::W().imports.debug.size();
@@ -66,7 +69,8 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
              host += gHostSeconds - h0;
              const auto& d = dbl::W().imports.debug;
              repeated = repeated && d.size() == lines + 1 && d.back() == f.message;
-         }, 0},
+         },
+         0},
         {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
         {"bare work", [] {},
          [&](int) {
@@ -80,7 +84,8 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
                  gSys.debugOutput(status);
              }
              dbl::W().imports.debug.pop_back();
-         }, 0},
+         },
+         0},
     };
     constexpr int batches = 31;
     int round = 0;
@@ -115,28 +120,38 @@ void MeasureFailures(const Pair& typical) {
     };
     const auto pairIn = [&](const std::wstring& dir, const wchar_t* stem, std::string& why) {
         const std::wstring base = dir + L"\\ModModels\\" + stem;
-        return write(base + L".mdl", typical.mdl.image.bytes, why) && write(base + L".tex", typical.tex.image.bytes, why);
+        return write(base + L".mdl", typical.mdl.image.bytes, why) &&
+               write(base + L".tex", typical.tex.image.bytes, why);
     };
 
-    MeasureFailure(L"fail-template", {"No active hunter template was found in this level.", "",
+    MeasureFailure(L"fail-template", {"No active hunter template was found in this level.",
+                                      "",
                                       [&](const std::wstring& dir, std::string& why) {
                                           if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                           dbl::L().ClearTemplates();
                                           return true;
-                                      }, nullptr, {}});
-    MeasureFailure(L"fail-limit", {"NPC limit reached or player not ready.", "",
+                                      },
+                                      nullptr,
+                                      {}});
+    MeasureFailure(L"fail-limit", {"NPC limit reached or player not ready.",
+                                   "",
                                    [&](const std::wstring& dir, std::string& why) {
                                        if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                        for (int i = 0; i < 12; ++i) Frame({VK_RETURN});
                                        return SpawnedAndLoaded(1, 12);
-                                   }, nullptr, {}});
-    MeasureFailure(L"fail-failed", {"This pair failed to load. Restart the game to retry it.", "",
+                                   },
+                                   nullptr,
+                                   {}});
+    MeasureFailure(L"fail-failed", {"This pair failed to load. Restart the game to retry it.",
+                                    "",
                                     [&](const std::wstring& dir, std::string& why) {
                                         if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                         dbl::L().engine.fault = dbl::LoadFault::ZeroResult;
                                         Frame({VK_RETURN});
                                         return SpawnedAndLoaded(1, 0);
-                                    }, nullptr, {}});
+                                    },
+                                    nullptr,
+                                    {}});
     MeasureFailure(L"fail-full", {"Model cache is full. Restart the game to clear it.",
                                   "the twelve comparisons with the cache's keys",
                                   [&](const std::wstring& dir, std::string& why) {
@@ -160,12 +175,17 @@ void MeasureFailures(const Pair& typical) {
                                           L"Pair00.mdl", L"Pair01.mdl", L"Pair02.mdl", L"Pair03.mdl",
                                           L"Pair04.mdl", L"Pair05.mdl", L"Pair06.mdl", L"Pair07.mdl",
                                           L"Pair08.mdl", L"Pair09.mdl", L"Pair10.mdl", L"Pair11.mdl"};
-                                      for (const wchar_t* key : keys) gSink = gSink + (std::wcscmp(key, L"Pair12.mdl") == 0);
-                                  }, {}});
-    MeasureFailure(L"fail-encoding", {"File path is unsupported by the game's local encoding.", "",
+                                      for (const wchar_t* key : keys)
+                                          gSink = gSink + (std::wcscmp(key, L"Pair12.mdl") == 0);
+                                  },
+                                  {}});
+    MeasureFailure(L"fail-encoding", {"File path is unsupported by the game's local encoding.",
+                                      "",
                                       [&](const std::wstring& dir, std::string& why) {
                                           return pairIn(dir, L"Model\x0416", why) && OpenOnFirstEntry(dir, why);
-                                      }, nullptr, {}});
+                                      },
+                                      nullptr,
+                                      {}});
     const std::wstring missingDir = gRoot + L"\\fail-missing";
     MeasureFailure(L"fail-missing", {"Put matching MDL and TEX files with the same base name in ModModels.",
                                      "the bare read of the MDL and the failed open of the TEX",
@@ -176,7 +196,8 @@ void MeasureFailures(const Pair& typical) {
                                      [missingDir] {
                                          BareRead(missingDir + L"\\ModModels\\Pair.mdl");
                                          BareFailedOpen(missingDir + L"\\ModModels\\Pair.tex");
-                                     }, {}});
+                                     },
+                                     {}});
     const std::wstring invalidDir = gRoot + L"\\fail-invalid";
     MeasureFailure(L"fail-invalid", {"Use a single humanoid PC model with a compatible PC TEX archive.",
                                      "two bare reads of the pair",
@@ -189,14 +210,18 @@ void MeasureFailures(const Pair& typical) {
                                      [invalidDir] {
                                          BareRead(invalidDir + L"\\ModModels\\Pair.mdl");
                                          BareRead(invalidDir + L"\\ModModels\\Pair.tex");
-                                     }, {}});
-    MeasureFailure(L"fail-refused", {"The engine refused to create this NPC.", "",
+                                     },
+                                     {}});
+    MeasureFailure(L"fail-refused", {"The engine refused to create this NPC.",
+                                     "",
                                      [&](const std::wstring& dir, std::string& why) {
                                          if (!pairIn(dir, L"Pair", why) || !OpenOnFirstEntry(dir, why)) return false;
                                          dbl::L().create.refuse = true;
                                          Frame({VK_RETURN});
                                          return SpawnedAndLoaded(1, 1);
-                                     }, nullptr, {}});
+                                     },
+                                     nullptr,
+                                     {}});
 
     // A host folder of 243 characters: the ModModels path (253) leaves room for the search
     // pattern, but not for the path of an entry's file nor for the log's path, so this report
@@ -210,24 +235,28 @@ void MeasureFailures(const Pair& typical) {
         gSink = gSink + FAILED(StringCchPrintfW(path, 260, L"%ls\\%ls", deepModels.c_str(), L"Pair.mdl")) +
                 FAILED(StringCchPrintfW(path, 260, L"%ls\\..\\Quenmarl.log", deepModels.c_str()));
     };
-    MeasureFailure(L"fail-deep", {"The model path is too long.", "the two formats that find the model's and the log's paths too long",
-                                  [&](const std::wstring& dir, std::string& why) {
-                                      const std::wstring longDir = L"\\\\?\\" + dir;
-                                      if (!MakeFolder(longDir) || !MakeFolder(longDir + L"\\ModModels")) {
-                                          why = "cannot make the deep folder";
-                                          return false;
-                                      }
-                                      return write(longDir + L"\\ModModels\\Pair.mdl", typical.mdl.image.bytes, why) &&
-                                             OpenOnFirstEntry(dir, why);
-                                  },
-                                  formatDeepPaths, deep, false});
+    MeasureFailure(L"fail-deep",
+                   {"The model path is too long.", "the two formats that find the model's and the log's paths too long",
+                    [&](const std::wstring& dir, std::string& why) {
+                        const std::wstring longDir = L"\\\\?\\" + dir;
+                        if (!MakeFolder(longDir) || !MakeFolder(longDir + L"\\ModModels")) {
+                            why = "cannot make the deep folder";
+                            return false;
+                        }
+                        return write(longDir + L"\\ModModels\\Pair.mdl", typical.mdl.image.bytes, why) &&
+                               OpenOnFirstEntry(dir, why);
+                    },
+                    formatDeepPaths, deep, false});
 
-    Note("failure report \"Select the MDL entry to spawn its character.\": no figure, as no listed entry "
-         "reaches it (the listing takes only names that end in .mdl)");
+    Note(
+        "failure report \"Select the MDL entry to spawn its character.\": no figure, as no listed entry "
+        "reaches it (the listing takes only names that end in .mdl)");
 
     // A failed engine load happens once per pair and process: one sample per fresh plug-in.
     const std::string message = "The engine could not load this model pair.";
-    const std::string figure = "failure report \"" + message + "\": plug-in's work / the entry's name test, one bare report and two bare reads of the pair";
+    const std::string figure =
+        "failure report \"" + message +
+        "\": plug-in's work / the entry's name test, one bare report and two bare reads of the pair";
     Placed p;
     std::string why;
     if (!PlacePair(L"fail-engine", L"Pair", typical, p)) why = "cannot write the pair";

@@ -23,16 +23,17 @@ namespace qbench {
 namespace {
 
 constexpr std::uint32_t kRequiredState =
-    512 * 260 * 2 + 512 * 96          // entry file names and labels
-    + 12 * (260 * 2 + 16 + 4)         // model cache slots: file name, load block, model handle
-    + 260 * 2 + 160 + 256 + 32 + 32   // ModModels folder, status line, key states, pack and hunt names
-    + 4 * 9 + 1 * 2;                  // nine 32-bit scalars and pointers; the two bools
+    512 * 260 * 2 + 512 * 96         // entry file names and labels
+    + 12 * (260 * 2 + 16 + 4)        // model cache slots: file name, load block, model handle
+    + 260 * 2 + 160 + 256 + 32 + 32  // ModModels folder, status line, key states, pack and hunt names
+    + 4 * 9 + 1 * 2;                 // nine 32-bit scalars and pointers; the two bools
 
 }  // namespace
 
 void MeasureFootprint() {
     const std::string sizeFigure = "Quenmarl.asi file size";
-    const std::string dataFigure = "static data (writable sections but imports and resources) / the state the plug-in must hold";
+    const std::string dataFigure =
+        "static data (writable sections but imports and resources) / the state the plug-in must hold";
     HANDLE f = CreateFileW(gPlugin.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         NotMeasured(sizeFigure, "< 65536 bytes", "cannot open the plug-in");
@@ -81,13 +82,14 @@ void MeasureFootprint() {
         };
         if ((s.Characteristics & IMAGE_SCN_MEM_WRITE) != 0 && !holds(imports) && !holds(resources)) {
             data += s.Misc.VirtualSize;
-            writable += Format("%s%s %u", writable.empty() ? "" : ", ", name, static_cast<unsigned>(s.Misc.VirtualSize));
+            writable +=
+                Format("%s%s %u", writable.empty() ? "" : ", ", name, static_cast<unsigned>(s.Misc.VirtualSize));
         }
     }
     Note("sections (virtual sizes in bytes): " + list);
     const double ratio = static_cast<double>(data) / kRequiredState;
-    Emit({dataFigure, Format("%.4f (%u bytes: %s / %u bytes)", ratio, data, writable.c_str(), kRequiredState), "<= 1.01",
-          Met(ratio <= 1.01)});
+    Emit({dataFigure, Format("%.4f (%u bytes: %s / %u bytes)", ratio, data, writable.c_str(), kRequiredState),
+          "<= 1.01", Met(ratio <= 1.01)});
 }
 
 }  // namespace qbench

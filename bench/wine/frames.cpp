@@ -49,21 +49,47 @@ void MeasureFrames() {
         return;
     }
 
-    const auto frames = [](int reps) { for (int i = 0; i < reps; ++i) dbl::RunFrame(); };
+    const auto frames = [](int reps) {
+        for (int i = 0; i < reps; ++i) dbl::RunFrame();
+    };
     std::vector<Probe> probes = {
-        {"plug-in, closed", [] { SetHooked(true); EnsureClosed(); ForgetCalls(); }, frames, 0},
-        {"replay, closed", [&] { gReplay = &closedReplay; PointCallSiteAt(ReplayEntry(closedReplay)); }, frames, 0},
-        {"plug-in, open", [] { SetHooked(true); EnsureOpen(); ForgetCalls(); }, frames, 0},
-        {"replay, open", [&] { gReplay = &openReplay; PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame)); }, frames, 0},
+        {"plug-in, closed",
+         [] {
+             SetHooked(true);
+             EnsureClosed();
+             ForgetCalls();
+         },
+         frames, 0},
+        {"replay, closed",
+         [&] {
+             gReplay = &closedReplay;
+             PointCallSiteAt(ReplayEntry(closedReplay));
+         },
+         frames, 0},
+        {"plug-in, open",
+         [] {
+             SetHooked(true);
+             EnsureOpen();
+             ForgetCalls();
+         },
+         frames, 0},
+        {"replay, open",
+         [&] {
+             gReplay = &openReplay;
+             PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame));
+         },
+         frames, 0},
         {"host's own frame", [] { SetHooked(false); }, frames, 0},
         {"counts line", [] {},
          [](int reps) {
              char counts[128];
              for (int i = 0; i < reps; ++i) {
-                 static_cast<void>(StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)", 10u, 10u, 10u));
+                 static_cast<void>(
+                     StringCchPrintfA(counts, 128, "ModModels: %u MDL / %u TEX (%u listed)", 10u, 10u, 10u));
                  gSink = gSink + static_cast<std::uint8_t>(counts[11]);
              }
-         }, 0},
+         },
+         0},
     };
     constexpr int batches = 61;
     const auto t = qbench::Interleave(probes, batches, 0.004);
@@ -72,10 +98,11 @@ void MeasureFrames() {
     const Spread open = SpreadOf(batches, [&](int i) { return t[2][i] / t[3][i]; });
     const double pc = qbench::Median(t[0]), rc = qbench::Median(t[1]), po = qbench::Median(t[2]),
                  ro = qbench::Median(t[3]), host = qbench::Median(t[4]);
-    Note(Format("frame: the host's own frame through the call site %s; plug-in closed %s, replay %s; plug-in open "
-                "%s, replay %s (of it the counts-line format %s); medians of %d interleaved batches",
-                Duration(host).c_str(), Duration(pc).c_str(), Duration(rc).c_str(), Duration(po).c_str(),
-                Duration(ro).c_str(), Duration(qbench::Median(t[5])).c_str(), batches));
+    Note(
+        Format("frame: the host's own frame through the call site %s; plug-in closed %s, replay %s; plug-in open "
+               "%s, replay %s (of it the counts-line format %s); medians of %d interleaved batches",
+               Duration(host).c_str(), Duration(pc).c_str(), Duration(rc).c_str(), Duration(po).c_str(),
+               Duration(ro).c_str(), Duration(qbench::Median(t[5])).c_str(), batches));
     Note(Format("frame, the plug-in's own work over the replay: closed %s, open %s", Duration(pc - rc).c_str(),
                 Duration(po - ro).c_str()));
     if (!NoFaults(why)) {
@@ -96,16 +123,18 @@ void MeasureFrames() {
     // A closed frame's replay is the host's frame and four imported calls: its work without the
     // host's frame is a few nanoseconds, below what differences of batches resolve (from run to
     // run it came out between -9 and 148 ns), so this ratio is shown without a goal.
-    Emit({"frame, closed menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
-          "host's own frame",
-          Format("%s (%s / %s; %d batches); the denominator is below what the batches resolve", Show(closedOwn, 3).c_str(),
-                 Duration(pc - rc).c_str(), Duration(rc - host).c_str(), batches),
-          "(information)", "-"});
-    Emit({"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
-          "host's own frame",
-          Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
-                 Duration(ro - host).c_str(), batches),
-          "<= 0.1", Met(openOwn.median <= 0.1)});
+    Emit(
+        {"frame, closed menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
+         "host's own frame",
+         Format("%s (%s / %s; %d batches); the denominator is below what the batches resolve",
+                Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(), Duration(rc - host).c_str(), batches),
+         "(information)", "-"});
+    Emit(
+        {"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
+         "host's own frame",
+         Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
+                Duration(ro - host).c_str(), batches),
+         "<= 0.1", Met(openOwn.median <= 0.1)});
 
     // Allocations per frame, closed then open.
     SetHooked(true);
@@ -134,7 +163,8 @@ void MeasureListing() {
     if (why.empty() && !EnsureOpen()) why = "the menu did not open";
     gCaptureCounts = false;
     const std::string counts = gCountsLine;
-    if (why.empty() && counts != "ModModels: 600 MDL / 600 TEX (512 listed)") why = "the listing shows \"" + counts + "\"";
+    if (why.empty() && counts != "ModModels: 600 MDL / 600 TEX (512 listed)")
+        why = "the listing shows \"" + counts + "\"";
     // Up then Enter in one frame: from the first entry to the rescan row, and a rescan.
     const auto tapped = [] {
         dbl::W().imports.keys.Tap(VK_UP);
@@ -146,8 +176,8 @@ void MeasureListing() {
     if (why.empty() && (replay.patterns[0].empty() || replay.lines.size() != kLinesOfAFullPage))
         why = "the recorded rescan frame did not search twice and draw a full page";
     const std::wstring mdlPattern = replay.patterns[0], texPattern = replay.patterns[1];
-    if (why.empty() && (BareSearch(mdlPattern.c_str(), L".mdl", true) != 600 ||
-                        BareSearch(texPattern.c_str(), L".tex", true) != 600))
+    if (why.empty() &&
+        (BareSearch(mdlPattern.c_str(), L".mdl", true) != 600 || BareSearch(texPattern.c_str(), L".tex", true) != 600))
         why = "the bare search does not find 600 + 600 files";
     if (!why.empty()) {
         NotMeasured(figure, "<= 1.2", why);
@@ -156,28 +186,47 @@ void MeasureListing() {
     }
 
     bool rescanned = true;
-    const auto taps = [](int reps) { for (int i = 0; i < reps; ++i) { dbl::W().imports.keys.Tap(VK_UP); dbl::W().imports.keys.Tap(VK_RETURN); dbl::RunFrame(); } };
+    const auto taps = [](int reps) {
+        for (int i = 0; i < reps; ++i) {
+            dbl::W().imports.keys.Tap(VK_UP);
+            dbl::W().imports.keys.Tap(VK_RETURN);
+            dbl::RunFrame();
+        }
+    };
     std::vector<Probe> probes = {
-        {"plug-in, rescan frame", [] { SetHooked(true); ForgetCalls(); },
+        {"plug-in, rescan frame",
+         [] {
+             SetHooked(true);
+             ForgetCalls();
+         },
          [&rescanned](int reps) {
              for (int i = 0; i < reps; ++i) rescanned = Frame({VK_UP, VK_RETURN}) == kLinesOfAFullPage && rescanned;
-         }, 4},
-        {"replay, rescan frame", [&] { gReplay = &replay; PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame)); ForgetCalls(); },
+         },
+         4},
+        {"replay, rescan frame",
+         [&] {
+             gReplay = &replay;
+             PointCallSiteAt(reinterpret_cast<void*>(&ReplayFrame));
+             ForgetCalls();
+         },
          taps, 4},
         {"bare searches alone", [] {},
          [&](int reps) {
              for (int i = 0; i < reps; ++i)
-                 gSink = gSink + BareSearch(mdlPattern.c_str(), L".mdl", false) + BareSearch(texPattern.c_str(), L".tex", false);
-         }, 4},
+                 gSink = gSink + BareSearch(mdlPattern.c_str(), L".mdl", false) +
+                         BareSearch(texPattern.c_str(), L".tex", false);
+         },
+         4},
     };
     constexpr int batches = 21;
     const auto t = qbench::Interleave(probes, batches, 0.004);
     SetHooked(true);
     const Spread ratio = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
     const double mp = qbench::Median(t[0]), mr = qbench::Median(t[1]), mb = qbench::Median(t[2]);
-    Note(Format("rescan frame: plug-in %s, replay %s, the two bare search loops alone (no name tests, no frame) %s; "
-                "plug-in / bare search loops alone %.3f (%d batches)",
-                Duration(mp).c_str(), Duration(mr).c_str(), Duration(mb).c_str(), mp / mb, batches));
+    Note(
+        Format("rescan frame: plug-in %s, replay %s, the two bare search loops alone (no name tests, no frame) %s; "
+               "plug-in / bare search loops alone %.3f (%d batches)",
+               Duration(mp).c_str(), Duration(mr).c_str(), Duration(mb).c_str(), mp / mb, batches));
     if (!rescanned) why = "a rescan frame did not draw a full page";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {
@@ -205,9 +254,17 @@ void MeasureOpenFrameScaling() {
         if (why.empty()) StartSession(dir, why);
         if (why.empty() && !EnsureOpen()) why = "the menu did not open";
         if (!why.empty()) break;
-        const auto frames = [](int reps) { for (int i = 0; i < reps; ++i) dbl::RunFrame(); };
+        const auto frames = [](int reps) {
+            for (int i = 0; i < reps; ++i) dbl::RunFrame();
+        };
         std::vector<Probe> probes = {
-            {"plug-in, open", [] { SetHooked(true); EnsureOpen(); ForgetCalls(); }, frames, 0},
+            {"plug-in, open",
+             [] {
+                 SetHooked(true);
+                 EnsureOpen();
+                 ForgetCalls();
+             },
+             frames, 0},
             {"host's own frame", [] { SetHooked(false); }, frames, 0},
         };
         constexpr int batches = 21;

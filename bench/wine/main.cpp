@@ -38,12 +38,13 @@ int main(int argc, char** argv) {
 
     Pair typical = MakePair("typical pair (0.5 + 2 MiB)", TypicalMdl(), PlainTex(0x200000, 8, false));
     Pair worst = MakePair("worst-case pair (32 + 32 MiB)", MakeMdlCase(qelkit::WorstCaseMdlSpec()),
-                                PlainTex(kMaxFileBufferSize, 4096, true));
+                          PlainTex(kMaxFileBufferSize, 4096, true));
     worst.floorAboveGoal = true;
-    Note(Format("typical pair: MDL %u bytes, TEX %u bytes (plain, 8 textures); worst-case pair: MDL %u bytes, TEX %u "
-                "bytes (plain, 4096 textures, the rest relocation entries)",
-                static_cast<unsigned>(typical.mdl.image.bytes.size()), static_cast<unsigned>(typical.tex.image.bytes.size()),
-                static_cast<unsigned>(worst.mdl.image.bytes.size()), static_cast<unsigned>(worst.tex.image.bytes.size())));
+    Note(Format(
+        "typical pair: MDL %u bytes, TEX %u bytes (plain, 8 textures); worst-case pair: MDL %u bytes, TEX %u "
+        "bytes (plain, 4096 textures, the rest relocation entries)",
+        static_cast<unsigned>(typical.mdl.image.bytes.size()), static_cast<unsigned>(typical.tex.image.bytes.size()),
+        static_cast<unsigned>(worst.mdl.image.bytes.size()), static_cast<unsigned>(worst.tex.image.bytes.size())));
 
     // The validation shares first: the first spawns name the validation time when it stops them.
     for (Pair* pair : {&typical, &worst}) {
@@ -72,4 +73,3 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
-

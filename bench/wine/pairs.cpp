@@ -36,7 +36,6 @@ TexCase PlainTex(std::uint32_t size, std::uint32_t textures, bool fillWithReloca
     return {qelkit::BuildTex(spec)};
 }
 
-
 Pair MakePair(const char* label, MdlCase mdl, TexCase tex) {
     Pair p{label, std::move(mdl), std::move(tex), ""};
     qelassets::HumanoidModel model;
@@ -47,13 +46,13 @@ Pair MakePair(const char* label, MdlCase mdl, TexCase tex) {
     return p;
 }
 
-
 bool PlacePair(const wchar_t* folder, const wchar_t* stem, const Pair& pair, Placed& placed, bool withTex) {
     placed.dir = HostFolder(folder);
     const std::wstring base = placed.dir + L"\\ModModels\\" + stem;
     placed.mdl = base + L".mdl";
     placed.tex = base + L".tex";
-    return WriteWholeFile(placed.mdl, pair.mdl.image.bytes) && (!withTex || WriteWholeFile(placed.tex, pair.tex.image.bytes));
+    return WriteWholeFile(placed.mdl, pair.mdl.image.bytes) &&
+           (!withTex || WriteWholeFile(placed.tex, pair.tex.image.bytes));
 }
 
 // The engine's loads and the creations so far, from the double's level.

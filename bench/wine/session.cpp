@@ -33,13 +33,34 @@ HLOCAL(WINAPI* gLocalAlloc)(UINT, SIZE_T);
 HGLOBAL(WINAPI* gGlobalAlloc)(UINT, SIZE_T);
 LPVOID(WINAPI* gVirtualAlloc)(LPVOID, SIZE_T, DWORD, DWORD);
 
-void* CountMalloc(size_t n) { ++gOtherAllocs; return gMalloc(n); }
-void* CountCalloc(size_t n, size_t m) { ++gOtherAllocs; return gCalloc(n, m); }
-void* CountRealloc(void* p, size_t n) { ++gOtherAllocs; return gRealloc(p, n); }
-LPVOID WINAPI CountHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) { ++gOtherAllocs; return gHeapReAlloc(h, f, p, n); }
-HLOCAL WINAPI CountLocalAlloc(UINT f, SIZE_T n) { ++gOtherAllocs; return gLocalAlloc(f, n); }
-HGLOBAL WINAPI CountGlobalAlloc(UINT f, SIZE_T n) { ++gOtherAllocs; return gGlobalAlloc(f, n); }
-LPVOID WINAPI CountVirtualAlloc(LPVOID a, SIZE_T n, DWORD t, DWORD p) { ++gOtherAllocs; return gVirtualAlloc(a, n, t, p); }
+void* CountMalloc(size_t n) {
+    ++gOtherAllocs;
+    return gMalloc(n);
+}
+void* CountCalloc(size_t n, size_t m) {
+    ++gOtherAllocs;
+    return gCalloc(n, m);
+}
+void* CountRealloc(void* p, size_t n) {
+    ++gOtherAllocs;
+    return gRealloc(p, n);
+}
+LPVOID WINAPI CountHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+    ++gOtherAllocs;
+    return gHeapReAlloc(h, f, p, n);
+}
+HLOCAL WINAPI CountLocalAlloc(UINT f, SIZE_T n) {
+    ++gOtherAllocs;
+    return gLocalAlloc(f, n);
+}
+HGLOBAL WINAPI CountGlobalAlloc(UINT f, SIZE_T n) {
+    ++gOtherAllocs;
+    return gGlobalAlloc(f, n);
+}
+LPVOID WINAPI CountVirtualAlloc(LPVOID a, SIZE_T n, DWORD t, DWORD p) {
+    ++gOtherAllocs;
+    return gVirtualAlloc(a, n, t, p);
+}
 
 struct Counter {
     const char* name;
@@ -297,7 +318,8 @@ std::wstring HostFolder(const wchar_t* name) {
     HANDLE h = FindFirstFileW((models + L"\\*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
         do
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW((models + L"\\" + found.cFileName).c_str());
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                DeleteFileW((models + L"\\" + found.cFileName).c_str());
         while (FindNextFileW(h, &found));
         FindClose(h);
     }
@@ -319,8 +341,8 @@ bool MakeEmptyPairs(const std::wstring& modModels, const wchar_t* stem, int coun
     return true;
 }
 
-SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault fault, const std::vector<std::string>& reports,
-                              std::size_t creations) {
+SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault fault,
+                              const std::vector<std::string>& reports, std::size_t creations) {
     SessionSamples r;
     constexpr int idleReps = 50;
     const std::wstring log = LogPath(p.dir);
@@ -348,7 +370,8 @@ SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault faul
                         r.allocs = AllocsSince(s);
                         r.sizes = SizesSince(s);
                     }
-                    told.assign(dbl::W().imports.debug.begin() + static_cast<std::ptrdiff_t>(d0), dbl::W().imports.debug.end());
+                    told.assign(dbl::W().imports.debug.begin() + static_cast<std::ptrdiff_t>(d0),
+                                dbl::W().imports.debug.end());
                     r.engine.push_back(gEngineSeconds);
                     r.host.push_back(gHostSeconds);
                     break;

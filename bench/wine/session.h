@@ -23,9 +23,9 @@ struct Placed;
 constexpr std::uintptr_t kCallSite = dbl::addr::kFrameCallSite;
 
 extern std::wstring gPlugin;
-extern std::wstring gRoot;  // the benchmark's own folder under the temporary folder
+extern std::wstring gRoot;                      // the benchmark's own folder under the temporary folder
 extern std::uint32_t gUnhookedRel, gHookedRel;  // the call site's operand: the host's frame function, the plug-in
-extern volatile std::uint32_t gSink;  // keeps the baselines' results alive
+extern volatile std::uint32_t gSink;            // keeps the baselines' results alive
 
 // ---- Allocations ----------------------------------------------------------------------------
 // The double counts HeapAlloc; the benchmark counts the C runtime's and the other system
@@ -67,7 +67,6 @@ struct SystemCalls {
     BOOL(WINAPI* heapFree)(HANDLE, DWORD, LPVOID);
     void(WINAPI* debugOutput)(LPCSTR);
 };
-
 
 // The host functions the baselines call, at the entries the plug-in calls them by.
 template <typename Fn>
@@ -131,7 +130,7 @@ struct SessionSamples {
     std::uint32_t allocs = 0;
     std::vector<SIZE_T> sizes;
 };
-SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault fault, const std::vector<std::string>& reports,
-                              std::size_t creations);
+SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault fault,
+                              const std::vector<std::string>& reports, std::size_t creations);
 
 }  // namespace qbench

@@ -20,8 +20,9 @@ namespace qbench {
 
 // ---- Figures: spawns ----------------------------------------------------------------------
 void MeasureFirstSpawn(const Pair& pair, const wchar_t* folder, int sessions, bool withHeap) {
-    const std::string figure = std::string("spawn, first, ") + pair.label +
-                               ": plug-in's work / the entry's name test, two bare reads and the two reports' bare output";
+    const std::string figure =
+        std::string("spawn, first, ") + pair.label +
+        ": plug-in's work / the entry's name test, two bare reads and the two reports' bare output";
     const std::string heapFirst = "heap allocations: first spawn (sizes)";
     Placed p;
     std::string why;
@@ -40,15 +41,17 @@ void MeasureFirstSpawn(const Pair& pair, const wchar_t* folder, int sessions, bo
     const int n = static_cast<int>(s.enter.size());
     const Spread ratio = SpreadOf(n, [&](int i) { return (s.enter[i] - s.idle[i]) / s.bare[i]; });
     const double me = qbench::Median(s.enter), mi = qbench::Median(s.idle), mb = qbench::Median(s.bare);
-    Note(Format("spawn, first, %s: Enter frame %s without the host's work (%s, of which the engine's load %s), open "
-                "frame %s, two bare reads and two bare reports %s (%d sessions)",
-                pair.label, Duration(me).c_str(), Duration(qbench::Median(s.host)).c_str(),
-                Duration(qbench::Median(s.engine)).c_str(), Duration(mi).c_str(), Duration(mb).c_str(), n));
+    Note(
+        Format("spawn, first, %s: Enter frame %s without the host's work (%s, of which the engine's load %s), open "
+               "frame %s, two bare reads and two bare reports %s (%d sessions)",
+               pair.label, Duration(me).c_str(), Duration(qbench::Median(s.host)).c_str(),
+               Duration(qbench::Median(s.engine)).c_str(), Duration(mi).c_str(), Duration(mb).c_str(), n));
     std::string met = Met(ratio.median <= 1.2);
     // Validating the pair is required work that the bare baseline does not do.
     const double above = me - mi - mb;
     if (ratio.median > 1.2 && pair.validation > 0.5 * above)
-        met += ": most of the work above the baseline is the required validation of the pair (see its share of reading)";
+        met +=
+            ": most of the work above the baseline is the required validation of the pair (see its share of reading)";
     Emit({figure,
           RatioValue(ratio, me - mi, mb) +
               (pair.validation > 0 ? Format("; validating the pair alone %s", Duration(pair.validation).c_str()) : ""),
@@ -86,8 +89,9 @@ void BareHostCalls(const HostCalls& h) {
 }  // namespace
 
 void MeasureCachedSpawn(const Pair& pair) {
-    const std::string figure = std::string("spawn, cached, ") + pair.label +
-                               ": plug-in's work / the entry's name test and cache comparison, its report's bare output and its host calls";
+    const std::string figure =
+        std::string("spawn, cached, ") + pair.label +
+        ": plug-in's work / the entry's name test and cache comparison, its report's bare output and its host calls";
     const std::string heapOther = "heap allocations: cached spawn, spawn stopped by the NPC limit";
     Placed p;
     std::string why;
@@ -101,7 +105,8 @@ void MeasureCachedSpawn(const Pair& pair) {
     const auto hostCallsOf = [](const Trace& t) {
         Trace h;
         for (const dbl::Call& c : t.calls)
-            if (c.fn != "HostFrameFunction" && c.fn != "HostSetTextColour" && c.fn != "HostDrawText") h.calls.push_back(c);
+            if (c.fn != "HostFrameFunction" && c.fn != "HostSetTextColour" && c.fn != "HostDrawText")
+                h.calls.push_back(c);
         return h;
     };
     HostCalls host;
@@ -134,12 +139,18 @@ void MeasureCachedSpawn(const Pair& pair) {
     int round = 0;
     const std::wstring log = LogPath(p.dir);
     std::vector<Probe> probes = {
-        {"plug-in, cached spawn", [] { dbl::L().AddPlayer(); Frame(); ForgetCalls(); },
+        {"plug-in, cached spawn",
+         [] {
+             dbl::L().AddPlayer();
+             Frame();
+             ForgetCalls();
+         },
          [&allSpawned](int) {
              const std::size_t before = dbl::L().creations.size();
              Frame({VK_RETURN});
              allSpawned = allSpawned && dbl::L().creations.size() == before + 1;
-         }, 0},
+         },
+         0},
         {"plug-in, open frame", [] {}, [](int) { dbl::RunFrame(); }, 0},
         {"bare report and host calls", [] {},
          [&](int) {
@@ -148,7 +159,8 @@ void MeasureCachedSpawn(const Pair& pair) {
              gSink = gSink + static_cast<std::uint32_t>(gSys.compareW(L"Pair.mdl", L"Pair.mdl"));
              BareHostCalls(host);
              BareReport(log, report);
-         }, 0},
+         },
+         0},
         {"bare report", [] {}, [&](int) { BareReport(log, report); }, 0},
     };
     constexpr int batches = 31;
@@ -159,10 +171,11 @@ void MeasureCachedSpawn(const Pair& pair) {
     const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - t[1][i]) / t[2][i]; });
     const double mc = qbench::Median(t[0]), mo = qbench::Median(t[1]), mb = qbench::Median(t[2]),
                  mr = qbench::Median(t[3]);
-    Note(Format("spawn, cached, %s: Enter frame %s, open frame %s, bare report and host calls %s, bare report "
-                "alone %s (%d batches of %d spawns)",
-                pair.label, Duration(mc).c_str(), Duration(mo).c_str(), Duration(mb).c_str(), Duration(mr).c_str(),
-                batches, cachedReps));
+    Note(
+        Format("spawn, cached, %s: Enter frame %s, open frame %s, bare report and host calls %s, bare report "
+               "alone %s (%d batches of %d spawns)",
+               pair.label, Duration(mc).c_str(), Duration(mo).c_str(), Duration(mb).c_str(), Duration(mr).c_str(),
+               batches, cachedReps));
     if (!allSpawned) why = "a cached spawn created no NPC";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {

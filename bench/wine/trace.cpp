@@ -32,10 +32,14 @@ namespace {
 bool SameArg(const dbl::Arg& a, const dbl::Arg& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-        case dbl::Arg::Float: return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
-        case dbl::Arg::Str: return a.s == b.s && a.i == b.i;
-        case dbl::Arg::Ptr: return true;  // stack and heap addresses differ between the two runs
-        default: return a.i == b.i;
+        case dbl::Arg::Float:
+            return std::memcmp(&a.f, &b.f, sizeof a.f) == 0;
+        case dbl::Arg::Str:
+            return a.s == b.s && a.i == b.i;
+        case dbl::Arg::Ptr:
+            return true;  // stack and heap addresses differ between the two runs
+        default:
+            return a.i == b.i;
     }
 }
 
@@ -47,7 +51,8 @@ std::string Difference(const Trace& plugin, const Trace& bare) {
         const dbl::Call &a = plugin.calls[i], &b = bare.calls[i];
         bool same = a.fn == b.fn && a.args.size() == b.args.size();
         for (std::size_t k = 0; same && k < a.args.size(); ++k) same = SameArg(a.args[k], b.args[k]);
-        if (!same) return Format("host call %u differs (%s / %s)", static_cast<unsigned>(i), a.fn.c_str(), b.fn.c_str());
+        if (!same)
+            return Format("host call %u differs (%s / %s)", static_cast<unsigned>(i), a.fn.c_str(), b.fn.c_str());
     }
     if (plugin.calls.size() != bare.calls.size())
         return Format("%u host calls against %u", static_cast<unsigned>(plugin.calls.size()),

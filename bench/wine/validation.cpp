@@ -49,19 +49,25 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
          [&](int reps) {
              for (int i = 0; i < reps; ++i) {
                  std::memset(&model, 0, sizeof model);
-                 accepted = qelassets::ValidateHumanoidMdl(mdl.data(), static_cast<std::uint32_t>(mdl.size()), model) &&
-                            qelassets::ValidateTextureArchive(tex.data(), static_cast<std::uint32_t>(tex.size())) == 1 &&
-                            accepted;
+                 accepted =
+                     qelassets::ValidateHumanoidMdl(mdl.data(), static_cast<std::uint32_t>(mdl.size()), model) &&
+                     qelassets::ValidateTextureArchive(tex.data(), static_cast<std::uint32_t>(tex.size())) == 1 &&
+                     accepted;
              }
-         }, 0},
+         },
+         0},
         {"two bare reads", [] { ForgetCalls(); },
-         [&](int reps) { for (int i = 0; i < reps; ++i) gSink = gSink + BareRead(p.mdl) + BareRead(p.tex); }, 0},
+         [&](int reps) {
+             for (int i = 0; i < reps; ++i) gSink = gSink + BareRead(p.mdl) + BareRead(p.tex);
+         },
+         0},
         {"relocation touch", [] {},
          [&](int reps) {
              for (int i = 0; i < reps; ++i)
                  gSink = gSink + TouchRelocations(mdl.data(), ml.relocationTable, ml.relocationCount) +
                          TouchRelocations(tex.data(), tl.relocationTable, tl.relocationCount);
-         }, 0},
+         },
+         0},
     };
     constexpr int batches = 15;
     const auto t = qbench::Interleave(probes, batches, 0.02);
@@ -73,11 +79,11 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
     const Spread touchShare = SpreadOf(batches, [&](int i) { return t[2][i] / t[1][i]; });
     const double mv = qbench::Median(t[0]), mr = qbench::Median(t[1]), mt = qbench::Median(t[2]);
     pair.validation = mv;
-    const std::string value =
-        Format("%s (validators %s / two bare reads %s; loading the %u + %u relocation entries and their words "
-               "alone: %s, %s)",
-               Show(share, 2, true).c_str(), Duration(mv).c_str(), Duration(mr).c_str(), ml.relocationCount,
-               tl.relocationCount, Duration(mt).c_str(), Show(touchShare, 2, true).c_str());
+    const std::string value = Format(
+        "%s (validators %s / two bare reads %s; loading the %u + %u relocation entries and their words "
+        "alone: %s, %s)",
+        Show(share, 2, true).c_str(), Duration(mv).c_str(), Duration(mr).c_str(), ml.relocationCount,
+        tl.relocationCount, Duration(mt).c_str(), Show(touchShare, 2, true).c_str());
     if (!pair.floorAboveGoal) {
         Emit({figure, value, "<= 1%", Met(share.median <= 0.01)});
         return;
@@ -90,8 +96,8 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
     const Spread overFloor = SpreadOf(batches, [&](int i) { return t[0][i] / t[2][i]; });
     Emit({std::string("validation, ") + pair.label +
               ": validators / loading each relocation entry and the word it lists once",
-          Format("%s (%s / %s)", Show(overFloor, 2, false).c_str(), Duration(mv).c_str(), Duration(mt).c_str()),
-          "<= 2", Met(overFloor.median <= 2)});
+          Format("%s (%s / %s)", Show(overFloor, 2, false).c_str(), Duration(mv).c_str(), Duration(mt).c_str()), "<= 2",
+          Met(overFloor.median <= 2)});
 }
 
 }  // namespace qbench

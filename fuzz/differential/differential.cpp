@@ -38,7 +38,7 @@ struct Base {
     std::string label;
     Kind kind = Kind::Mdl;
     Image bytes;
-    std::uint32_t table = 0;                 // T
+    std::uint32_t table = 0;  // T
     std::uint32_t relocationCount = 0;
     std::vector<std::uint32_t> fields;       // 4-byte fields the rules read
     std::vector<std::uint32_t> nameBytes;    // bytes of names, their NULs and the bytes after them
@@ -463,9 +463,7 @@ struct Tally {
     std::map<std::string, std::uint64_t> reasons;
 };
 
-std::string Text(const char* s) {
-    return s == nullptr ? std::string("(null)") : std::string("\"") + s + "\"";
-}
+std::string Text(const char* s) { return s == nullptr ? std::string("(null)") : std::string("\"") + s + "\""; }
 
 bool SameText(const char* a, const char* b) {
     return (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
@@ -519,8 +517,9 @@ public:
         ++tally_.verdicts[np ? "MDL accepted" : "MDL rejected"];
         ++tally_.reasons[std::string("MDL: ") + (newWhy.rule != nullptr ? newWhy.rule : "(accepted)")];
         if (np != op || nw != ow) {
-            Report(where, std::string("verdict new ") + (np ? "1" : "0") + "/" + (nw ? "1" : "0") + ", old " +
-                              (op ? "1" : "0") + "/" + (ow ? "1" : "0"),
+            Report(where,
+                   std::string("verdict new ") + (np ? "1" : "0") + "/" + (nw ? "1" : "0") + ", old " +
+                       (op ? "1" : "0") + "/" + (ow ? "1" : "0"),
                    m.Bytes());
         }
         if (std::memcmp(&newPlain, &oldPlain, sizeof newPlain) != 0 ||
@@ -528,8 +527,9 @@ public:
             Report(where, "HumanoidModel bytes differ", m.Bytes());
         }
         if (!SameWhy(newWhy, oldWhy)) {
-            Report(where, "why new " + Describe(newWhy.rule, newWhy.field, newWhy.offset) + ", old " +
-                              Describe(oldWhy.rule, oldWhy.field, oldWhy.offset),
+            Report(where,
+                   "why new " + Describe(newWhy.rule, newWhy.field, newWhy.offset) + ", old " +
+                       Describe(oldWhy.rule, oldWhy.field, oldWhy.offset),
                    m.Bytes());
         }
     }
@@ -547,13 +547,15 @@ public:
         ++tally_.verdicts["TEX " + std::to_string(np)];
         ++tally_.reasons[std::string("TEX: ") + (newWhy.rule != nullptr ? newWhy.rule : "(accepted)")];
         if (np != op || nw != ow) {
-            Report(where, "verdict new " + std::to_string(np) + "/" + std::to_string(nw) + ", old " +
-                              std::to_string(op) + "/" + std::to_string(ow),
+            Report(where,
+                   "verdict new " + std::to_string(np) + "/" + std::to_string(nw) + ", old " + std::to_string(op) +
+                       "/" + std::to_string(ow),
                    m.Bytes());
         }
         if (!SameWhy(newWhy, oldWhy)) {
-            Report(where, "why new " + Describe(newWhy.rule, newWhy.field, newWhy.offset) + ", old " +
-                              Describe(oldWhy.rule, oldWhy.field, oldWhy.offset),
+            Report(where,
+                   "why new " + Describe(newWhy.rule, newWhy.field, newWhy.offset) + ", old " +
+                       Describe(oldWhy.rule, oldWhy.field, oldWhy.offset),
                    m.Bytes());
         }
     }

@@ -36,9 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 bool WriteFile(const std::string& path, const qelkit::Image& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -187,8 +185,8 @@ int main(int argc, char** argv) {
 #else
     const char* how = "open, posix_fadvise sequential, fstat, malloc, one read, close, free";
 #endif
-    std::printf("worst-case pair: MDL %u bytes, TEX %u bytes; medians of %d interleaved rounds\n", mdlSize,
-                texSize, rounds);
+    std::printf("worst-case pair: MDL %u bytes, TEX %u bytes; medians of %d interleaved rounds\n", mdlSize, texSize,
+                rounds);
     std::printf("read both files (%s): %s\n", how, Ms(read).c_str());
     std::printf("validate, earlier validators: MDL %s + TEX %s = %s, %.2f%% of the read\n", Ms(Median(oldMdl)).c_str(),
                 Ms(Median(oldTex)).c_str(), Ms(before).c_str(), 100.0 * before / read);

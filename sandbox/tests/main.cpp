@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
     qtest::StartGoogleTestThread();
     sandboxtest::gPlugin = dbl::PluginPathFromArgs(argc, argv);
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--samples=", 10) == 0) sandboxtest::gSamples = dbl::ToWindowsPath(argv[i] + 10);
-        else if (std::strncmp(argv[i], "--case-twins=", 13) == 0) sandboxtest::gCaseTwins = dbl::ToWindowsPath(argv[i] + 13);
-        else if (std::strncmp(argv[i], "--levels=", 9) == 0) sandboxtest::gLevels = dbl::ToWindowsPath(argv[i] + 9);
+        if (std::strncmp(argv[i], "--samples=", 10) == 0)
+            sandboxtest::gSamples = dbl::ToWindowsPath(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--case-twins=", 13) == 0)
+            sandboxtest::gCaseTwins = dbl::ToWindowsPath(argv[i] + 13);
+        else if (std::strncmp(argv[i], "--levels=", 9) == 0)
+            sandboxtest::gLevels = dbl::ToWindowsPath(argv[i] + 9);
     dbl::Boot();
     return RUN_ALL_TESTS();
 }

@@ -46,11 +46,11 @@ TEST(ScriptTest, LinesBecomeFrames) {
         std::size_t frames;
     } cases[] = {
         {"", 0},
-        {"\n", 1},             // one empty line: one frame without input
-        {"F6", 1},             // a last line without a line feed still counts
-        {"F6\n\nESC\n", 3},    // the empty line in between is a frame
+        {"\n", 1},           // one empty line: one frame without input
+        {"F6", 1},           // a last line without a line feed still counts
+        {"F6\n\nESC\n", 3},  // the empty line in between is a frame
         {"# only a comment\nF6\n", 2},
-        {"\r\nF6\r\n", 2},     // CR LF line ends
+        {"\r\nF6\r\n", 2},  // CR LF line ends
     };
     for (const Case& c : cases) {
         Script s;
@@ -63,10 +63,11 @@ TEST(ScriptTest, LinesBecomeFrames) {
 TEST(ScriptTest, TokensOfALine) {
     Script s;
     std::string error;
-    ASSERT_TRUE(ParseScript("UP  tap:F6\tENTER player:new front:other UP # wrap round # twice\n"
-                            "tap:LEFT tap:RIGHT tap:DOWN tap:ESC player:back front:none\n"
-                            "player:none front:host\n",
-                            s, error))
+    ASSERT_TRUE(
+        ParseScript("UP  tap:F6\tENTER player:new front:other UP # wrap round # twice\n"
+                    "tap:LEFT tap:RIGHT tap:DOWN tap:ESC player:back front:none\n"
+                    "player:none front:host\n",
+                    s, error))
         << error;
     ASSERT_EQ(s.frames.size(), 3u);
     const ScriptFrame& a = s.frames[0];
@@ -179,12 +180,13 @@ TEST(JsonTest, FrameLineHoldsEveryField) {
     after.fn = "HostSetLoadContext";  // answers nothing: no "ret"
     sandbox::FrameRecord calls;
     calls.calls = {made, after};
-    EXPECT_THAT(sandbox::FrameJson(calls),
-                HasSubstr("\"calls\": [{\"fn\": \"HostCreateEntity\", \"args\": [], \"ret\": {\"ptr\": \"0x010f4528\"}, "
-                          "\"position\": [100.99, 201.32, 5.0, 1.0], \"templates\": [{\"name\": \"asy_bodAwhedH\", "
-                          "\"word\": 7, \"model\": 9, \"headName\": null, \"headWord\": 0}, {\"name\": \"no_hed\", "
-                          "\"word\": 7, \"model\": 9, \"headName\": \"NO_HED\", \"headWord\": 5}]}, "
-                          "{\"fn\": \"HostSetLoadContext\", \"args\": []}]"));
+    EXPECT_THAT(
+        sandbox::FrameJson(calls),
+        HasSubstr("\"calls\": [{\"fn\": \"HostCreateEntity\", \"args\": [], \"ret\": {\"ptr\": \"0x010f4528\"}, "
+                  "\"position\": [100.99, 201.32, 5.0, 1.0], \"templates\": [{\"name\": \"asy_bodAwhedH\", "
+                  "\"word\": 7, \"model\": 9, \"headName\": null, \"headWord\": 0}, {\"name\": \"no_hed\", "
+                  "\"word\": 7, \"model\": 9, \"headName\": \"NO_HED\", \"headWord\": 5}]}, "
+                  "{\"fn\": \"HostSetLoadContext\", \"args\": []}]"));
 }
 
 TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
@@ -477,19 +479,20 @@ TEST_F(RunTest, OpeningTheMenuListsTheSampleFolder) {
 TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     Start(SampleLevel());
     // Rows: 2 Cracked, 3 Lonely, 4 Marauder, 5 Ranger, 6 Stubborn, 7 Wolf.
-    const auto frames = Run(
-        "tap:F6\n"
-        "tap:UP\ntap:UP\ntap:UP\ntap:ENTER\n"             // 4: static Wolf
-        "tap:DOWN\ntap:RIGHT\ntap:UP\ntap:ENTER\n"        // 8: hunter Wolf
-        "tap:UP\ntap:UP\ntap:ENTER\n"                     // 11: hunter Ranger
-        "tap:UP\ntap:UP\ntap:ENTER\n"                     // 14: Lonely
-        "tap:UP\ntap:ENTER\n"                             // 16: Cracked
-        "tap:DOWN\ntap:DOWN\ntap:DOWN\ntap:DOWN\ntap:ENTER\ntap:ENTER\n");  // 21, 22: Stubborn
+    const auto frames =
+        Run("tap:F6\n"
+            "tap:UP\ntap:UP\ntap:UP\ntap:ENTER\n"                               // 4: static Wolf
+            "tap:DOWN\ntap:RIGHT\ntap:UP\ntap:ENTER\n"                          // 8: hunter Wolf
+            "tap:UP\ntap:UP\ntap:ENTER\n"                                       // 11: hunter Ranger
+            "tap:UP\ntap:UP\ntap:ENTER\n"                                       // 14: Lonely
+            "tap:UP\ntap:ENTER\n"                                               // 16: Cracked
+            "tap:DOWN\ntap:DOWN\ntap:DOWN\ntap:DOWN\ntap:ENTER\ntap:ENTER\n");  // 21, 22: Stubborn
     ASSERT_EQ(frames.size(), 23u);
-    EXPECT_THAT(frames[4].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[4].debug,
+                ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
     EXPECT_THAT(frames[8].debug, ElementsAre("Hunter spawned with a hunt-player goal. HP 100."));
-    EXPECT_THAT(frames[11].debug,
-                ElementsAre("Loaded ModModels archive, internal model Ranger.", "Hunter spawned with a hunt-player goal. HP 100."));
+    EXPECT_THAT(frames[11].debug, ElementsAre("Loaded ModModels archive, internal model Ranger.",
+                                              "Hunter spawned with a hunt-player goal. HP 100."));
     EXPECT_THAT(frames[14].debug, ElementsAre(kUnreadablePairMessage));
     EXPECT_THAT(frames[16].debug, ElementsAre(kRejectedPairMessage));
     EXPECT_THAT(frames[21].debug, ElementsAre("The engine could not load this model pair."));
@@ -547,8 +550,7 @@ TEST_F(RunTest, SpawnsAndTheMessagesOfTheBadPairs) {
     EXPECT_THAT(w.packs, ElementsAre("QELCustomPack2 (leader leader(leader), hunt QELCustomHunt2): "
                                      "QELCustomNPC2(hunter), QELCustomNPC3(hunter)"));
     EXPECT_THAT(w.hunts, ElementsAre("QELCustomHunt2 -> player(player)"));
-    EXPECT_THAT(w.logTail, ElementsAre(kRejectedPairMessage,
-                                       "The engine could not load this model pair.",
+    EXPECT_THAT(w.logTail, ElementsAre(kRejectedPairMessage, "The engine could not load this model pair.",
                                        "This pair failed to load. Restart the game to retry it."));
 }
 
@@ -557,8 +559,8 @@ TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
     // between the runs puts the second run's blocks at other addresses.
     const char* const script =
         "tap:F6\ntap:UP\ntap:UP\ntap:UP\ntap:ENTER\n"  // static Wolf, loaded
-        "tap:DOWN\ntap:RIGHT\ntap:UP\ntap:ENTER\n"      // hunter Wolf, from the cache
-        "tap:UP\ntap:UP\ntap:ENTER\n";                  // hunter Ranger, loaded, in the same pack
+        "tap:DOWN\ntap:RIGHT\ntap:UP\ntap:ENTER\n"     // hunter Wolf, from the cache
+        "tap:UP\ntap:UP\ntap:ENTER\n";                 // hunter Ranger, loaded, in the same pack
     std::string named[2], raw[2];
     std::vector<std::unique_ptr<std::uint64_t[]>> held;
     for (int run = 0; run < 2; ++run) {
@@ -582,8 +584,9 @@ TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
     ASSERT_NE(raw[0], raw[1]) << "the two runs should differ in their addresses and folders";
     EXPECT_EQ(named[0], named[1]);
     EXPECT_THAT(named[0], HasSubstr("\"<game>\\\\ModModels\\\\Ranger.tex\", \"<game>\\\\ModModels\\\\Ranger.mdl\""));
-    EXPECT_THAT(named[0],
-                HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
+    EXPECT_THAT(
+        named[0],
+        HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
     EXPECT_THAT(named[0], HasSubstr("\"args\": [\"QELCustomNPC1(hunter)\", 10558693, {\"stack\": 1}]"));
     EXPECT_THAT(named[0], HasSubstr("{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": 1}, "));
     // Only the host's fixed addresses are left as numbers.
@@ -606,7 +609,8 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
         {"no player entity", [](sandbox::LevelOptions& o) { o.playerEntity = false; },
          "NPC spawned. A leader or player AI target is unavailable. HP 100."},
-        {"health", [](sandbox::LevelOptions& o) { o.SetHealth(99.9f); }, "Hunter spawned with a hunt-player goal. HP 99."},
+        {"health", [](sandbox::LevelOptions& o) { o.SetHealth(99.9f); },
+         "Hunter spawned with a hunt-player goal. HP 99."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,16 +627,16 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
 
 TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
     Start(SampleLevel());
-    const auto frames = Run(
-        "tap:F6\n"
-        "front:other\n"
-        "tap:ESC\n"        // not in front: Esc is not polled, the menu stays drawn
-        "front:host\n"     // back in front: the press made elsewhere does not count
-        "tap:F6\n"         // closes
-        "player:none\n"
-        "player:back\n"
-        "tap:F6\n"
-        "player:none\n");  // no player: the menu closes
+    const auto frames =
+        Run("tap:F6\n"
+            "front:other\n"
+            "tap:ESC\n"     // not in front: Esc is not polled, the menu stays drawn
+            "front:host\n"  // back in front: the press made elsewhere does not count
+            "tap:F6\n"      // closes
+            "player:none\n"
+            "player:back\n"
+            "tap:F6\n"
+            "player:none\n");  // no player: the menu closes
     ASSERT_EQ(frames.size(), 9u);
     const bool drawn[] = {true, true, true, true, false, false, false, true, false};
     for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_EQ(!frames[k].draw.empty(), drawn[k]) << "frame " << k + 1;
@@ -657,7 +661,8 @@ TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
     frames = Run("tap:UP\ntap:ENTER\ntap:ENTER\n");
     EXPECT_EQ(frames[1].draw[4].text, "ModModels: 2 MDL / 2 TEX (2 listed)");
     EXPECT_EQ(frames[1].draw[5].text, "Ranger.mdl");
-    EXPECT_THAT(frames[2].debug, ElementsAre("Loaded ModModels archive, internal model Ranger.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[2].debug,
+                ElementsAre("Loaded ModModels archive, internal model Ranger.", "Static NPC spawned. HP 100."));
     fs::remove(models / "Wolf.mdl");
     frames = Run("tap:UP\ntap:ENTER\n");
     EXPECT_EQ(frames[1].draw[4].text, "ModModels: 1 MDL / 2 TEX (1 listed)");
@@ -681,8 +686,10 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
     EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
     // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl is another name,
     // with a cache slot of its own.
-    EXPECT_THAT(frames[1].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
-    EXPECT_THAT(frames[3].debug, ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[1].debug,
+                ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug,
+                ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
 }
 
 // ---- Level files ---------------------------------------------------------------------------------
@@ -723,8 +730,8 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
     EXPECT_FALSE(sandbox::ParseLevel("{\"ai\": ", level, error));
     EXPECT_THAT(error, testing::StartsWith("not JSON: parse error at line 1"));
     // Words may be given in hexadecimal.
-    ASSERT_TRUE(sandbox::ParseLevel("{\"templates\": [{\"word\": \"0xA11CE5\", \"headName\": null}], \"loadContext\": 7}",
-                                    level, error))
+    ASSERT_TRUE(sandbox::ParseLevel(
+        "{\"templates\": [{\"word\": \"0xA11CE5\", \"headName\": null}], \"loadContext\": 7}", level, error))
         << error;
     EXPECT_EQ(level.templates.at(0).word, 0xA11CE5u);
     EXPECT_FALSE(level.templates.at(0).hasHeadName);
@@ -777,12 +784,16 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
          "create.health (line 1, column 23): the number is beyond the range of a double"},
         {"a long value cut in the message", "{\"engine\": {\"fault\": \"" + std::string(100, 'x') + "\"}}",
          "engine.fault (line 1, column 22): must be one of none, zeroResult, word0, word1, word2, word3, noModel, "
-         "zeroCell, not \"" + std::string(60, 'x') + "...\""},
-        {"too many templates", "{\"templates\": [" + [] {
-             std::string t = "{}";
-             for (int k = 0; k < 1024; ++k) t += ", {}";
-             return t;
-         }() + "]}",
+         "zeroCell, not \"" +
+             std::string(60, 'x') + "...\""},
+        {"too many templates",
+         "{\"templates\": [" +
+             [] {
+                 std::string t = "{}";
+                 for (int k = 0; k < 1024; ++k) t += ", {}";
+                 return t;
+             }() +
+             "]}",
          "templates (line 1, column 15): holds 1025 templates; at most 1024"},
         {"a file past the size limit", std::string(sandbox::kMaxLevelBytes + 1, ' '),
          "the level: the file holds 1048577 bytes; at most 1048576"},
@@ -798,9 +809,10 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
     sandbox::LevelOptions level;
     std::string error;
     EXPECT_TRUE(sandbox::ParseLevel(nested(14), level, error)) << error;
-    EXPECT_TRUE(sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 50000}, {\"node\": null, \"times\": "
-                                    "50000}], \"create\": {\"health\": 3.4e38}, \"ai\": {\"rosterIndex\": 255}}",
-                                    level, error))
+    EXPECT_TRUE(
+        sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 50000}, {\"node\": null, \"times\": "
+                            "50000}], \"create\": {\"health\": 3.4e38}, \"ai\": {\"rosterIndex\": 255}}",
+                            level, error))
         << error;
     EXPECT_EQ(level.list.size(), 2u);
 }
@@ -866,9 +878,10 @@ TEST_F(LevelRunTest, EachDocumentedLevelGivesItsReport) {
     // The same list with one null node fewer reaches the template.
     sandbox::LevelOptions level = SampleLevel();
     std::string error;
-    ASSERT_TRUE(sandbox::ParseLevel("{\"templates\": [{\"name\": \"far\", \"findableByName\": false}], "
-                                    "\"templateList\": [{\"node\": null, \"times\": 4095}, \"far\"]}",
-                                    level, error));
+    ASSERT_TRUE(
+        sandbox::ParseLevel("{\"templates\": [{\"name\": \"far\", \"findableByName\": false}], "
+                            "\"templateList\": [{\"node\": null, \"times\": 4095}, \"far\"]}",
+                            level, error));
     session = sandbox::Session{};
     Start(level);
     EXPECT_EQ(Run(kStaticWolf).back().status, "Static NPC spawned. HP 100.");

@@ -24,8 +24,8 @@ Image Inflate(const std::uint8_t* stream, std::size_t size, std::size_t expected
 
 TEST(Kit, StoredStreamsInflate) {
     // Empty, one block, a block exactly full, one byte into a second block, many blocks.
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{300001}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{300001}}) {
         SCOPED_TRACE(size);
         Image data(size);
         for (std::size_t i = 0; i < size; ++i) {

@@ -33,9 +33,7 @@ MdlSpec BaseSpec() {
     return spec;
 }
 
-std::uint32_t LastEntry(const MdlLayout& l) {
-    return l.relocationTable + 4 * (l.relocationCount - 1);
-}
+std::uint32_t LastEntry(const MdlLayout& l) { return l.relocationTable + 4 * (l.relocationCount - 1); }
 
 void Fill(Image& image, std::uint32_t offset, std::uint32_t length, std::uint8_t byte) {
     for (std::uint32_t i = 0; i < length; ++i) {
@@ -400,15 +398,15 @@ TEST(Mdl, RejectionNamesTheRule) {
     Put32(built.bytes, l.relocationTable + 8, Get32(built.bytes, l.relocationTable + 4));
     qelassets::HumanoidModel out{};
     qelassets::Rejection why;
-    EXPECT_FALSE(qelassets::ValidateHumanoidMdl(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()),
-                                                out, &why));
+    EXPECT_FALSE(
+        qelassets::ValidateHumanoidMdl(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()), out, &why));
     EXPECT_STREQ("relocation entry not ascending", why.rule);
     EXPECT_STREQ("relocation entry", why.field);
     EXPECT_EQ(l.relocationTable + 8, why.offset);
 
     // A null reason pointer is allowed and gives the same verdict.
-    EXPECT_FALSE(qelassets::ValidateHumanoidMdl(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()),
-                                                out, nullptr));
+    EXPECT_FALSE(qelassets::ValidateHumanoidMdl(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()), out,
+                                                nullptr));
 }
 
 TEST(Mdl, PelvisAnywhere) {

@@ -29,9 +29,7 @@ TexSpec BaseSpec() {
     return spec;
 }
 
-std::uint32_t Last(const TexLayout& l) {
-    return l.records.back();
-}
+std::uint32_t Last(const TexLayout& l) { return l.records.back(); }
 
 struct Change {
     const char* name;
@@ -296,13 +294,13 @@ TEST(Tex, RejectionNamesTheRule) {
     qelkit::TexImage built = qelkit::BuildTex(BaseSpec());
     Put32(built.bytes, 32, 4);
     qelassets::Rejection why;
-    EXPECT_EQ(0, qelassets::ValidateTextureArchive(built.bytes.data(),
-                                                   static_cast<std::uint32_t>(built.bytes.size()), &why));
+    EXPECT_EQ(
+        0, qelassets::ValidateTextureArchive(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()), &why));
     EXPECT_STREQ("texture list shorter than texture count", why.rule);
     EXPECT_STREQ("next record", why.field);
     EXPECT_EQ(built.layout.records.back(), why.offset);
-    EXPECT_EQ(0, qelassets::ValidateTextureArchive(built.bytes.data(),
-                                                   static_cast<std::uint32_t>(built.bytes.size()), nullptr));
+    EXPECT_EQ(0, qelassets::ValidateTextureArchive(built.bytes.data(), static_cast<std::uint32_t>(built.bytes.size()),
+                                                   nullptr));
 }
 
 TEST(Tex, EveryByteFlipKeepsTheContract) {

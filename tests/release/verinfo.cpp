@@ -49,7 +49,7 @@ bool CheckFile(const std::wstring& file, const std::wstring& expected) {
                   LOWORD(fixed->dwProductVersionMS), HIWORD(fixed->dwProductVersionLS),
                   LOWORD(fixed->dwProductVersionLS));
     std::wprintf(L"%ls: file version %ls, product version %ls\n", BaseName(file).c_str(), fileVersion, productVersion);
-    const wchar_t* keys[] = {L"FileVersion", L"ProductVersion", L"ProductName", L"FileDescription",
+    const wchar_t* keys[] = {L"FileVersion",      L"ProductVersion", L"ProductName", L"FileDescription",
                              L"OriginalFilename", L"LegalCopyright", L"CompanyName", L"InternalName"};
     bool ok = true;
     for (const wchar_t* key : keys) {

@@ -38,8 +38,8 @@ void SetsInexactOnly() {
 }
 void WritesThroughNull() { *static_cast<volatile int*>(nullptr) = 1; }
 void CallsAHostFunctionThenCrashes() {
-    reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);  // HostSetLoadContext
-    *reinterpret_cast<volatile std::uint8_t*>(0x5455AE) = 0;   // host code is execute-read
+    reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);   // HostSetLoadContext
+    *reinterpret_cast<volatile std::uint8_t*>(0x5455AE) = 0;  // host code is execute-read
 }
 void CallsTheHostWithTheDirectionFlagSet() {
     asm volatile("std");
@@ -106,8 +106,10 @@ void DrawsWithAnotherX87ControlWord() {
 void DrawsWithAFullX87Stack() {
     asm volatile("fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1" ::: "memory");
     DrawStateLine();
-    asm volatile("ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
-                 "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)" ::: "memory");
+    asm volatile(
+        "ffree %%st(0)\n\tffree %%st(1)\n\tffree %%st(2)\n\tffree %%st(3)\n\t"
+        "ffree %%st(4)\n\tffree %%st(5)\n\tffree %%st(6)\n\tffree %%st(7)" ::
+            : "memory");
 }
 void DrawsWithOtherMxcsrControlBits() {
     asm volatile("ldmxcsr %0" ::"m"(kOtherMxcsr) : "memory");
@@ -218,8 +220,8 @@ TEST_F(DoubleTest, HostImageIsProtectedAsALoadedImage) {
     EXPECT_EQ(dbl::HostProtection(0x63BC93), static_cast<DWORD>(PAGE_READONLY));
     // Data pages are writable; the system reports an image page not yet written as write-copy.
     for (std::uintptr_t data : {0x789490u, 0x6E5968u, 0x757608u})
-        EXPECT_THAT(dbl::HostProtection(data), testing::AnyOf(static_cast<DWORD>(PAGE_READWRITE),
-                                                              static_cast<DWORD>(PAGE_WRITECOPY)))
+        EXPECT_THAT(dbl::HostProtection(data),
+                    testing::AnyOf(static_cast<DWORD>(PAGE_READWRITE), static_cast<DWORD>(PAGE_WRITECOPY)))
             << std::hex << data;
 }
 
@@ -249,7 +251,10 @@ TEST_F(DoubleTest, WideCharToMultiByteFollowsTheRulesOfTheCodePageInForce) {
         {65001, WC_ERR_INVALID_CHARS, false, L"abc", 4, 0, false},
         {65001, WC_ERR_INVALID_CHARS, false, L"\u4e2d", 4, 0, false},
         {65001, WC_ERR_INVALID_CHARS, false, L"\U0001F600", 5, 0, false},
-        {65001, WC_ERR_INVALID_CHARS, false, L"a\xD800" L"b", 0, ERROR_NO_UNICODE_TRANSLATION, false},
+        {65001, WC_ERR_INVALID_CHARS, false,
+         L"a\xD800"
+         L"b",
+         0, ERROR_NO_UNICODE_TRANSLATION, false},
         {65001, WC_ERR_INVALID_CHARS, false, L"\xDC00", 0, ERROR_NO_UNICODE_TRANSLATION, false},
     };
     for (const Case& c : cases) {
@@ -257,7 +262,8 @@ TEST_F(DoubleTest, WideCharToMultiByteFollowsTheRulesOfTheCodePageInForce) {
         imports().ansiCodePage = c.acp;
         used = FALSE;
         SetLastError(0);
-        const int n = convert(CP_ACP, c.flags, c.text, -1, out, sizeof out, nullptr, c.withUsedDefault ? &used : nullptr);
+        const int n =
+            convert(CP_ACP, c.flags, c.text, -1, out, sizeof out, nullptr, c.withUsedDefault ? &used : nullptr);
         EXPECT_EQ(n, c.result);
         if (c.result == 0) {
             EXPECT_EQ(GetLastError(), c.error);

@@ -22,7 +22,6 @@ using qtest::Bits;
 
 class DrawTest : public qtest::MenuTestBase {
 protected:
-
     // Checks the entry lines of the last frame: entries first.. of `labels`, `highlight` the
     // listing index of the highlighted one (-1 for none).
     void ExpectPage(const std::vector<std::string>& labels, std::size_t first, std::size_t count, int highlight) {

@@ -338,7 +338,7 @@ TEST(CallArithmetic, TargetAndDisplacementAreInverseModulo2To32) {
         std::uint32_t site, rel, target;
     };
     const Case cases[] = {
-        {0x5455AE, 0xFFF9BB9D, 0x4E1150},  // the host's own frame call, backwards
+        {0x5455AE, 0xFFF9BB9D, 0x4E1150},    // the host's own frame call, backwards
         {0x5455AE, 0x677BAA52, 0x67D00005},  // forwards into a DLL
         {0xFFFFFFF0, 0x20, 0x15},            // the sum wraps
         {0x10, 0xFFFFFFE0, 0xFFFFFFF5},      // the difference wraps

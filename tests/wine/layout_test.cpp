@@ -74,7 +74,8 @@ constexpr bool SameString(const char (&a)[N], const char (&b)[M]) {
 static_assert(kMaxFileBufferSize == 32u * 1024 * 1024);
 static_assert(kMaxEntries == 512);
 static_assert(SameString(kInitialStatusLine, "Select an MDL and press ENTER to spawn."));
-static_assert(SameString(kUnreadablePairMessage, "Put matching MDL and TEX files with the same base name in ModModels."));
+static_assert(SameString(kUnreadablePairMessage,
+                         "Put matching MDL and TEX files with the same base name in ModModels."));
 static_assert(SameString(kRejectedPairMessage, "Use a single humanoid PC model with a compatible PC TEX archive."));
 static_assert(SameString(kInstalledMessage, "[Quenmarl] Diagnostic F6 menu installed.\n"));
 static_assert(SameString(kUnsupportedHookMessage, "[Quenmarl] Unsupported frame hook.\n"));

@@ -16,7 +16,6 @@ using testing::UnorderedElementsAreArray;
 
 class ListingTest : public qtest::MenuTestBase {
 protected:
-
     // The entry lines of the last frame: between the counts line and the status line.
     std::vector<std::string> EntryLines() {
         const auto texts = DrawnTexts();
@@ -31,9 +30,9 @@ protected:
 
 TEST_F(ListingTest, OnlyModelFilesDirectlyInTheFolderAreListedWithPrintableLabels) {
     const std::wstring long120 = std::wstring(116, L'L') + L".mdl";
-    qtest::MakeFiles(ModModels(), {L"A.MDL", L".mdl", L"model.mdl.bak", L"model.mdlx", L"Wolf~2.mdl",
-                                   L"Caf\u00e9.mdl", L"\U0001F600.mdl", long120, L"lonely.mdl", L"t1.tex",
-                                   L"t2.TEX", L"t3.tex", L".tex", L"notes.txt"});
+    qtest::MakeFiles(ModModels(), {L"A.MDL", L".mdl", L"model.mdl.bak", L"model.mdlx", L"Wolf~2.mdl", L"Caf\u00e9.mdl",
+                                   L"\U0001F600.mdl", long120, L"lonely.mdl", L"t1.tex", L"t2.TEX", L"t3.tex", L".tex",
+                                   L"notes.txt"});
     std::filesystem::create_directories(ModModels() + L"\\pack.mdl");
     qtest::MakeFiles(ModModels() + L"\\pack.mdl", {L"inner.mdl", L"inner.tex"});
     qtest::WriteFileBytes(ModModels() + L"\\Hidden.mdl", "x");
@@ -42,8 +41,8 @@ TEST_F(ListingTest, OnlyModelFilesDirectlyInTheFolderAreListedWithPrintableLabel
 
     ASSERT_TRUE(qtest::OpenMenu());
     EXPECT_EQ(CountsLine(), "ModModels: 7 MDL / 3 TEX (7 listed)");
-    const std::vector<std::string> labels = {"A.MDL",    "Wolf?2.mdl", "Caf?.mdl",  "??.mdl",
-                                             std::string(95, 'L'), "lonely.mdl", "Hidden.mdl"};
+    const std::vector<std::string> labels = {"A.MDL",      "Wolf?2.mdl", "Caf?.mdl", "??.mdl", std::string(95, 'L'),
+                                             "lonely.mdl", "Hidden.mdl"};
     EXPECT_THAT(EntryLines(), UnorderedElementsAreArray(labels));
     SetFileAttributesW((ModModels() + L"\\Hidden.mdl").c_str(), FILE_ATTRIBUTE_NORMAL);
 }

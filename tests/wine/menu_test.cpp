@@ -27,7 +27,6 @@ constexpr int kMenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIGHT, VK_
 
 class MenuTest : public qtest::MenuTestBase {
 protected:
-
     dbl::Keyboard& keys() { return imports().keys; }
 
     // The one highlighted line of the last frame, or "" when none or several are.
@@ -205,9 +204,9 @@ TEST_P(MenuMoveTest, SelectsTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     WrapAround, MenuMoveTest,
-    testing::Values(MoveCase{"empty_down", 0, {{VK_DOWN}}, 1}, MoveCase{"empty_down_down", 0, {{VK_DOWN}, {VK_DOWN}}, 0},
-                    MoveCase{"empty_up", 0, {{VK_UP}}, 1}, MoveCase{"empty_up_up", 0, {{VK_UP}, {VK_UP}}, 0},
-                    MoveCase{"up_from_first_entry", 3, {{VK_UP}}, 1},
+    testing::Values(MoveCase{"empty_down", 0, {{VK_DOWN}}, 1},
+                    MoveCase{"empty_down_down", 0, {{VK_DOWN}, {VK_DOWN}}, 0}, MoveCase{"empty_up", 0, {{VK_UP}}, 1},
+                    MoveCase{"empty_up_up", 0, {{VK_UP}, {VK_UP}}, 0}, MoveCase{"up_from_first_entry", 3, {{VK_UP}}, 1},
                     MoveCase{"up_from_row_0_to_last_entry", 3, {{VK_UP}, {VK_UP}, {VK_UP}}, 4},
                     MoveCase{"down_from_last_entry_to_row_0", 3, {{VK_DOWN}, {VK_DOWN}, {VK_DOWN}}, 0},
                     MoveCase{"up_and_down_together_move_up", 3, {{VK_UP, VK_DOWN}}, 1},
@@ -301,9 +300,9 @@ TEST_F(MenuTest, OnlyMenuKeysDownCountInTheFrameThatOpensTheMenu) {
 struct StaleKeyCase {
     const char* what;
     std::function<void(dbl::Keyboard&, dbl::Imports&)> play;  // from a closed menu over three models
-    bool open;     // the menu is drawn in the last frame
-    int row;       // the row then selected, when open
-    bool spawned;  // Enter reached the spawn
+    bool open;                                                // the menu is drawn in the last frame
+    int row;                                                  // the row then selected, when open
+    bool spawned;                                             // Enter reached the spawn
 };
 
 void PrintTo(const StaleKeyCase& c, std::ostream* os) { *os << c.what; }

@@ -227,8 +227,8 @@ TEST_F(PiecesTest, FileBufferSharesReadingOnly) {
     };
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.what);
-        HANDLE other =
-            ::CreateFileW(File(L"a.mdl").c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE other = ::CreateFileW(File(L"a.mdl").c_str(), h.access, h.share, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
         FileBuffer b;
         EXPECT_EQ(b.Read(File(L"a.mdl").c_str()), h.reads);
@@ -340,7 +340,8 @@ TEST_F(PiecesTest, ReportWithTheLogHeldElsewhereShowsButDoesNotLog) {
     std::string expected = "old\r\n";
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.what);
-        HANDLE other = ::CreateFileW(Log().c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE other =
+            ::CreateFileW(Log().c_str(), h.access, h.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
         const std::string message = std::string("held by ") + h.what;
         Report(message.c_str());
@@ -421,7 +422,8 @@ TEST(PairPaths, FormBothPathsWithinTheCallersBuffers) {
         }
         EXPECT_EQ(std::wstring(b.mdl), mdl);
         EXPECT_EQ(std::wstring(b.tex), mdl.substr(0, length - 4) + L".tex");
-        for (std::size_t i = length + 1; i < 260; ++i) ASSERT_EQ(b.tex[i], kUnwritten) << "the TEX path's buffer at " << i;
+        for (std::size_t i = length + 1; i < 260; ++i)
+            ASSERT_EQ(b.tex[i], kUnwritten) << "the TEX path's buffer at " << i;
     }
 }
 

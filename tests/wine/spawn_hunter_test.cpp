@@ -49,10 +49,14 @@ protected:
 
     std::string Text(const dbl::Arg& a) {
         switch (a.kind) {
-            case dbl::Arg::Int: return std::to_string(a.i);
-            case dbl::Arg::Float: return std::to_string(a.f);
-            case dbl::Arg::Str: return a.s;
-            case dbl::Arg::Ptr: break;
+            case dbl::Arg::Int:
+                return std::to_string(a.i);
+            case dbl::Arg::Float:
+                return std::to_string(a.f);
+            case dbl::Arg::Str:
+                return a.s;
+            case dbl::Arg::Ptr:
+                break;
         }
         const auto p = static_cast<std::uintptr_t>(a.i);
         if (p == dbl::addr::kAiManager) return "manager";
@@ -79,8 +83,7 @@ protected:
     }
     // The target lookups and the leader's index for NPC number `npc`.
     static std::vector<std::string> Targets(int npc) {
-        return {"FindEntityByName(player(player))",
-                "FindEntityByName(QELCustomNPC" + std::to_string(npc) + "(hunter))",
+        return {"FindEntityByName(player(player))", "FindEntityByName(QELCustomNPC" + std::to_string(npc) + "(hunter))",
                 "AiRosterIndex(roster, leader(leader))"};
     }
     // The reuse test of the pack and hunt named after `serial`, up to the hunt lookup.
@@ -135,8 +138,8 @@ TEST_F(SpawnHunterTest, StaticSpawnTouchesNoAiButSpendsASerial) {
     Rescan();
     L().RemovePack("QELCustomPack1");
     EXPECT_THAT(SpawnHunter(),
-                ElementsAreArray(Cat({Targets(3), {"PackRegistryIndex(registry, QELCustomPack1)"}, NewPack(3, 0),
-                                      Join(3, 3)})));
+                ElementsAreArray(
+                    Cat({Targets(3), {"PackRegistryIndex(registry, QELCustomPack1)"}, NewPack(3, 0), Join(3, 3)})));
     EXPECT_EQ(Reports().back(), kWired);
 }
 
@@ -158,9 +161,11 @@ TEST_F(SpawnHunterTest, PlayerGoneAndBackStartsANewPackWithoutAReuseTest) {
 TEST_F(SpawnHunterTest, PackNoLongerTheLeadersFailsTheReuseTestAtItsThirdStep) {
     SpawnHunter();
     L().packs[0].leaders = false;  // still registered, its hunt still there, but not the leader's
-    EXPECT_THAT(SpawnHunter(), ElementsAreArray(Cat({Targets(2),
-                                                     {"PackRegistryIndex(registry, QELCustomPack1)", "LeaderPackAt(B, 0)"},
-                                                     NewPack(2, 1), Join(2, 2)})));
+    EXPECT_THAT(SpawnHunter(),
+                ElementsAreArray(Cat({Targets(2),
+                                      {"PackRegistryIndex(registry, QELCustomPack1)", "LeaderPackAt(B, 0)"},
+                                      NewPack(2, 1),
+                                      Join(2, 2)})));
     EXPECT_EQ(Reports().back(), kWired);
     EXPECT_EQ(L().packs.size(), 2u);
 }

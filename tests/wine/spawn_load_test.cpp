@@ -210,16 +210,15 @@ TEST_P(SpawnCodePageTest, PathsReachTheEngineExactlyOrNotAtAll) {
     EXPECT_TRUE(L().loads[0].texOpened && L().loads[0].mdlOpened);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CodePages, SpawnCodePageTest,
-    testing::Values(CodePageCase{"Ascii1252", 1252, L"Wolf", "Wolf.mdl"},
-                    CodePageCase{"Accent1252", 1252, L"Caf\u00e9", "Caf\xe9.mdl"},
-                    CodePageCase{"Cjk1252", 1252, L"\u4e2dWolf", nullptr},
-                    CodePageCase{"Ascii65001", 65001, L"Wolf", "Wolf.mdl"},
-                    CodePageCase{"Accent65001", 65001, L"Caf\u00e9", "Caf\xc3\xa9.mdl"},
-                    CodePageCase{"Cjk65001", 65001, L"\u4e2dWolf", "\xe4\xb8\xadWolf.mdl"},
-                    CodePageCase{"Macron65001", 65001, L"W\u0101lf", "W\xc4\x81lf.mdl"}),
-    [](const testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(CodePages, SpawnCodePageTest,
+                         testing::Values(CodePageCase{"Ascii1252", 1252, L"Wolf", "Wolf.mdl"},
+                                         CodePageCase{"Accent1252", 1252, L"Caf\u00e9", "Caf\xe9.mdl"},
+                                         CodePageCase{"Cjk1252", 1252, L"\u4e2dWolf", nullptr},
+                                         CodePageCase{"Ascii65001", 65001, L"Wolf", "Wolf.mdl"},
+                                         CodePageCase{"Accent65001", 65001, L"Caf\u00e9", "Caf\xc3\xa9.mdl"},
+                                         CodePageCase{"Cjk65001", 65001, L"\u4e2dWolf", "\xe4\xb8\xadWolf.mdl"},
+                                         CodePageCase{"Macron65001", 65001, L"W\u0101lf", "W\xc4\x81lf.mdl"}),
+                         [](const testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SpawnLoadTest, AnUnpairedSurrogateStopsUnderUtf8) {
     // The file system here cannot hold the name; the search reports it in place of another.

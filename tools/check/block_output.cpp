@@ -19,7 +19,9 @@ BlockOutput::BlockOutput()
 #else
 BlockOutput::BlockOutput() : BlockOutput(STDOUT_FILENO) {}
 
-BlockOutput::BlockOutput(int fd) : block_(new char[kBlockSize]), fd_(fd) { setp(block_.get(), block_.get() + kBlockSize); }
+BlockOutput::BlockOutput(int fd) : block_(new char[kBlockSize]), fd_(fd) {
+    setp(block_.get(), block_.get() + kBlockSize);
+}
 #endif
 
 BlockOutput::~BlockOutput() { sync(); }

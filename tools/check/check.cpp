@@ -312,8 +312,7 @@ namespace {
 // Reads the whole file at `path` into room(size), which returns the bytes to fill, when
 // sizeStatus finds the opened file's size acceptable.
 template <class Room>
-ReadStatus ReadWith(const wchar_t* path, Room room, std::size_t& read,
-                    ReadStatus (*sizeStatus)(std::uint64_t)) {
+ReadStatus ReadWith(const wchar_t* path, Room room, std::size_t& read, ReadStatus (*sizeStatus)(std::uint64_t)) {
     read = 0;
     // Opened as the plug-in opens it, then judged by the handle itself.
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -370,8 +369,7 @@ namespace {
 // Reads the whole file at `path` into room(size), which returns the bytes to fill, when
 // sizeStatus finds the opened file's size acceptable.
 template <class Room>
-ReadStatus ReadWith(const char* path, Room room, std::size_t& read,
-                    ReadStatus (*sizeStatus)(std::uint64_t)) {
+ReadStatus ReadWith(const char* path, Room room, std::size_t& read, ReadStatus (*sizeStatus)(std::uint64_t)) {
     read = 0;
     // Opened without blocking (a pipe or a device put under the name would make a plain open
     // wait), then judged by the descriptor itself, never by an earlier look at the name.
@@ -457,7 +455,8 @@ std::uint8_t* ReadBuffer::Room(std::size_t size) {
 }
 
 ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, std::size_t& size) {
-    return ReadWith(path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, SizeStatus);
+    return ReadWith(
+        path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, SizeStatus);
 }
 
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,

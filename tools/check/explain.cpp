@@ -117,7 +117,8 @@ std::vector<std::string> ExplainFile(const std::string& given, const TexVerdict&
         return {ReadSentence("texture archive", given, v.read)};
     }
     if (v.result == 0) {
-        return {v.haveWhy ? ExplainRejection("texture archive", v.why) : std::string("The texture archive is refused.")};
+        return {v.haveWhy ? ExplainRejection("texture archive", v.why)
+                          : std::string("The texture archive is refused.")};
     }
     if (v.inflateRan) return {FormSentence(v.result), InflateSentence(v.inflate)};
     return {FormSentence(v.result)};

@@ -15,9 +15,7 @@ std::string WhyJson(const qelassets::Rejection& why) {
     return json;
 }
 
-const char* FormKey(std::int32_t result) {
-    return result == 2 ? "compressed" : "plain";
-}
+const char* FormKey(std::int32_t result) { return result == 2 ? "compressed" : "plain"; }
 
 // Fields shared by every MDL object: verdict, name and count, or read failure and reason.
 std::string MdlJsonFields(const MdlVerdict& v) {
@@ -172,8 +170,8 @@ Status FormatMdlFile(const std::string& given, const MdlVerdict& v, const Option
 
 Status FormatTexFile(const std::string& given, const TexVerdict& v, const Options& opt, std::string& out,
                      std::string& err) {
-    Status status = FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v),
-                               opt, out, err);
+    Status status =
+        FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt, out, err);
     if (!opt.json) out += WarningLines(TextName(given), v);
     if (opt.strict && Warnings(v) > 0 && status == kAcceptable) status = kRejected;
     return status;
@@ -220,8 +218,8 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         }
         out += "}\n";
         if (p.texJudged) {
-            out += "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) +
-                   "}\n";
+            out +=
+                "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) + "}\n";
         }
     } else if (p.message == nullptr) {
         const std::string texText = TextName(p.texShown);
@@ -252,9 +250,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
     return p.message == nullptr ? kAcceptable : kRejected;
 }
 
-std::string NoMdlFilesNote(const std::string& given) {
-    return TextName(given) + ": no MDL files\n";
-}
+std::string NoMdlFilesNote(const std::string& given) { return TextName(given) + ": no MDL files\n"; }
 
 std::string TooManyNote(const std::string& given, std::size_t mdlCount) {
     return "quenmarl-check: " + TextName(given) + ": " + std::to_string(mdlCount) +

@@ -36,8 +36,8 @@ void CopyBytes(GameReport& r, const std::uint8_t* p, std::size_t n) {
 
 // Finds the `length` bytes at virtual address `va` in the file, as the loader would map them.
 // On failure returns the problem; `r` gets the section name and offset where known.
-GameProblem Locate(const std::uint8_t* data, std::size_t size, const Headers& h, std::uint32_t va,
-                   std::size_t length, GameReport& r) {
+GameProblem Locate(const std::uint8_t* data, std::size_t size, const Headers& h, std::uint32_t va, std::size_t length,
+                   GameReport& r) {
     const std::uint32_t rva = va - kGameImageBase;  // the base is known to be the expected one here
     for (std::uint32_t i = 0; i < h.sectionCount; ++i) {
         const std::uint8_t* s = h.sections + i * kSectionHeaderSize;
@@ -164,11 +164,21 @@ void PlaceText(Text& t, const GameReport& r, const char* what, std::uint32_t va)
             break;
         case GameProblem::NoFileData:
             if (r.inHeaders) {
-                t.Add("the ").Add(what).Add("'s address ").Hex(va, 8)
-                    .Add(" lies in the file's headers but past the end of the file (").Dec(r.fileSize).Add(" bytes)");
+                t.Add("the ")
+                    .Add(what)
+                    .Add("'s address ")
+                    .Hex(va, 8)
+                    .Add(" lies in the file's headers but past the end of the file (")
+                    .Dec(r.fileSize)
+                    .Add(" bytes)");
                 break;
             }
-            t.Add("the ").Add(what).Add("'s address ").Hex(va, 8).Add(" lies in section \"").Add(name)
+            t.Add("the ")
+                .Add(what)
+                .Add("'s address ")
+                .Hex(va, 8)
+                .Add(" lies in section \"")
+                .Add(name)
                 .Add("\" but past its data in the file");
             break;
         default:
@@ -189,37 +199,57 @@ void WriteSentence(Text& t, const GameReport& r) {
                     return;
                 case GameProblem::NoMz:
                     t.Add("not a Windows executable: it does not start with \"MZ\" (it starts with ")
-                        .Bytes(r.bytes, r.byteCount).Add(")");
+                        .Bytes(r.bytes, r.byteCount)
+                        .Add(")");
                     return;
                 case GameProblem::PeOffsetOutside:
-                    t.Add("not a PE executable: its PE header offset ").Hex(r.found, 8)
-                        .Add(" lies past the end of the file (").Dec(r.fileSize).Add(" bytes)");
+                    t.Add("not a PE executable: its PE header offset ")
+                        .Hex(r.found, 8)
+                        .Add(" lies past the end of the file (")
+                        .Dec(r.fileSize)
+                        .Add(" bytes)");
                     return;
                 case GameProblem::NoPeSignature:
-                    t.Add("not a PE executable: no \"PE\" signature at file offset ").Hex(r.found, 8).Add(" (found ")
-                        .Bytes(r.bytes, r.byteCount).Add(")");
+                    t.Add("not a PE executable: no \"PE\" signature at file offset ")
+                        .Hex(r.found, 8)
+                        .Add(" (found ")
+                        .Bytes(r.bytes, r.byteCount)
+                        .Add(")");
                     return;
                 case GameProblem::NotI386:
-                    t.Add("not a 32-bit x86 executable: machine ").Hex(r.found, 4)
+                    t.Add("not a 32-bit x86 executable: machine ")
+                        .Hex(r.found, 4)
                         .Add("; the supported build is i386 (0x014C)");
                     return;
                 case GameProblem::OptionalHeaderOutside:
-                    t.Add("truncated or damaged: the PE optional header (").Dec(r.found)
-                        .Add(" bytes declared) does not fit in the file (").Dec(r.fileSize).Add(" bytes)");
+                    t.Add("truncated or damaged: the PE optional header (")
+                        .Dec(r.found)
+                        .Add(" bytes declared) does not fit in the file (")
+                        .Dec(r.fileSize)
+                        .Add(" bytes)");
                     return;
                 case GameProblem::NotPe32:
-                    t.Add("not a 32-bit executable: optional header magic ").Hex(r.found, 4)
+                    t.Add("not a 32-bit executable: optional header magic ")
+                        .Hex(r.found, 4)
                         .Add("; the supported build is PE32 (0x010B)");
                     return;
                 case GameProblem::SectionTableOutside:
-                    t.Add("truncated or damaged: the section table (").Dec(r.found)
-                        .Add(" sections) runs past the end of the file (").Dec(r.fileSize).Add(" bytes)");
+                    t.Add("truncated or damaged: the section table (")
+                        .Dec(r.found)
+                        .Add(" sections) runs past the end of the file (")
+                        .Dec(r.fileSize)
+                        .Add(" bytes)");
                     return;
                 case GameProblem::SectionDataOutside: {
                     char name[9];
                     SectionName(r, name);
-                    t.Add("truncated or damaged: the data of section \"").Add(name).Add("\" ends at file offset ")
-                        .Hex(r.found, 8).Add(" but the file has only ").Dec(r.fileSize).Add(" bytes");
+                    t.Add("truncated or damaged: the data of section \"")
+                        .Add(name)
+                        .Add("\" ends at file offset ")
+                        .Hex(r.found, 8)
+                        .Add(" but the file has only ")
+                        .Dec(r.fileSize)
+                        .Add(" bytes");
                     return;
                 }
                 default:
@@ -228,8 +258,10 @@ void WriteSentence(Text& t, const GameReport& r) {
             t.Add("not a Windows executable");
             return;
         case GameCheck::Base:
-            t.Add("not the supported build: preferred image base ").Hex(r.found, 8)
-                .Add("; the supported build's is ").Hex(kGameImageBase, 8);
+            t.Add("not the supported build: preferred image base ")
+                .Hex(r.found, 8)
+                .Add("; the supported build's is ")
+                .Hex(kGameImageBase, 8);
             return;
         case GameCheck::Marker:
             // With the build's own header, the file itself has been changed; else it is another build.
@@ -248,18 +280,28 @@ void WriteSentence(Text& t, const GameReport& r) {
                 t.Add("\"").Add(text).Add("\" (").Bytes(r.bytes, r.byteCount).Add("), not \"").Add(want).Add("\"");
             }
             if (!r.headerMatches) {
-                t.Add(" (build stamp ").Hex(r.stamp, 8).Add(", image size ").Hex(r.imageSize, 8)
-                    .Add("; the supported build has ").Hex(kGameTimeDateStamp, 8).Add(" and ")
-                    .Hex(kGameSizeOfImage, 8).Add(")");
+                t.Add(" (build stamp ")
+                    .Hex(r.stamp, 8)
+                    .Add(", image size ")
+                    .Hex(r.imageSize, 8)
+                    .Add("; the supported build has ")
+                    .Hex(kGameTimeDateStamp, 8)
+                    .Add(" and ")
+                    .Hex(kGameSizeOfImage, 8)
+                    .Add(")");
             }
             return;
         case GameCheck::Stamp:
-            t.Add("not the supported build: build stamp (TimeDateStamp) ").Hex(r.found, 8)
-                .Add("; the supported build's is ").Hex(kGameTimeDateStamp, 8);
+            t.Add("not the supported build: build stamp (TimeDateStamp) ")
+                .Hex(r.found, 8)
+                .Add("; the supported build's is ")
+                .Hex(kGameTimeDateStamp, 8);
             return;
         case GameCheck::Size:
-            t.Add("not the supported build: image size (SizeOfImage) ").Hex(r.found, 8)
-                .Add("; the supported build's is ").Hex(kGameSizeOfImage, 8);
+            t.Add("not the supported build: image size (SizeOfImage) ")
+                .Hex(r.found, 8)
+                .Add("; the supported build's is ")
+                .Hex(kGameSizeOfImage, 8);
             return;
         case GameCheck::CallSite:
             t.Add("the file differs from the supported build (a patched or packed executable): ");
@@ -345,33 +387,54 @@ GameReport CheckGameImage(const std::uint8_t* data, std::size_t size) {
 
 const char* GameCheckKey(GameCheck check) {
     switch (check) {
-        case GameCheck::Format: return "format";
-        case GameCheck::Base: return "base";
-        case GameCheck::Marker: return "marker";
-        case GameCheck::Stamp: return "stamp";
-        case GameCheck::Size: return "size";
-        case GameCheck::CallSite: return "call site";
-        case GameCheck::None: return "none";
+        case GameCheck::Format:
+            return "format";
+        case GameCheck::Base:
+            return "base";
+        case GameCheck::Marker:
+            return "marker";
+        case GameCheck::Stamp:
+            return "stamp";
+        case GameCheck::Size:
+            return "size";
+        case GameCheck::CallSite:
+            return "call site";
+        case GameCheck::None:
+            return "none";
     }
     return "format";
 }
 
 const char* GameProblemKey(GameProblem problem) {
     switch (problem) {
-        case GameProblem::None: return "none";
-        case GameProblem::TooShort: return "too short";
-        case GameProblem::NoMz: return "no MZ";
-        case GameProblem::PeOffsetOutside: return "PE offset outside";
-        case GameProblem::NoPeSignature: return "no PE signature";
-        case GameProblem::NotI386: return "not i386";
-        case GameProblem::OptionalHeaderOutside: return "optional header outside";
-        case GameProblem::NotPe32: return "not PE32";
-        case GameProblem::SectionTableOutside: return "section table outside";
-        case GameProblem::SectionDataOutside: return "section data outside";
-        case GameProblem::ValueDiffers: return "value differs";
-        case GameProblem::NoSection: return "no section";
-        case GameProblem::NoFileData: return "no file data";
-        case GameProblem::BytesDiffer: return "bytes differ";
+        case GameProblem::None:
+            return "none";
+        case GameProblem::TooShort:
+            return "too short";
+        case GameProblem::NoMz:
+            return "no MZ";
+        case GameProblem::PeOffsetOutside:
+            return "PE offset outside";
+        case GameProblem::NoPeSignature:
+            return "no PE signature";
+        case GameProblem::NotI386:
+            return "not i386";
+        case GameProblem::OptionalHeaderOutside:
+            return "optional header outside";
+        case GameProblem::NotPe32:
+            return "not PE32";
+        case GameProblem::SectionTableOutside:
+            return "section table outside";
+        case GameProblem::SectionDataOutside:
+            return "section data outside";
+        case GameProblem::ValueDiffers:
+            return "value differs";
+        case GameProblem::NoSection:
+            return "no section";
+        case GameProblem::NoFileData:
+            return "no file data";
+        case GameProblem::BytesDiffer:
+            return "bytes differ";
     }
     return "none";
 }
@@ -399,7 +462,8 @@ std::size_t FormatGameJson(const GameReport& r, char* out, std::size_t capacity)
             t.Add(",\"bytes\":\"").Bytes(r.bytes, r.byteCount).Add("\"");
         }
         if (r.problem == GameProblem::SectionDataOutside ||
-            ((r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite) && r.problem != GameProblem::NoSection)) {
+            ((r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite) &&
+             r.problem != GameProblem::NoSection)) {
             if (r.inHeaders) {
                 t.Add(",\"headers\":true");
             } else {
@@ -411,8 +475,12 @@ std::size_t FormatGameJson(const GameReport& r, char* out, std::size_t capacity)
         }
     }
     if (r.failed != GameCheck::Format) {
-        t.Add(",\"stamp\":").Dec(r.stamp).Add(",\"imageSize\":").Dec(r.imageSize)
-            .Add(",\"headerMatches\":").Add(r.headerMatches ? "true" : "false");
+        t.Add(",\"stamp\":")
+            .Dec(r.stamp)
+            .Add(",\"imageSize\":")
+            .Dec(r.imageSize)
+            .Add(",\"headerMatches\":")
+            .Add(r.headerMatches ? "true" : "false");
     }
     t.Add(",\"message\":").Json(sentence);
     return t.Length();

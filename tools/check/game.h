@@ -23,11 +23,10 @@ inline constexpr std::uint8_t kGameMarker[4] = {
 inline constexpr std::uint32_t kGameTimeDateStamp = hostaddr::kTimeDateStamp;
 inline constexpr std::uint32_t kGameSizeOfImage = hostaddr::kSizeOfImage;
 inline constexpr std::uint32_t kGameCallSiteVa = hostaddr::kFrameCallSite;
-inline constexpr std::uint8_t kGameCallSite[5] = {
-    0xE8, static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement),
-    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 8),
-    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 16),
-    static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 24)};
+inline constexpr std::uint8_t kGameCallSite[5] = {0xE8, static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement),
+                                                  static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 8),
+                                                  static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 16),
+                                                  static_cast<std::uint8_t>(hostaddr::kFrameCallDisplacement >> 24)};
 
 // The checks, in the order they are made; the first that fails decides.
 enum class GameCheck : std::uint8_t {
@@ -43,19 +42,19 @@ enum class GameCheck : std::uint8_t {
 // Why a check failed.
 enum class GameProblem : std::uint8_t {
     None,
-    TooShort,          // Format: shorter than a DOS header (64 bytes)
-    NoMz,              // Format: does not start with "MZ"
-    PeOffsetOutside,   // Format: e_lfanew points past the end of the file
-    NoPeSignature,     // Format: no "PE\0\0" at e_lfanew
-    NotI386,           // Format: the machine is not i386 (0x14C)
+    TooShort,               // Format: shorter than a DOS header (64 bytes)
+    NoMz,                   // Format: does not start with "MZ"
+    PeOffsetOutside,        // Format: e_lfanew points past the end of the file
+    NoPeSignature,          // Format: no "PE\0\0" at e_lfanew
+    NotI386,                // Format: the machine is not i386 (0x14C)
     OptionalHeaderOutside,  // Format: the optional header does not fit in the file
-    NotPe32,           // Format: the optional header's magic is not 0x10B
+    NotPe32,                // Format: the optional header's magic is not 0x10B
     SectionTableOutside,    // Format: the section table does not fit in the file
     SectionDataOutside,     // Format: a section's file data runs past the end of the file
-    ValueDiffers,      // Base, Stamp, Size: `found` holds the file's value
-    NoSection,         // Marker, CallSite: no section (and not the headers) maps the address
-    NoFileData,        // Marker, CallSite: the address is in a section but past its file data
-    BytesDiffer,       // Marker, CallSite: `bytes` holds what the file has there
+    ValueDiffers,           // Base, Stamp, Size: `found` holds the file's value
+    NoSection,              // Marker, CallSite: no section (and not the headers) maps the address
+    NoFileData,             // Marker, CallSite: the address is in a section but past its file data
+    BytesDiffer,            // Marker, CallSite: `bytes` holds what the file has there
 };
 
 struct GameReport {
@@ -84,7 +83,7 @@ struct GameReport {
 // Judges the bytes of an executable file.
 [[nodiscard]] GameReport CheckGameImage(const std::uint8_t* data, std::size_t size);
 
-[[nodiscard]] const char* GameCheckKey(GameCheck check);      // "format", "base", ... "none"
+[[nodiscard]] const char* GameCheckKey(GameCheck check);        // "format", "base", ... "none"
 [[nodiscard]] const char* GameProblemKey(GameProblem problem);  // "too short", ...
 
 // The report as one English sentence, "supported build" when every check passed. Written to `out`

@@ -43,9 +43,7 @@ int CheckGame(const std::string& given, bool json, std::ostream& out, std::ostre
 
 }  // namespace
 
-std::string VersionText() {
-    return std::string("quenmarl-check ") + QUENMARL_VERSION + "\n";
-}
+std::string VersionText() { return std::string("quenmarl-check ") + QUENMARL_VERSION + "\n"; }
 
 bool RunGameOrVersion(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int& status) {
     bool game = false;

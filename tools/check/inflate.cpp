@@ -106,8 +106,8 @@ std::string InflateFailureText(const InflateReport& r) {
                    std::to_string(static_cast<std::uint64_t>(r.sizeField) + 1) + " bytes";
         case InflateReport::Breaks:
             return std::string("the inflated archive breaks rule ") + (r.why.rule ? r.why.rule : "unnamed") +
-                   " (field " + (r.why.field ? r.why.field : "unknown") + " at offset " +
-                   std::to_string(r.why.offset) + ")";
+                   " (field " + (r.why.field ? r.why.field : "unknown") + " at offset " + std::to_string(r.why.offset) +
+                   ")";
     }
     return {};
 }

@@ -68,7 +68,8 @@ public:
             }
             entries.push_back(std::move(e));
         }
-        std::sort(entries.begin(), entries.end(), [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
         return !ec;
     }
 

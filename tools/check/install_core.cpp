@@ -31,12 +31,11 @@ constexpr char kPluginName[] = "Quenmarl.asi";
 // DLL names that Windows maps from its own folder whatever lies beside a program (the
 // KnownDLLs list of current Windows versions, lower case).
 constexpr const char* kKnownDlls[] = {
-    "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",    "difxapi.dll",
-    "gdi32.dll",    "gdiplus.dll",  "imagehlp.dll", "imm32.dll",    "kernel32.dll", "kernelbase.dll",
-    "msctf.dll",    "msvcrt.dll",   "normaliz.dll", "nsi.dll",      "ntdll.dll",    "ole32.dll",
-    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",   "sechost.dll",  "setupapi.dll", "shcore.dll",
-    "shell32.dll",  "shlwapi.dll",  "user32.dll",   "wldap32.dll",  "wow64.dll",    "wow64cpu.dll",
-    "wow64win.dll", "ws2_32.dll"};
+    "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",      "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll",  "imagehlp.dll", "imm32.dll",    "kernel32.dll", "kernelbase.dll", "msctf.dll",   "msvcrt.dll",
+    "normaliz.dll", "nsi.dll",      "ntdll.dll",    "ole32.dll",    "oleaut32.dll",   "psapi.dll",   "rpcrt4.dll",
+    "sechost.dll",  "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",    "user32.dll",  "wldap32.dll",
+    "wow64.dll",    "wow64cpu.dll", "wow64win.dll", "ws2_32.dll"};
 
 std::string Lower(std::string s) {
     for (char& c : s) {
@@ -118,9 +117,7 @@ std::string JsonMember(const char* key, const std::string& text) {
     return std::string(",\"") + key + "\":" + JsonString(text);
 }
 
-std::string JsonMember(const char* key, std::size_t n) {
-    return std::string(",\"") + key + "\":" + std::to_string(n);
-}
+std::string JsonMember(const char* key, std::size_t n) { return std::string(",\"") + key + "\":" + std::to_string(n); }
 
 // A member of the folder at `rel`.
 std::string Join(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
@@ -148,11 +145,11 @@ struct Context {
     bool haveExe = false;  // an executable to judge the rest by
     std::string exeName;
     std::vector<std::uint8_t> exeBytes;
-    std::u16string exeWindows;  // the executable's path as the game sees it
-    std::size_t lastSlash = 0;  // its index in exeWindows
-    bool pathsOk = false;       // the plug-in gets as far as the listing
-    std::vector<InstallEntry> entries;  // of the game's folder
-    bool haveWindows = false;   // exeWindows is known
+    std::u16string exeWindows;               // the executable's path as the game sees it
+    std::size_t lastSlash = 0;               // its index in exeWindows
+    bool pathsOk = false;                    // the plug-in gets as far as the listing
+    std::vector<InstallEntry> entries;       // of the game's folder
+    bool haveWindows = false;                // exeWindows is known
     std::vector<std::string> pluginFolders;  // where copies of the plug-in were found
 
     void Add(const char* check, Level level, std::string text, std::string fix = {}, std::string json = {}) {
@@ -184,8 +181,8 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
         const ReadStatus read = c.src.Read(name, kMaxGameFileSize, bytes);
         if (read != ReadStatus::Ok) {
             c.Add("game", Level::Info,
-                  c.Shown(name) + ": cannot be read (" + ReadStatusText(read) + "), so it was not checked",
-                  {}, JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
+                  c.Shown(name) + ": cannot be read (" + ReadStatusText(read) + "), so it was not checked", {},
+                  JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
             continue;
         }
         const GameReport r = CheckGameImage(bytes.data(), bytes.size());
@@ -261,8 +258,9 @@ void CheckPaths(Context& c) {
     const std::string exeJson = JsonMember("windowsPath", Utf8OfUnits(c.exeWindows)) + JsonMember("units", n);
     if (n > kMaxPath) {
         c.Add("paths", Level::Fix,
-              "executable path " + shown + " (" + as + "): " + Units(n) + ", over the 259 the plug-in takes: it "
-              "stays inactive and silent",
+              "executable path " + shown + " (" + as + "): " + Units(n) +
+                  ", over the 259 the plug-in takes: it "
+                  "stays inactive and silent",
               "Move the game to a folder with a shorter path: its executable's path is " + Units(n) +
                   " long and must be at most 259.",
               exeJson + JsonMember("limit", kMaxPath));
@@ -286,14 +284,14 @@ void CheckPaths(Context& c) {
     const std::string patternJson = JsonMember("units", pattern) + JsonMember("limit", kMaxPath);
     if (pattern > kMaxPath) {
         c.Add("paths", Level::Fix,
-              "ModModels search pattern: " + Units(pattern) + " (the folder and \"\\*.mdl\"), over 259: the menu "
-              "opens but never lists any model",
+              "ModModels search pattern: " + Units(pattern) +
+                  " (the folder and \"\\*.mdl\"), over 259: the menu "
+                  "opens but never lists any model",
               "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
                   " long; for the menu to list models it must be at most 243.",
               patternJson);
     } else {
-        c.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most 259", {},
-              patternJson);
+        c.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most 259", {}, patternJson);
         c.pathsOk = true;
     }
     // The folder's part of every pair's path goes to the game in the ANSI code page too.
@@ -302,11 +300,13 @@ void CheckPaths(Context& c) {
     std::size_t ansi = 0;
     if (!AnsiLength(modModels, c.opt.codePage, ansi)) {
         c.Add("paths", Level::Fix,
-              "ModModels folder path in code page " + std::to_string(cp) + ": it has a character that this code "
-              "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
-              "encoding.\"",
+              "ModModels folder path in code page " + std::to_string(cp) +
+                  ": it has a character that this code "
+                  "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
+                  "encoding.\"",
               "Move the game to a folder whose path has only characters of the game's Windows language (code "
-              "page " + std::to_string(cp) + "), such as plain letters and digits.",
+              "page " +
+                  std::to_string(cp) + "), such as plain letters and digits.",
               JsonMember("codePage", cp));
     } else {
         c.Add("paths", Level::Ok,
@@ -318,8 +318,9 @@ void CheckPaths(Context& c) {
     const std::string logJson = JsonMember("units", log) + JsonMember("limit", kMaxPath);
     if (log > kMaxPath) {
         c.Add("paths", Level::Warn,
-              "log path: " + Units(log) + " (the ModModels folder and \"\\..\\Quenmarl.log\"), over 259: the menu "
-              "works, but nothing is written to Quenmarl.log",
+              "log path: " + Units(log) +
+                  " (the ModModels folder and \"\\..\\Quenmarl.log\"), over 259: the menu "
+                  "works, but nothing is written to Quenmarl.log",
               {}, logJson);
     } else {
         c.Add("paths", Level::Ok, "log path: " + Units(log) + " of at most 259", {}, logJson);
@@ -360,8 +361,8 @@ void CheckLoader(Context& c) {
               "(a launcher, another DLL loaded later) that it cannot see");
         return;
     }
-    const std::string seen = std::to_string(info.imports.size()) + " imported DLL" +
-                             (info.imports.size() == 1 ? "" : "s");
+    const std::string seen =
+        std::to_string(info.imports.size()) + " imported DLL" + (info.imports.size() == 1 ? "" : "s");
     c.Add("loader", Level::Fix,
           std::string(found > 0 ? "no usable plug-in loader found beside the game"
                                 : "no plug-in loader found beside the game") +
@@ -391,7 +392,8 @@ void CheckPlugin(Context& c) {
             c.Add("plug-in", Level::Info, c.Shown(dir->name) + ": cannot list the folder, so it was not searched");
             continue;
         }
-        if (const InstallEntry* e = Find(inner, kPluginName, false)) copies.push_back({Join(dir->name, e->name), dir->name});
+        if (const InstallEntry* e = Find(inner, kPluginName, false))
+            copies.push_back({Join(dir->name, e->name), dir->name});
     }
     if (copies.empty()) {
         c.Add("plug-in", Level::Fix,
@@ -423,7 +425,8 @@ void CheckPlugin(Context& c) {
         } else if (info.machine != 0x14C || info.magic != 0x10B) {
             wrong = "not a 32-bit module (the game is 32-bit)";
         } else if (info.cutShort) {
-            wrong = "cut short: the file ends after " + std::to_string(bytes.size()) + " bytes, before the data its "
+            wrong = "cut short: the file ends after " + std::to_string(bytes.size()) +
+                    " bytes, before the data its "
                     "header declares";
         } else if (!info.dll) {
             wrong = "not a DLL";
@@ -434,18 +437,19 @@ void CheckPlugin(Context& c) {
                                  ",\"usable\":" + (wrong.empty() ? "true" : "false");
         if (!wrong.empty()) {
             c.Add("plug-in", Level::Fix, shown + ": " + version + "; " + wrong + ": a damaged or wrong download",
-                  "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) + " is damaged or not "
-                  "the plug-in.",
+                  "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) +
+                      " is damaged or not "
+                      "the plug-in.",
                   full);
         } else {
-            c.Add("plug-in", Level::Ok, shown + ": " + version + ", a 32-bit DLL that exports InitializeASI", {},
-                  full);
+            c.Add("plug-in", Level::Ok, shown + ": " + version + ", a 32-bit DLL that exports InitializeASI", {}, full);
         }
     }
     if (copies.size() > 1) {
         c.Add("plug-in", Level::Warn,
-              std::to_string(copies.size()) + " copies of Quenmarl.asi: a loader may load more than one; keep "
-              "only the one beside the game (or where your loader looks)",
+              std::to_string(copies.size()) +
+                  " copies of Quenmarl.asi: a loader may load more than one; keep "
+                  "only the one beside the game (or where your loader looks)",
               {}, JsonMember("copies", copies.size()));
     }
 }
@@ -543,12 +547,13 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
 #ifdef _WIN32
         const std::string source = c.opt.codePage == 0 ? "the system's ANSI code page" : "named with --codepage";
 #else
-        const std::string source = c.opt.codePage == 0 ? "the default; name the player's with --codepage"
-                                                       : "named with --codepage";
+        const std::string source =
+            c.opt.codePage == 0 ? "the default; name the player's with --codepage" : "named with --codepage";
 #endif
         c.Add("ModModels", Level::Info,
               "each pair's paths are measured in UTF-16 units and converted as the game converts them, with code "
-              "page " + std::to_string(cp) + " (" + source + ")",
+              "page " +
+                  std::to_string(cp) + " (" + source + ")",
               {}, JsonMember("codePage", cp));
     }
     const Options opt{c.opt.json, false};
@@ -586,11 +591,11 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
             const std::string line = lines.substr(start, end - start);
             start = end + 1;
             const Level level = status == kAcceptable ? Level::Ok : Level::Fix;
-            const std::string fix = pair.message == nullptr
-                                        ? std::string()
-                                        : "Mend the pair " + names.mdlName + ": the game would answer \"" +
-                                              pair.message + "\" (quenmarl-check --why on the ModModels folder "
-                                              "names the reason).";
+            const std::string fix = pair.message == nullptr ? std::string()
+                                                            : "Mend the pair " + names.mdlName +
+                                                                  ": the game would answer \"" + pair.message +
+                                                                  "\" (quenmarl-check --why on the ModModels folder "
+                                                                  "names the reason).";
             if (c.opt.json) {
                 c.Add("pair", level, {}, fix, ",\"result\":" + line);
             } else {
@@ -617,22 +622,24 @@ void CheckModModels(Context& c) {
     if (const InstallEntry* file = Find(c.entries, "ModModels", false)) {
         c.Add("ModModels", Level::Fix,
               c.Shown(file->name) + ": a file, not a folder: the plug-in lists nothing from it",
-              "Replace the file " + file->name + " beside the game by a folder named ModModels with the model "
-              "pairs in it.");
+              "Replace the file " + file->name +
+                  " beside the game by a folder named ModModels with the model "
+                  "pairs in it.");
         return;
     }
     const std::vector<std::string> elsewhere = FindElsewhere(c);
     if (elsewhere.empty()) {
-        c.Add("ModModels", Level::Fix,
-              "no ModModels folder beside the game: the menu opens but lists no model",
+        c.Add("ModModels", Level::Fix, "no ModModels folder beside the game: the menu opens but lists no model",
               "Make a folder named ModModels beside the game's executable and put model pairs in it.");
         return;
     }
     const std::string at = Native(elsewhere.front());
     const std::string must = JoinForDisplay(c.given, "ModModels");
     c.Add("ModModels", Level::Fix,
-          TextName(JoinForDisplay(c.given, at)) + ": a ModModels folder, but not beside the game: the plug-in looks "
-          "only in " + TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
+          TextName(JoinForDisplay(c.given, at)) +
+              ": a ModModels folder, but not beside the game: the plug-in looks "
+              "only in " +
+              TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
           "Move the ModModels folder from " + at + " to beside the game's executable (" + must + ").",
           JsonMember("found", at) + JsonMember("expected", must));
     ListModels(c, elsewhere.front(), JoinForDisplay(c.given, at));
@@ -653,7 +660,8 @@ constexpr Meaning kMeanings[] = {
      "12 NPCs were spawned in that level, or the player was not yet in control"},
     {"This pair failed to load. Restart the game to retry it.", nullptr,
      "the engine failed to load this pair earlier in that session"},
-    {"Model cache is full. Restart the game to clear it.", nullptr, "twelve pairs were loaded or failed in that session"},
+    {"Model cache is full. Restart the game to clear it.", nullptr,
+     "twelve pairs were loaded or failed in that session"},
     {"The model path is too long.", nullptr,
      "the game folder, ModModels and the file name exceed 259 characters: use a shorter name or folder"},
     {"File path is unsupported by the game's local encoding.", nullptr,

@@ -6,9 +6,7 @@
 namespace qelcheck {
 namespace {
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The bytes with U+FFFD in place of each byte that is not part of valid UTF-8.
 std::string Utf8Replaced(std::string_view bytes, bool& replaced) {
@@ -197,8 +195,6 @@ FileKind KindOf(std::string_view name) {
     return FileKind::Other;
 }
 
-bool IsExecutableName(std::string_view name) {
-    return HasExtension(name, ".exe");
-}
+bool IsExecutableName(std::string_view name) { return HasExtension(name, ".exe"); }
 
 }  // namespace qelcheck

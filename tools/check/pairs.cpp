@@ -114,7 +114,8 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
                       bool wantWhy) {
-    return JudgePair(folder, names, mdl, [&tex] { return tex; }, wantWhy);
+    return JudgePair(
+        folder, names, mdl, [&tex] { return tex; }, wantWhy);
 }
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
@@ -134,8 +135,9 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
 
     if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
         p.message = kUnreadablePairMessage;
-        p.detail = p.mdl.read != ReadStatus::Ok ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
-                                                : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
+        p.detail = p.mdl.read != ReadStatus::Ok
+                       ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
+                       : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return p;
     }
     p.mdl = model;

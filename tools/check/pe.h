@@ -12,11 +12,11 @@
 namespace qelcheck {
 
 struct PeInfo {
-    bool isPe = false;       // "MZ", a PE header inside the file and a section table that fits
+    bool isPe = false;  // "MZ", a PE header inside the file and a section table that fits
     std::uint16_t machine = 0;
     std::uint16_t magic = 0;  // 0x10B PE32, 0x20B PE32+
     bool dll = false;
-    bool cutShort = false;  // some section's file data runs past the end of the file
+    bool cutShort = false;             // some section's file data runs past the end of the file
     std::vector<std::string> imports;  // DLL names as the import table spells them
     std::vector<std::string> exports;  // exported names
     bool haveVersion = false;

@@ -49,8 +49,6 @@ std::string FoldName(std::string_view name) {
     return key;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a == b || FoldName(a) == FoldName(b);
-}
+bool EqualIgnoringCase(std::string_view a, std::string_view b) { return a == b || FoldName(a) == FoldName(b); }
 
 }  // namespace qelcheck

@@ -66,8 +66,6 @@ std::string ModelText(const qelassets::HumanoidModel& model) {
            (model.meshCount == 1 ? " mesh" : " meshes");
 }
 
-const char* FormText(std::int32_t result) {
-    return result == 2 ? "compressed archive" : "plain archive";
-}
+const char* FormText(std::int32_t result) { return result == 2 ? "compressed archive" : "plain archive"; }
 
 }  // namespace qelcheck

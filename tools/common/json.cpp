@@ -18,11 +18,21 @@ void Unicode(std::string& out, unsigned value) {
 // Escapes that both forms share; false when `c` is written some other way.
 bool Escape(std::string& out, unsigned char c) {
     switch (c) {
-        case '"': out += "\\\""; return true;
-        case '\\': out += "\\\\"; return true;
-        case '\n': out += "\\n"; return true;
-        case '\r': out += "\\r"; return true;
-        case '\t': out += "\\t"; return true;
+        case '"':
+            out += "\\\"";
+            return true;
+        case '\\':
+            out += "\\\\";
+            return true;
+        case '\n':
+            out += "\\n";
+            return true;
+        case '\r':
+            out += "\\r";
+            return true;
+        case '\t':
+            out += "\\t";
+            return true;
         default:
             if (c < 0x20 || c == 0x7F) {
                 Unicode(out, c);

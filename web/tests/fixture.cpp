@@ -61,9 +61,7 @@ qelkit::Image GoodMdl(const std::string& root = "Wolf") {
     return qelkit::BuildMdl(spec).bytes;
 }
 
-qelkit::Image GoodTex() {
-    return qelkit::BuildTex(qelkit::TexSpec{}).bytes;
-}
+qelkit::Image GoodTex() { return qelkit::BuildTex(qelkit::TexSpec{}).bytes; }
 
 qelkit::Image WithField(qelkit::Image image, std::uint32_t offset, std::uint32_t value) {
     qelkit::Put32(image, offset, value);
@@ -202,7 +200,10 @@ int main(int argc, char** argv) {
     // Fullwidth letters pair; no mapping to two letters, no dotless i, no normalisation.
     Write(cases / "\xef\xbc\xa1.mdl", GoodMdl("Wide"));
     Write(cases / "\xef\xbd\x81.tex", tex);
-    Write(cases / "Stra\xc3\x9f" "e.mdl", GoodMdl("Street"));
+    Write(cases /
+              "Stra\xc3\x9f"
+              "e.mdl",
+          GoodMdl("Street"));
     Write(cases / "STRASSE.tex", tex);
     Write(cases / "\xc4\xb1.mdl", GoodMdl("Dotless"));
     Write(cases / "I.tex", tex);

@@ -41,13 +41,19 @@ const Row kRows[] = {
     // The table maps the final sigma to itself, not to Σ.
     {"\xce\xa3.mdl", "\xcf\x82.tex", false},
     // No mapping to two units, none to or from the dotless and dotted i, no normalisation.
-    {"stra\xc3\x9f" "e.mdl", "STRASSE.tex", false},
+    {"stra\xc3\x9f"
+     "e.mdl",
+     "STRASSE.tex", false},
     {"\xc4\xb1.mdl", "I.tex", false},
     {"i.mdl", "\xc4\xb0.tex", false},
     {"\xc3\xa9.mdl", "e\xcc\x81.tex", false},  // é composed / e and a combining accent
     {"e.mdl", "\xc3\xa9.tex", false},
     // A byte that is not UTF-8 equals only itself.
-    {"\xff" "a.mdl", "\xff" "A.tex", true},
+    {"\xff"
+     "a.mdl",
+     "\xff"
+     "A.tex",
+     true},
     {"\xe9.mdl", "\xc3\x89.tex", false},
 };
 
@@ -79,11 +85,11 @@ TEST(CaseBeyondAscii, PartnersAsTheFileSystemsTableFindsThem) {
 TEST(CaseBeyondAscii, TheToolPairsThemInAFolder) {
     const fs::path root = fs::temp_directory_path() / ("qelcheck-case-" + std::to_string(
 #ifdef _WIN32
-                                                                             GetCurrentProcessId()
+                                                                              GetCurrentProcessId()
 #else
-                                                                             getpid()
+                                                                              getpid()
 #endif
-                                                                                 ));
+                                                                                  ));
     const qelkit::Image mdl = qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
     const qelkit::Image tex = qelkit::BuildTex(qelkit::TexSpec{}).bytes;
     int k = 0;

@@ -39,13 +39,9 @@ void WriteFile(const fs::path& path, const qelkit::Image& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-qelkit::Image GoodMdl() {
-    return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
-}
+qelkit::Image GoodMdl() { return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes; }
 
-qelkit::Image GoodTex() {
-    return qelkit::BuildTex(qelkit::TexSpec{}).bytes;
-}
+qelkit::Image GoodTex() { return qelkit::BuildTex(qelkit::TexSpec{}).bytes; }
 
 // A model the validator refuses: every mesh in a format without skinning.
 qelkit::Image UnskinnedMdl() {
@@ -80,9 +76,7 @@ protected:
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    std::string Path(const std::string& name) const {
-        return (root_ / name).string();
-    }
+    std::string Path(const std::string& name) const { return (root_ / name).string(); }
     fs::path root_;
 };
 
@@ -253,9 +247,9 @@ TEST(CheckNames, ExtensionsAndPartnerNames) {
         bool tex;
     };
     const Row rows[] = {
-        {"A.MDL", true, false},        {"wolf.mdl", true, false},   {"x.Mdl", true, false},
-        {".mdl", false, false},        {"model.mdl.bak", false, false}, {"model.mdlx", false, false},
-        {"mdl", false, false},         {"Wolf.TeX", false, true},   {".tex", false, false},
+        {"A.MDL", true, false},    {"wolf.mdl", true, false},       {"x.Mdl", true, false},
+        {".mdl", false, false},    {"model.mdl.bak", false, false}, {"model.mdlx", false, false},
+        {"mdl", false, false},     {"Wolf.TeX", false, true},       {".tex", false, false},
         {"wolfmdl", false, false},
     };
     for (const Row& row : rows) {
@@ -277,14 +271,14 @@ TEST(CheckJson, Utf8NamesAsTextOtherBytesRecoverable) {
         {"Wolf 2", "\"Wolf 2\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {std::string("\x00\x1f\x7f\n", 4), "\"\\u0000\\u001f\\u007f\\n\""},
-        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},      // été as text, not mojibake
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},  // été as text, not mojibake
         {"\xe6\xbc\xa2\xf0\x9f\x90\xba", "\"\xe6\xbc\xa2\xf0\x9f\x90\xba\""},
         // Not UTF-8: U+FFFD for each byte, valid JSON for a strict parser.
         {"\x80\xff", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
-        {"\xc3", "\"\xef\xbf\xbd\""},                      // a sequence cut short
-        {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},      // an overlong form
+        {"\xc3", "\"\xef\xbf\xbd\""},                                  // a sequence cut short
+        {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // an overlong form
         {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // an encoded surrogate
-        {"\xc2\x9b", "\"\\u009b\""},                    // a C1 control, escaped
+        {"\xc2\x9b", "\"\\u009b\""},                                   // a C1 control, escaped
     };
     for (const Row& row : rows) {
         EXPECT_EQ(qelcheck::JsonString(row.bytes), row.json) << row.bytes;
@@ -402,18 +396,21 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> want = {
         dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
-        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRejectedPairMessage + " (MDL file: refused; --why tells why)",
+        dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRejectedPairMessage +
+            " (MDL file: refused; --why tells why)",
         dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",
         dir + "/hollow.mdl + " + dir + "/hollow.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/hollow.tex: empty file)",
         dir + "/lonely.mdl: rejected: " + kUnreadablePairMessage + " (TEX file " + dir + "/lonely.tex: no such file)",
         dir + "/order.mdl + " + dir + "/order.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/order.tex: empty file)",
-        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRejectedPairMessage + " (TEX file: refused; --why tells why)",
+        dir + "/paint.mdl + " + dir + "/paint.tex: rejected: " + kRejectedPairMessage +
+            " (TEX file: refused; --why tells why)",
         dir + "/shelf.mdl + " + dir + "/shelf.tex: rejected: " + kUnreadablePairMessage + " (TEX file " + dir +
             "/shelf.tex: not a file)",
         // What is no pair, listed as what it is.
-        dir + "/orphan.tex: TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it",
+        dir +
+            "/orphan.tex: TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it",
         dir + "/x.mdl: a folder, not a file: the plug-in skips it (not counted, not listed, not entered)",
     };
     EXPECT_EQ(Lines(r.out), want);
@@ -437,20 +434,23 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
             ",\"pairOk\":false,\"message\":" + q(kRejectedPairMessage) + "}",
         "{\"path\":" + q(dir + "/good.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
             ",\"partner\":" + q(dir + "/good.tex") + ",\"pairOk\":true}",
-        "{\"path\":" + q(dir + "/good.tex") + ",\"kind\":\"tex\",\"result\":1,\"form\":\"plain\",\"mdl\":" +
-            q(dir + "/good.mdl") + "}",
-        "{\"path\":" + q(dir + "/hollow.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/hollow.tex") +
+        "{\"path\":" + q(dir + "/good.tex") +
+            ",\"kind\":\"tex\",\"result\":1,\"form\":\"plain\",\"mdl\":" + q(dir + "/good.mdl") + "}",
+        "{\"path\":" + q(dir + "/hollow.mdl") +
+            ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/hollow.tex") +
             ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
-        "{\"path\":" + q(dir + "/lonely.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":null,\"pairOk\":false" +
+        "{\"path\":" + q(dir + "/lonely.mdl") +
+            ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":null,\"pairOk\":false" +
             ",\"message\":" + q(kUnreadablePairMessage) + "}",
-        "{\"path\":" + q(dir + "/order.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/order.tex") +
+        "{\"path\":" + q(dir + "/order.mdl") +
+            ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false,\"partner\":" + q(dir + "/order.tex") +
             ",\"partnerRead\":\"empty\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/paint.mdl") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
             ",\"partner\":" + q(dir + "/paint.tex") + ",\"pairOk\":false,\"message\":" + q(kRejectedPairMessage) + "}",
         "{\"path\":" + q(dir + "/paint.tex") + ",\"kind\":\"tex\",\"result\":0,\"mdl\":" + q(dir + "/paint.mdl") + "}",
         "{\"path\":" + q(dir + "/shelf.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"judged\":false" +
-            ",\"partner\":" + q(dir + "/shelf.tex") + ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" +
-            q(kUnreadablePairMessage) + "}",
+            ",\"partner\":" + q(dir + "/shelf.tex") +
+            ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/orphan.tex") + ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}",
         "{\"path\":" + q(dir + "/x.mdl") + ",\"kind\":\"folder\",\"counted\":false}",
     };
@@ -526,8 +526,8 @@ TEST_F(CheckTest, SingleFilesAndWhy) {
     ASSERT_FALSE(qelassets::ValidateHumanoidMdl(old.data(), static_cast<std::uint32_t>(old.size()), model, &version));
     ASSERT_NE(version.rule, nullptr);
 
-    const RunResult text = RunTool({"--why", Path("good.mdl"), Path("old.MDL"), Path("plain.tex"), Path("packed.TEX"),
-                                    Path("empty.mdl")});
+    const RunResult text =
+        RunTool({"--why", Path("good.mdl"), Path("old.MDL"), Path("plain.tex"), Path("packed.TEX"), Path("empty.mdl")});
     EXPECT_EQ(text.status, 1);
     const std::vector<std::string> want = {
         Path("good.mdl") + ": acceptable: model \"Wolf\", 2 meshes",
@@ -672,8 +672,10 @@ TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
     EXPECT_EQ(r.err, "");
     const RunResult single = RunTool({Path("loop.mdl"), Path("absent.tex")});
     EXPECT_EQ(single.out, "");
-    EXPECT_EQ(single.err, "quenmarl-check: " + Path("loop.mdl") + ": its name leads through a loop of symbolic links\n"
-                          "quenmarl-check: " + Path("absent.tex") + ": no such file\n");
+    EXPECT_EQ(single.err, "quenmarl-check: " + Path("loop.mdl") +
+                              ": its name leads through a loop of symbolic links\n"
+                              "quenmarl-check: " +
+                              Path("absent.tex") + ": no such file\n");
 }
 #endif
 
@@ -688,8 +690,8 @@ TEST_F(CheckTest, UsageErrorsTakeOneLine) {
 // The index by case-folded name picks what a scan of the whole listing picks.
 TEST(CheckCoreIndex, PartnersAsTheWholeListingGivesThem) {
     std::vector<qelcheck::DirEntry> entries;
-    for (const char* name : {"a.mdl", "A.TEX", "a.Tex", "b.MDL", "b.tex", "B.tex", "c.mdl", "C.TEX", "d.mdl",
-                             "e.mdl", "e.tex"}) {
+    for (const char* name :
+         {"a.mdl", "A.TEX", "a.Tex", "b.MDL", "b.tex", "B.tex", "c.mdl", "C.TEX", "d.mdl", "e.mdl", "e.tex"}) {
         entries.push_back({name, true});
     }
     entries.push_back({"e.TEX", false, true});
@@ -721,14 +723,16 @@ TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
     const std::string dir = root_.string();
     const std::vector<std::string> text = {
         dir + "/cut.mdl + " + dir + "/cut.tex: acceptable: model \"Wolf\", 2 meshes; compressed archive",
-        dir + "/cut.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse "
-              "this archive",
+        dir +
+            "/cut.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse "
+            "this archive",
     };
     struct Row {
         std::vector<std::string> args;
         int status;
     };
-    const Row rows[] = {{{dir}, 0}, {{"--strict", dir}, 1}, {{"--strict", dir + "/cut.tex"}, 1}, {{dir + "/cut.tex"}, 0}};
+    const Row rows[] = {
+        {{dir}, 0}, {{"--strict", dir}, 1}, {{"--strict", dir + "/cut.tex"}, 1}, {{dir + "/cut.tex"}, 0}};
     for (const Row& row : rows) {
         const RunResult r = RunTool(row.args);
         EXPECT_EQ(r.status, row.status) << row.args[0];

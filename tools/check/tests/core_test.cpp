@@ -18,7 +18,7 @@ TEST(CheckCore, MenuLabelsOneBytePerWideCharacter) {
     const std::string long120(116, 'w');
     const Row rows[] = {
         {"A.MDL", "A.MDL"},
-        {"Wolf~2.mdl", "Wolf?2.mdl"},             // 126 is outside 32..125
+        {"Wolf~2.mdl", "Wolf?2.mdl"},              // 126 is outside 32..125
         {"big {wolf} }.mdl", "big {wolf} }.mdl"},  // 123 and 125 stay
         {std::string("tab\t.mdl"), "tab?.mdl"},
         {"caf\xc3\xa9.mdl", "caf?.mdl"},            // one accented letter, one unit
@@ -36,8 +36,9 @@ TEST(CheckCore, MenuLabelsOneBytePerWideCharacter) {
 
 TEST(CheckCore, CountsAndListing) {
     std::vector<qelcheck::DirEntry> entries = {
-        {"wolf.tex", true}, {"Wolf.MDL", true}, {"pack.mdl", false, true}, {".mdl", true},  {"a.mdl.bak", true},
-        {"orphan.TEX", true}, {"x.mdl", true},   {".tex", true},      {"sub.tex", false, true},
+        {"wolf.tex", true}, {"Wolf.MDL", true},  {"pack.mdl", false, true},
+        {".mdl", true},     {"a.mdl.bak", true}, {"orphan.TEX", true},
+        {"x.mdl", true},    {".tex", true},      {"sub.tex", false, true},
     };
     qelcheck::SortEntries(entries);
     const std::vector<qelcheck::PairNames> pairs = qelcheck::PlanPairs(entries);
@@ -78,13 +79,9 @@ TEST(CheckCore, RejectionInWholeSentences) {
 
 namespace {
 
-qelkit::Image Mdl() {
-    return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
-}
+qelkit::Image Mdl() { return qelkit::BuildMdl(qelkit::MdlSpec{}).bytes; }
 
-qelkit::Image Tex() {
-    return qelkit::BuildTex(qelkit::TexSpec{}).bytes;
-}
+qelkit::Image Tex() { return qelkit::BuildTex(qelkit::TexSpec{}).bytes; }
 
 qelcheck::FileBytes Read(const qelkit::Image& image) {
     qelcheck::FileBytes f;
@@ -119,26 +116,47 @@ TEST(CheckCore, PairStatusLinesAndExplanations) {
         std::vector<std::string> explain;
     };
     const Row rows[] = {
-        {found, Read(mdl), Read(tex), "acceptable: model \"Wolf\", 2 meshes; plain archive",
+        {found,
+         Read(mdl),
+         Read(tex),
+         "acceptable: model \"Wolf\", 2 meshes; plain archive",
          {"The model file passed. Internal model name \"Wolf\", 2 meshes.", "A plain texture archive.",
           "The menu would hand this pair to the game's engine."}},
-        {alone, Read(mdl), NotRead(qelcheck::ReadStatus::Missing), unreadable,
+        {alone,
+         Read(mdl),
+         NotRead(qelcheck::ReadStatus::Missing),
+         unreadable,
          {"There is no texture archive named M/a.tex (the game finds it whatever the case of its letters).",
           "The game reads both files before it checks either, so the model was not checked."}},
-        {found, NotRead(qelcheck::ReadStatus::Empty), Read(tex), unreadable,
+        {found,
+         NotRead(qelcheck::ReadStatus::Empty),
+         Read(tex),
+         unreadable,
          {"The model file M/a.mdl is empty (0 bytes); the game does not read empty files.",
           "The game reads both files before it checks either, so nothing was checked."}},
-        {found, Read(oldMdl), NotRead(qelcheck::ReadStatus::TooLarge), unreadable,
+        {found,
+         Read(oldMdl),
+         NotRead(qelcheck::ReadStatus::TooLarge),
+         unreadable,
          {"The texture archive M/A.TEX is larger than 33554432 bytes (32 MiB), the most the game reads of one file.",
           "The game reads both files before it checks either, so the model was not checked."}},
-        {found, Read(mdl), NotRead(qelcheck::ReadStatus::NotAFile), unreadable,
+        {found,
+         Read(mdl),
+         NotRead(qelcheck::ReadStatus::NotAFile),
+         unreadable,
          {"M/A.TEX is a folder, not a texture archive.",
           "The game reads both files before it checks either, so the model was not checked."}},
-        {found, Read(oldMdl), Read(tex), refused,
+        {found,
+         Read(oldMdl),
+         Read(tex),
+         refused,
          {"The model file fails the check \"version is not 1\". Look at the field \"version\" at byte offset 4 (0x4) "
           "from the start of the file.",
           "The texture archive was not checked: the game checks it only after the model passed."}},
-        {found, Read(mdl), Read(noTextures), refused,
+        {found,
+         Read(mdl),
+         Read(noTextures),
+         refused,
          {"The model file passed. Internal model name \"Wolf\", 2 meshes.",
           "The texture archive fails the check \"texture count out of range\". Look at the field \"texture count\" at "
           "byte offset 32 (0x20) from the start of the file."}},
@@ -169,7 +187,8 @@ TEST(CheckCore, FileStatusLinesAndExplanations) {
     EXPECT_EQ(qelcheck::KindOf("x.TEX"), qelcheck::FileKind::Tex);
     EXPECT_EQ(qelcheck::KindOf("x.Mdl"), qelcheck::FileKind::Mdl);
     EXPECT_EQ(qelcheck::KindOf("notes.txt"), qelcheck::FileKind::Other);
-    EXPECT_EQ(qelcheck::NotAModelNote("notes.txt"), "quenmarl-check: notes.txt: not a folder and not named .mdl or .tex\n");
+    EXPECT_EQ(qelcheck::NotAModelNote("notes.txt"),
+              "quenmarl-check: notes.txt: not a folder and not named .mdl or .tex\n");
 }
 
 }  // namespace

@@ -36,9 +36,7 @@ std::string Sentence(const qelcheck::GameReport& r) {
     return text;
 }
 
-qelcheck::GameReport Check(const Bytes& b) {
-    return qelcheck::CheckGameImage(b.data(), b.size());
-}
+qelcheck::GameReport Check(const Bytes& b) { return qelcheck::CheckGameImage(b.data(), b.size()); }
 
 struct Case {
     const char* name;
@@ -230,12 +228,11 @@ TEST(GameCheck, EveryJsonLineParsesAndHoldsItsFields) {
         EXPECT_EQ(j.at("path"), "we\"ird\\game.exe") << name;
         EXPECT_EQ(j.at("message"), Sentence(r)) << name;
         EXPECT_EQ(j.at("supported"), r.failed == GameCheck::None) << name;
-        const bool hasValue = r.problem == GameProblem::ValueDiffers || r.problem == GameProblem::NotI386 ||
-                              r.problem == GameProblem::NotPe32 || r.problem == GameProblem::PeOffsetOutside ||
-                              r.problem == GameProblem::NoPeSignature ||
-                              r.problem == GameProblem::OptionalHeaderOutside ||
-                              r.problem == GameProblem::SectionTableOutside ||
-                              r.problem == GameProblem::SectionDataOutside;
+        const bool hasValue =
+            r.problem == GameProblem::ValueDiffers || r.problem == GameProblem::NotI386 ||
+            r.problem == GameProblem::NotPe32 || r.problem == GameProblem::PeOffsetOutside ||
+            r.problem == GameProblem::NoPeSignature || r.problem == GameProblem::OptionalHeaderOutside ||
+            r.problem == GameProblem::SectionTableOutside || r.problem == GameProblem::SectionDataOutside;
         EXPECT_EQ(j.contains("found"), hasValue) << name << ": " << line;
         if (hasValue) {
             EXPECT_EQ(j.at("found"), r.found) << name;
@@ -341,8 +338,9 @@ TEST_F(GameCommand, OtherBuildsAndOtherFilesExitOne) {
     const std::string exe = Write("game.exe", qelkit::BuildGameExe(spec).bytes);
     RunResult r = RunTool({"--game", exe});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, exe + ": not the supported build: build stamp (TimeDateStamp) 0x50000000; the supported "
-                           "build's is 0x4992F67C\n");
+    EXPECT_EQ(r.out, exe +
+                         ": not the supported build: build stamp (TimeDateStamp) 0x50000000; the supported "
+                         "build's is 0x4992F67C\n");
     const std::string text = Write("notes.txt", Bytes(200, 'x'));
     r = RunTool({"--game", text});
     EXPECT_EQ(r.status, 1);

@@ -101,8 +101,8 @@ TEST(Inflate, BytesAfterTheStreamAreCountedNotJudged) {
     EXPECT_EQ(r.trailing, 3u);
     EXPECT_EQ(qelcheck::InflateWarnings(r), 1);
     EXPECT_EQ(qelcheck::InflateTrailingText(r), "3 bytes follow the end of the zlib stream");
-    EXPECT_EQ(qelcheck::InflateJson(r), ",\"inflated\":{\"ok\":true,\"size\":" + std::to_string(Plain().size()) +
-                                            ",\"trailing\":3}");
+    EXPECT_EQ(qelcheck::InflateJson(r),
+              ",\"inflated\":{\"ok\":true,\"size\":" + std::to_string(Plain().size()) + ",\"trailing\":3}");
 }
 
 // About 64 KiB of input that would inflate to more than 64 MiB stops at the size field plus one.
@@ -130,18 +130,22 @@ TEST(Inflate, TheFileVerdictKeepsTheMenusAndWarns) {
         std::string out;
     };
     const Row rows[] = {
-        {{false, false, false}, qelcheck::kAcceptable,
+        {{false, false, false},
+         qelcheck::kAcceptable,
          "w.tex: acceptable: compressed archive\n"
          "w.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse this "
          "archive\n"},
-        {{false, false, true}, qelcheck::kRejected,
+        {{false, false, true},
+         qelcheck::kRejected,
          "w.tex: acceptable: compressed archive\n"
          "w.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse this "
          "archive\n"},
-        {{true, false, false}, qelcheck::kAcceptable,
+        {{true, false, false},
+         qelcheck::kAcceptable,
          "{\"path\":\"w.tex\",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\",\"inflated\":{\"ok\":false,"
          "\"size\":285,\"trailing\":0,\"why\":\"the zlib stream ends early after 285 inflated bytes\"}}\n"},
-        {{true, false, true}, qelcheck::kRejected,
+        {{true, false, true},
+         qelcheck::kRejected,
          "{\"path\":\"w.tex\",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\",\"inflated\":{\"ok\":false,"
          "\"size\":285,\"trailing\":0,\"why\":\"the zlib stream ends early after 285 inflated bytes\"}}\n"},
     };
@@ -160,8 +164,9 @@ TEST(Inflate, TheFileVerdictKeepsTheMenusAndWarns) {
     EXPECT_EQ(out, "w.tex: acceptable: compressed archive\n");
     const std::vector<std::string> explain = qelcheck::ExplainFile("w.tex", qelcheck::JudgeTexFile(file, true));
     ASSERT_EQ(explain.size(), 2u);
-    EXPECT_EQ(explain[1], "Inflated, it fails: the zlib stream ends early after 285 inflated bytes; the game's "
-                          "engine may refuse this archive.");
+    EXPECT_EQ(explain[1],
+              "Inflated, it fails: the zlib stream ends early after 285 inflated bytes; the game's "
+              "engine may refuse this archive.");
 }
 
 }  // namespace

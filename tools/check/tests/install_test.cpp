@@ -45,7 +45,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 // A line that starts with `start` and holds `part` after it.
@@ -123,24 +124,25 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    for (const std::string& want : {
-             std::string("game: ") , std::string("game.exe: supported build: the plug-in can start here"),
-             std::string("paths: executable path "), std::string("of at most 259"),
-             std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
-             std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
-             std::string("set to native"), std::string("cannot see"),
-             std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
-             std::string("ModModels: beside the game, where the plug-in looks for it"),
-             std::string("code page 1252"), std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""),
-             std::string("menu: entry 1: \"Wolf.mdl\""), std::string("Wolf.tex: acceptable: "),
-             std::string("log: no Quenmarl.log beside the game: the plug-in writes it only when a spawn is tried")}) {
+    for (const std::string& want :
+         {std::string("game: "), std::string("game.exe: supported build: the plug-in can start here"),
+          std::string("paths: executable path "), std::string("of at most 259"),
+          std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
+          std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
+          std::string("set to native"), std::string("cannot see"),
+          std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
+          std::string("ModModels: beside the game, where the plug-in looks for it"), std::string("code page 1252"),
+          std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""), std::string("menu: entry 1: \"Wolf.mdl\""),
+          std::string("Wolf.tex: acceptable: "),
+          std::string("log: no Quenmarl.log beside the game: the plug-in writes it only when a spawn is tried")}) {
         EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
     }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "verdict: ready");
     EXPECT_FALSE(HasLine(lines, "to fix:")) << r.out;
     // The order of the checks.
-    const char* order[] = {"game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
+    const char* order[] = {
+        "game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
     std::size_t at = 0;
     for (const char* key : order) {
         const auto it = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
@@ -420,18 +422,33 @@ const Length kLengths[] = {
     {"LogFits", 233, 8, 0, {"paths: log path: 259 units of at most 259"}},
     {"LogTooLong", 234, 8, 0, {"paths: warning: log path: 260 units", "nothing is written to Quenmarl.log"}},
     // The listing works; the pair's own path (the folder, "\ModModels\" and "Wolf.mdl") is too long.
-    {"PatternFits", 243, 8, 1,
+    {"PatternFits",
+     243,
+     8,
+     1,
      {"paths: ModModels search pattern: 259 units of at most 259",
       "Wolf.mdl: rejected: The model path is too long. (the model path is 262 units, over 259)"}},
-    {"PatternTooLong", 244, 8, 1,
+    {"PatternTooLong",
+     244,
+     8,
+     1,
      {"paths: to fix: ModModels search pattern: 260 units", "the menu opens but never lists any model",
       "for the menu to list models it must be at most 243"}},
-    {"PatternTooLongAtTheLast", 249, 8, 1,
+    {"PatternTooLongAtTheLast",
+     249,
+     8,
+     1,
      {"paths: ModModels folder path: 259 units of at most 259", "paths: to fix: ModModels search pattern: 265 units"}},
-    {"ModModelsTooLong", 250, 8, 1,
+    {"ModModelsTooLong",
+     250,
+     8,
+     1,
      {"paths: to fix: ModModels folder path: 260 units", "stays inactive and silent", "must be at most 249"}},
     {"ExecutablePathAt259", 240, 18, 0, {"paths: executable path ", ": 259 units of at most 259"}},
-    {"ExecutablePathAt260", 240, 19, 1,
+    {"ExecutablePathAt260",
+     240,
+     19,
+     1,
      {"paths: to fix: executable path ", ": 260 units, over the 259 the plug-in takes"}},
 };
 
@@ -461,9 +478,9 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
         bool ok;
     };
     const Case cases[] = {
-        {"Caf\xC3\xA9", true},           // U+00E9
-        {"Euro\xE2\x82\xAC", true},      // U+20AC, byte 0x80
-        {"Omega\xCE\xA9", false},        // U+03A9
+        {"Caf\xC3\xA9", true},             // U+00E9
+        {"Euro\xE2\x82\xAC", true},        // U+20AC, byte 0x80
+        {"Omega\xCE\xA9", false},          // U+03A9
         {"Emoji\xF0\x9F\x98\x80", false},  // a surrogate pair
     };
     for (const Case& c : cases) {
@@ -495,11 +512,13 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
     const RunResult r = Install({"--codepage", "1252"}, folder);
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(HasLine(lines, "paths: to fix: ModModels folder path in code page 1252: it has a character that "
-                               "this code page cannot hold exactly"))
+    EXPECT_TRUE(HasLine(lines,
+                        "paths: to fix: ModModels folder path in code page 1252: it has a character that "
+                        "this code page cannot hold exactly"))
         << r.out;
-    EXPECT_TRUE(HasLine(lines, "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
-                               "model path has a character that code page 1252 cannot hold exactly)"))
+    EXPECT_TRUE(HasLine(lines,
+                        "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
+                        "model path has a character that code page 1252 cannot hold exactly)"))
         << r.out;
     EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
 }
@@ -531,8 +550,9 @@ TEST_F(InstallTest, LogLinesAreExplained) {
     // Past the tail that is shown, only the last lines count.
     PutText("Quenmarl.log", text);
     const auto lines = Lines(Install().out);
-    EXPECT_TRUE(HasLine(lines, "Quenmarl.log: " + std::to_string(text.size()) + " bytes; the plug-in has run a spawn "
-                               "here; its last 10 lines:"))
+    EXPECT_TRUE(HasLine(lines, "Quenmarl.log: " + std::to_string(text.size()) +
+                                   " bytes; the plug-in has run a spawn "
+                                   "here; its last 10 lines:"))
         << Joined(lines);
     std::size_t shown = 0;
     for (std::size_t i = 0; i < std::size(log); ++i) {
@@ -572,7 +592,8 @@ TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
         EXPECT_EQ(line.back(), '}') << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 0);
     }
-    EXPECT_TRUE(HasLine(lines, "{\"check\":\"loader\",\"level\":\"fix\",\"text\":\"no plug-in loader found beside the game"))
+    EXPECT_TRUE(
+        HasLine(lines, "{\"check\":\"loader\",\"level\":\"fix\",\"text\":\"no plug-in loader found beside the game"))
         << r.out;
     // A pair's object is the folder check's own, whole.
     const RunResult folder = RunTool({"--json", (root_ / "ModModels").u8string()});
@@ -611,11 +632,13 @@ TEST_F(InstallTest, GameUnderProgramFilesLooksForTheVirtualStoreLog) {
     EXPECT_FALSE(HasLine(lines, "no Quenmarl.log")) << r.out;
     fs::remove_all(folder.parent_path());
 #else
-    EXPECT_TRUE(HasLine(lines, "paths: executable path C:\\Program Files\\Game\\game.exe (as the game sees it under "
-                               "Wine): 30 units"))
+    EXPECT_TRUE(HasLine(lines,
+                        "paths: executable path C:\\Program Files\\Game\\game.exe (as the game sees it under "
+                        "Wine): 30 units"))
         << r.out;
-    EXPECT_TRUE(HasLine(lines, "log: the game is under Program Files: on Windows its log may be in the user's "
-                               "VirtualStore folder, which this check sees only as quenmarl-check.exe on Windows"))
+    EXPECT_TRUE(HasLine(lines,
+                        "log: the game is under Program Files: on Windows its log may be in the user's "
+                        "VirtualStore folder, which this check sees only as quenmarl-check.exe on Windows"))
         << r.out;
 #endif
 }
@@ -686,11 +709,10 @@ TEST(InstallCodePage, Windows1252TakesExactlyItsBytes) {
         std::uint8_t byte;
     };
     const Case cases[] = {
-        {u'A', true, 'A'},       {0x007F, true, 0x7F},   {0x20AC, true, 0x80},   {0x0081, true, 0x81},
-        {0x008D, true, 0x8D},    {0x008F, true, 0x8F},   {0x0090, true, 0x90},   {0x009D, true, 0x9D},
-        {0x0178, true, 0x9F},    {0x00A0, true, 0xA0},   {0x00FF, true, 0xFF},   {0x0080, false, 0},
-        {0x0082, false, 0},      {0x009F, false, 0},     {0x0100, false, 0},     {0x03A9, false, 0},
-        {0xD83D, false, 0},      {0xFFFD, false, 0},
+        {u'A', true, 'A'},    {0x007F, true, 0x7F}, {0x20AC, true, 0x80}, {0x0081, true, 0x81}, {0x008D, true, 0x8D},
+        {0x008F, true, 0x8F}, {0x0090, true, 0x90}, {0x009D, true, 0x9D}, {0x0178, true, 0x9F}, {0x00A0, true, 0xA0},
+        {0x00FF, true, 0xFF}, {0x0080, false, 0},   {0x0082, false, 0},   {0x009F, false, 0},   {0x0100, false, 0},
+        {0x03A9, false, 0},   {0xD83D, false, 0},   {0xFFFD, false, 0},
     };
     for (const Case& c : cases) {
         std::uint8_t byte = 0;
@@ -719,7 +741,8 @@ TEST(InstallCodePage, Windows1252AgreesWithTheSystemForEveryUnit) {
         std::uint8_t byte = 0;
         const bool table = qelcheck::Cp1252Byte(static_cast<char16_t>(u), byte);
         if (system != table || (table && static_cast<std::uint8_t>(out[0]) != byte)) {
-            if (++differences < 10) ADD_FAILURE() << std::hex << "U+" << u << " system " << system << " table " << table;
+            if (++differences < 10)
+                ADD_FAILURE() << std::hex << "U+" << u << " system " << system << " table " << table;
         }
     }
     EXPECT_EQ(differences, 0);
@@ -736,9 +759,9 @@ TEST(InstallPe, TheBuiltPluginIsUsable) {
     EXPECT_EQ(info.machine, 0x14C);
     EXPECT_EQ(info.exports, std::vector<std::string>{"InitializeASI"});
     ASSERT_TRUE(info.haveVersion);
-    EXPECT_EQ(std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." +
-                  std::to_string(info.version[2]),
-              QUENMARL_VERSION);
+    EXPECT_EQ(
+        std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." + std::to_string(info.version[2]),
+        QUENMARL_VERSION);
 }
 #endif
 #endif

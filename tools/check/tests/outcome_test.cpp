@@ -24,9 +24,8 @@ namespace {
 class Outcome : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("qelcheck-outcome-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("qelcheck-outcome-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -75,9 +74,9 @@ TEST_F(Outcome, EveryOperandGetsOneJsonLineAndItsExitStatus) {
     struct Row {
         std::vector<std::string> args;
         int status;
-        std::string kind;     // of the one JSON line
-        std::string field;    // a member the line holds, "key=value" (strings) or "key"
-        bool err;             // words on standard error too
+        std::string kind;   // of the one JSON line
+        std::string field;  // a member the line holds, "key=value" (strings) or "key"
+        bool err;           // words on standard error too
     };
     const Row rows[] = {
         {{P("good.mdl")}, 0, "mdl", "ok", false},

@@ -21,11 +21,13 @@ TEST(JsonTest, StringsEscapeEveryByteThatIsNotPrintableAscii) {
     EXPECT_EQ(qeljson::String("plain text", qeljson::Bytes::Latin1), "\"plain text\"");
     EXPECT_EQ(qeljson::String("a\"b\\c", qeljson::Bytes::Latin1), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(qeljson::String("[Quenmarl] x\n\r\t", qeljson::Bytes::Latin1), "\"[Quenmarl] x\\n\\r\\t\"");
-    EXPECT_EQ(qeljson::String(std::string("\x00\x01\x1f\x7f", 4), qeljson::Bytes::Latin1), "\"\\u0000\\u0001\\u001f\\u007f\"");
+    EXPECT_EQ(qeljson::String(std::string("\x00\x01\x1f\x7f", 4), qeljson::Bytes::Latin1),
+              "\"\\u0000\\u0001\\u001f\\u007f\"");
     EXPECT_EQ(qeljson::String("\xe9\xff\x80", qeljson::Bytes::Latin1), "\"\\u00e9\\u00ff\\u0080\"");
     // Every byte value maps to one output form: all 256 give 256 distinct texts.
     std::vector<std::string> all;
-    for (int b = 0; b < 256; ++b) all.push_back(qeljson::String(std::string(1, static_cast<char>(b)), qeljson::Bytes::Latin1));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(qeljson::String(std::string(1, static_cast<char>(b)), qeljson::Bytes::Latin1));
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
 }
@@ -39,7 +41,7 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
         {0.6f, "0.6"},
         {0.81f, "0.81"},
         {0.33f + 0.043f * 1.0f, "0.37300003"},  // the second entry row, computed as the plug-in does
-        {1.0f, "1.0"},                            // never an integer
+        {1.0f, "1.0"},                          // never an integer
         {100.0f, "100.0"},
         {-0.0f, "-0.0"},
         {16777216.0f, "16777216.0"},
