@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "qelassets.h"
+#include "assets/qelassets.h"
 
 namespace qelassets {
 namespace detail {

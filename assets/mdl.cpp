@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detail.h"
-#include "qelassets.h"
+#include "assets/detail.h"
+#include "assets/qelassets.h"
 
 namespace qelassets {
 namespace {

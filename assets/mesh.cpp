@@ -1,8 +1,8 @@
 // One mesh record of a model file, checked against the archive's bound S (the relocation table).
 #include <cstdint>
 
-#include "detail.h"
-#include "qelassets.h"
+#include "assets/detail.h"
+#include "assets/qelassets.h"
 
 namespace qelassets {
 namespace detail {

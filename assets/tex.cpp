@@ -1,8 +1,8 @@
 // Texture archives: a plain archive is walked whole, a compressed one is judged on its header.
 #include <cstdint>
 
-#include "detail.h"
-#include "qelassets.h"
+#include "assets/detail.h"
+#include "assets/qelassets.h"
 
 namespace qelassets {
 namespace {

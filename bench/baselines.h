@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 namespace qbench {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "inflate.h"
-#include "qelkit.h"
+#include "tools/check/inflate.h"
+#include "kit/qelkit.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "game_exe.h"
-#include "install.h"
-#include "plugin_dll.h"
-#include "check.h"
-#include "qelkit.h"
+#include "kit/game_exe.h"
+#include "tools/check/install.h"
+#include "kit/plugin_dll.h"
+#include "tools/check/check.h"
+#include "kit/qelkit.h"
 
 namespace fs = std::filesystem;
 

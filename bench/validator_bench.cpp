@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "baselines.h"
-#include "qelassets.h"
-#include "qelkit.h"
+#include "bench/baselines.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The host's own frame function: it only records that it ran, and on which object.
 
-#include "double.h"
-#include "impls.h"
+#include "double/double.h"
+#include "double/impls.h"
 
 namespace dbl::impl {
 

@@ -1,7 +1,7 @@
 // Text drawing: the host draws nothing; each call is recorded with its exact values.
 
-#include "double.h"
-#include "impls.h"
+#include "double/double.h"
+#include "double/impls.h"
 
 namespace dbl::impl {
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "double.h"
-#include "impls.h"
-#include "world_level.h"
+#include "double/double.h"
+#include "double/impls.h"
+#include "double/world_level.h"
 
 namespace dbl::impl {
 

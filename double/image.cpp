@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "double.h"
-#include "stubs.h"
+#include "double/double.h"
+#include "double/stubs.h"
 
 namespace {
 constexpr std::uintptr_t kImageBlockSize = dbl::kHostRangeEnd - dbl::kHostRangeBegin;

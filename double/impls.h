@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "stubs.h"
+#include "double/stubs.h"
 
 namespace dbl::impl {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <set>
 
-#include "double.h"
-#include "imports.h"
+#include "double/double.h"
+#include "double/imports.h"
 
 namespace dbl {
 namespace {

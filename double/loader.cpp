@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "double.h"
-#include "imports.h"
+#include "double/double.h"
+#include "double/imports.h"
 #include "plugin/facts.h"
 
 namespace dbl {

@@ -1,9 +1,9 @@
 // Every host function the plug-in may call: its address, the double's implementation and
 // the number of argument bytes that the host's convention makes the callee remove.
 
-#include "stubs.h"
+#include "double/stubs.h"
 
-#include "impls.h"
+#include "double/impls.h"
 
 namespace dbl {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "double.h"
-#include "world_level.h"
+#include "double/double.h"
+#include "double/world_level.h"
 
 namespace dbl {
 

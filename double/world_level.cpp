@@ -1,11 +1,11 @@
 // The level's objects and the API that builds them (world_level.h).
 
-#include "world_level.h"
+#include "double/world_level.h"
 
 #include <cstring>
 
-#include "double.h"
-#include "stubs.h"
+#include "double/double.h"
+#include "double/stubs.h"
 
 namespace dbl {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "double.h"
-#include "level_spec.h"
+#include "double/double.h"
+#include "double/level_spec.h"
 
 namespace dbl {
 

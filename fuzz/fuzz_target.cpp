@@ -1,5 +1,5 @@
 // libFuzzer entry point; QELFUZZ_TARGET names the harness function it drives.
-#include "harness.h"
+#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return qelfuzz::QELFUZZ_TARGET(data, size);

@@ -1,12 +1,12 @@
-#include "harness.h"
+#include "fuzz/harness.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "inflate.h"
-#include "qelassets.h"
+#include "tools/check/inflate.h"
+#include "assets/qelassets.h"
 
 namespace qelfuzz {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game_exe.h"
-#include "plugin_dll.h"
+#include "kit/game_exe.h"
+#include "kit/plugin_dll.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

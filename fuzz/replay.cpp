@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "harness.h"
+#include "fuzz/harness.h"
 
 namespace fs = std::filesystem;
 

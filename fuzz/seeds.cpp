@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "addresses.h"
-#include "records.h"
+#include "host/addresses.h"
+#include "host/records.h"
 
 #define QUENMARL_THISCALL __attribute__((thiscall))
 

@@ -1,6 +1,6 @@
-#include "game_exe.h"
+#include "kit/game_exe.h"
 
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 namespace qelkit {
 namespace {

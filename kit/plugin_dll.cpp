@@ -1,6 +1,6 @@
-#include "plugin_dll.h"
+#include "kit/plugin_dll.h"
 
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 namespace qelkit {
 namespace {

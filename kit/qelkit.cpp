@@ -1,4 +1,4 @@
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 #include <algorithm>
 #include <cstdio>

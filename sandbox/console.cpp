@@ -1,4 +1,4 @@
-#include "console.h"
+#include "sandbox/console.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen.h"
+#include "sandbox/screen.h"
 
 namespace sandbox {
 namespace {

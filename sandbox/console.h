@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <functional>
 
-#include "record.h"
-#include "script.h"
-#include "session.h"
+#include "sandbox/record.h"
+#include "sandbox/script.h"
+#include "sandbox/session.h"
 
 namespace sandbox {
 

@@ -1,7 +1,7 @@
-#include "level.h"
+#include "sandbox/level.h"
 
-#include "double.h"
-#include "world_level.h"
+#include "double/double.h"
+#include "double/world_level.h"
 
 namespace sandbox {
 namespace {

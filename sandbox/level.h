@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "level_spec.h"
+#include "double/level_spec.h"
 
 namespace sandbox {
 

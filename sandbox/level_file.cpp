@@ -1,5 +1,5 @@
-#include "level.h"
-#include "level_text.h"
+#include "sandbox/level.h"
+#include "sandbox/level_text.h"
 
 #include <cctype>
 #include <cfloat>

@@ -1,5 +1,5 @@
 // Places in a level file's text, and the text of its messages.
-#include "level_text.h"
+#include "sandbox/level_text.h"
 
 #include <cctype>
 #include <cstdint>

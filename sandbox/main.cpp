@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "double.h"
-#include "modes.h"
-#include "options.h"
-#include "screen.h"
-#include "session.h"
-#include "transcript.h"
+#include "sandbox/console.h"
+#include "double/double.h"
+#include "sandbox/modes.h"
+#include "sandbox/options.h"
+#include "sandbox/screen.h"
+#include "sandbox/session.h"
+#include "sandbox/transcript.h"
 
 namespace {
 

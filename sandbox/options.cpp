@@ -1,4 +1,4 @@
-#include "options.h"
+#include "sandbox/options.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "console.h"
-#include "double.h"
+#include "sandbox/console.h"
+#include "double/double.h"
 
 namespace sandbox {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "level.h"
+#include "sandbox/level.h"
 
 namespace sandbox {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "qelassets.h"
-#include "qelkit.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "sandbox/screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "script.h"
+#include "sandbox/script.h"
 
 #include <algorithm>
 

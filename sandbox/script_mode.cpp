@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "modes.h"
-#include "options.h"
-#include "screen.h"
+#include "sandbox/modes.h"
+#include "sandbox/options.h"
+#include "sandbox/screen.h"
 
 namespace sandbox {
 namespace {

@@ -1,9 +1,9 @@
 // The interactive mode behind the Linux terminal front-end.
 #include <cstdio>
 
-#include "modes.h"
-#include "options.h"
-#include "screen.h"
+#include "sandbox/modes.h"
+#include "sandbox/options.h"
+#include "sandbox/screen.h"
 
 namespace sandbox {
 

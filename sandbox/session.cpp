@@ -1,4 +1,4 @@
-#include "session.h"
+#include "sandbox/session.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "double.h"
-#include "impls.h"
-#include "stubs.h"
+#include "double/double.h"
+#include "double/impls.h"
+#include "double/stubs.h"
 #include "plugin/facts.h"
-#include "world_level.h"
+#include "double/world_level.h"
 
 namespace sandbox {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "level.h"
-#include "record.h"
-#include "script.h"
-#include "transcript.h"
-#include "world_level.h"
+#include "sandbox/level.h"
+#include "sandbox/record.h"
+#include "sandbox/script.h"
+#include "sandbox/transcript.h"
+#include "double/world_level.h"
 
 namespace sandbox {
 

@@ -1,9 +1,9 @@
-#include "transcript.h"
+#include "sandbox/transcript.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "json.h"
+#include "tools/common/json.h"
 
 namespace sandbox {
 namespace {

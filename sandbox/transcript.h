@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "record.h"
+#include "sandbox/record.h"
 
 namespace sandbox {
 

@@ -1,5 +1,5 @@
 // quenmarl-sandbox --help.
-#include "options.h"
+#include "sandbox/options.h"
 
 namespace sandbox {
 

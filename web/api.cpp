@@ -14,9 +14,9 @@
 #include <map>
 #include <set>
 
-#include "core.h"
-#include "install_core.h"
-#include "json.h"
+#include "tools/check/core.h"
+#include "tools/check/install_core.h"
+#include "tools/common/json.h"
 
 namespace {
 

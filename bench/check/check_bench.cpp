@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "qelassets.h"
-#include "qelkit.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 #ifdef _WIN32
 #include <windows.h>

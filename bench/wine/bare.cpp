@@ -1,10 +1,10 @@
-#include "bare.h"
+#include "bench/wine/bare.h"
 
 #include <strsafe.h>
 
 #include <cstdio>
 
-#include "session.h"
+#include "bench/wine/session.h"
 
 namespace qbench {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "stubs.h"
-#include "trace.h"
+#include "double/stubs.h"
+#include "bench/wine/trace.h"
 
 namespace qbench {
 

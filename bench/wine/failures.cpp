@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "bare.h"
-#include "figures.h"
-#include "harness.h"
-#include "pairs.h"
-#include "session.h"
-#include "trace.h"
-#include "world_level.h"
+#include "bench/wine/bare.h"
+#include "bench/wine/figures.h"
+#include "bench/wine/harness.h"
+#include "bench/wine/pairs.h"
+#include "bench/wine/session.h"
+#include "bench/wine/trace.h"
+#include "double/world_level.h"
 
 namespace qbench {
 

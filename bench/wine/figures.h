@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pairs.h"
+#include "bench/wine/pairs.h"
 
 namespace qbench {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bare.h"
-#include "figures.h"
-#include "harness.h"
-#include "pairs.h"
-#include "session.h"
-#include "trace.h"
+#include "bench/wine/bare.h"
+#include "bench/wine/figures.h"
+#include "bench/wine/harness.h"
+#include "bench/wine/pairs.h"
+#include "bench/wine/session.h"
+#include "bench/wine/trace.h"
 
 namespace qbench {
 

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "bench/wine/harness.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -20,11 +20,11 @@
 
 #include <string>
 
-#include "figures.h"
-#include "harness.h"
-#include "pairs.h"
+#include "bench/wine/figures.h"
+#include "bench/wine/harness.h"
+#include "bench/wine/pairs.h"
 #include "plugin/facts.h"
-#include "session.h"
+#include "bench/wine/session.h"
 
 using namespace qbench;
 

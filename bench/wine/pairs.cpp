@@ -1,11 +1,11 @@
-#include "pairs.h"
+#include "bench/wine/pairs.h"
 
 #include <cstring>
 
-#include "qelassets.h"
-#include "qelkit.h"
-#include "session.h"
-#include "world_level.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
+#include "bench/wine/session.h"
+#include "double/world_level.h"
 
 namespace qbench {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "baselines.h"
+#include "bench/baselines.h"
 
 namespace qbench {
 

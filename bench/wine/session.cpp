@@ -1,15 +1,15 @@
 // A plug-in in a fresh host, and what the benchmark puts around it: the allocators it could
 // reach, its imports as its slots hold them, the host functions of the bench, the folders and
 // files of a session, and the first-spawn sessions.
-#include "session.h"
+#include "bench/wine/session.h"
 
 #include <strsafe.h>
 
-#include "bare.h"
-#include "harness.h"
-#include "pairs.h"
-#include "impls.h"
-#include "world_level.h"
+#include "bench/wine/bare.h"
+#include "bench/wine/harness.h"
+#include "bench/wine/pairs.h"
+#include "double/impls.h"
+#include "double/world_level.h"
 
 namespace qbench {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "double.h"
-#include "stubs.h"
-#include "world_level.h"
+#include "double/double.h"
+#include "double/stubs.h"
+#include "double/world_level.h"
 
 namespace qbench {
 

@@ -1,12 +1,12 @@
-#include "trace.h"
+#include "bench/wine/trace.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include <cstring>
 
-#include "harness.h"
-#include "session.h"
+#include "bench/wine/harness.h"
+#include "bench/wine/session.h"
 
 namespace qbench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "double.h"
+#include "double/double.h"
 
 namespace qbench {
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "qelassets.h"
-#include "qelkit.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 #define qelassets qelassets_old
 #include QELDIFF_OLD_HEADER

@@ -25,8 +25,8 @@
 #include <unistd.h>
 #endif
 
-#include "qelassets.h"
-#include "qelkit.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 #define qelassets qelassets_old
 #include QELDIFF_OLD_HEADER

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "double.h"
-#include "gtest_thread.h"
-#include "sandbox_test.h"
+#include "double/double.h"
+#include "tests/wine/runner/gtest_thread.h"
+#include "sandbox/tests/sandbox_test.h"
 
 namespace sandboxtest {
 std::wstring gPlugin, gSamples, gCaseTwins, gLevels;

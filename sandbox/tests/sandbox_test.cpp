@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "double.h"
-#include "json.h"
-#include "level.h"
+#include "double/double.h"
+#include "tools/common/json.h"
+#include "sandbox/level.h"
 #include "plugin/facts.h"
-#include "sandbox_test.h"
-#include "screen.h"
-#include "script.h"
-#include "session.h"
-#include "transcript.h"
-#include "world_level.h"
+#include "sandbox/tests/sandbox_test.h"
+#include "sandbox/screen.h"
+#include "sandbox/script.h"
+#include "sandbox/session.h"
+#include "sandbox/transcript.h"
+#include "double/world_level.h"
 
 namespace {
 

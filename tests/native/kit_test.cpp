@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qelkit.h"
+#include "kit/qelkit.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "qelassets.h"
-#include "qelkit.h"
-#include "verdicts.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
+#include "tests/native/verdicts.h"
 
 namespace {
 

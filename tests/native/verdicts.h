@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "qelassets.h"
-#include "qelkit.h"
+#include "assets/qelassets.h"
+#include "kit/qelkit.h"
 
 namespace qeltest {
 

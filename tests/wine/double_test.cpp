@@ -1,10 +1,10 @@
 // The double's own strictness: what it must catch so that a plug-in fault fails a test. Each
 // case breaks one rule on purpose and checks the exact fault, then clears it.
 
-#include "fixture.h"
-#include "imports.h"
-#include "menu_helpers.h"
-#include "stubs.h"
+#include "tests/wine/fixture.h"
+#include "double/imports.h"
+#include "tests/wine/menu_helpers.h"
+#include "double/stubs.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "fixture.h"
-#include "menu_helpers.h"
+#include "tests/wine/fixture.h"
+#include "tests/wine/menu_helpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The entry point: the build checks, the ModModels path, the hook install and the frames.
 
-#include "fixture.h"
+#include "tests/wine/fixture.h"
 #include "plugin/hook.h"
-#include "stubs.h"
+#include "double/stubs.h"
 
 namespace {
 

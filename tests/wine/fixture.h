@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "double.h"
+#include "double/double.h"
 #include "plugin/facts.h"
 
 namespace qtest {

@@ -5,7 +5,7 @@
 #include "host/addresses.h"
 #include "host/records.h"
 #include "plugin/facts.h"
-#include "world_level.h"
+#include "double/world_level.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture.h"
-#include "gtest_thread.h"
+#include "tests/wine/fixture.h"
+#include "tests/wine/runner/gtest_thread.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "menu_helpers.h"
+#include "tests/wine/menu_helpers.h"
 
 #include <cstring>
 #include <filesystem>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "double.h"
-#include "fixture.h"
+#include "double/double.h"
+#include "tests/wine/fixture.h"
 
 namespace qtest {
 

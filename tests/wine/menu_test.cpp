@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "fixture.h"
-#include "menu_helpers.h"
+#include "tests/wine/fixture.h"
+#include "tests/wine/menu_helpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "fixture.h"
+#include "tests/wine/fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fixture.h"
-#include "imports.h"
-#include "menu_helpers.h"
+#include "tests/wine/fixture.h"
+#include "double/imports.h"
+#include "tests/wine/menu_helpers.h"
 
 #define STRSAFE_NO_DEPRECATE
 #include <strsafe.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "spawn_fixture.h"
+#include "tests/wine/spawn_fixture.h"
 
 namespace {
 

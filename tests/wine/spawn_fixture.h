@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fixture.h"
-#include "menu_helpers.h"
-#include "qelkit.h"
-#include "world_level.h"
+#include "tests/wine/fixture.h"
+#include "tests/wine/menu_helpers.h"
+#include "kit/qelkit.h"
+#include "double/world_level.h"
 
 namespace qtest {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "spawn_fixture.h"
+#include "tests/wine/spawn_fixture.h"
 
 namespace {
 

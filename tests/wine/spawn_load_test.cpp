@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "spawn_fixture.h"
+#include "tests/wine/spawn_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "block_output.h"
+#include "tools/check/block_output.h"
 
 #include <cstring>
 

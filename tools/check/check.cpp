@@ -1,7 +1,7 @@
-#include "check.h"
+#include "tools/check/check.h"
 
-#include "game_cli.h"
-#include "install.h"
+#include "tools/check/game_cli.h"
+#include "tools/check/install.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core.h"
+#include "tools/check/core.h"
 
 namespace qelcheck {
 

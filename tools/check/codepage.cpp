@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "tools/check/codepage.h"
 
 #ifdef _WIN32
 #include <windows.h>

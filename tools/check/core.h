@@ -10,9 +10,9 @@
 //   explain.h      the status lines and the sentences for model makers
 #pragma once
 
-#include "explain.h"
-#include "format.h"
-#include "names.h"
-#include "pairs.h"
-#include "read_status.h"
-#include "verdict.h"
+#include "tools/check/explain.h"
+#include "tools/check/format.h"
+#include "tools/check/names.h"
+#include "tools/check/pairs.h"
+#include "tools/check/read_status.h"
+#include "tools/check/verdict.h"

@@ -1,10 +1,10 @@
-#include "explain.h"
+#include "tools/check/explain.h"
 
 #include <cstdint>
 
-#include "names.h"
-#include "read_status.h"
-#include "text.h"
+#include "tools/check/names.h"
+#include "tools/check/read_status.h"
+#include "tools/common/text.h"
 
 namespace qelcheck {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pairs.h"
-#include "qelassets.h"
-#include "verdict.h"
+#include "tools/check/pairs.h"
+#include "assets/qelassets.h"
+#include "tools/check/verdict.h"
 
 namespace qelcheck {
 

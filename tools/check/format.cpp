@@ -1,6 +1,6 @@
-#include "format.h"
+#include "tools/check/format.h"
 
-#include "names.h"
+#include "tools/check/names.h"
 #include "plugin/facts.h"
 
 namespace qelcheck {

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
-#include "game.h"
-#include "pairs.h"
-#include "read_status.h"
-#include "verdict.h"
+#include "tools/check/game.h"
+#include "tools/check/pairs.h"
+#include "tools/check/read_status.h"
+#include "tools/check/verdict.h"
 
 namespace qelcheck {
 

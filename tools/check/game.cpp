@@ -1,7 +1,7 @@
-#include "game.h"
+#include "tools/check/game.h"
 
-#include "bytes.h"
-#include "text.h"
+#include "tools/check/bytes.h"
+#include "tools/common/text.h"
 
 namespace qelcheck {
 namespace {

@@ -1,10 +1,10 @@
-#include "game_cli.h"
+#include "tools/check/game_cli.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "check.h"
-#include "game.h"
+#include "tools/check/check.h"
+#include "tools/check/game.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,12 @@
-#include "inflate.h"
+#include "tools/check/inflate.h"
 
 #include <memory>
 #include <new>
 
 #include <zlib.h>
 
-#include "bytes.h"
-#include "json.h"
+#include "tools/check/bytes.h"
+#include "tools/common/json.h"
 
 namespace qelcheck {
 

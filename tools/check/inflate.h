@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qelassets.h"
+#include "assets/qelassets.h"
 
 namespace qelcheck {
 

@@ -1,4 +1,4 @@
-#include "install.h"
+#include "tools/check/install.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "check.h"
-#include "codepage.h"
+#include "tools/check/check.h"
+#include "tools/check/codepage.h"
 
 namespace fs = std::filesystem;
 

@@ -1,15 +1,15 @@
-#include "install_core.h"
+#include "tools/check/install_core.h"
 
 #include <algorithm>
 
-#include "codepage.h"
-#include "format.h"
-#include "game.h"
-#include "names.h"
-#include "pairs.h"
-#include "pe.h"
-#include "read_status.h"
-#include "text.h"
+#include "tools/check/codepage.h"
+#include "tools/check/format.h"
+#include "tools/check/game.h"
+#include "tools/check/names.h"
+#include "tools/check/pairs.h"
+#include "tools/check/pe.h"
+#include "tools/check/read_status.h"
+#include "tools/common/text.h"
 
 namespace qelcheck {
 namespace {

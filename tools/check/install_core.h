@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "read_status.h"
+#include "tools/check/read_status.h"
 
 namespace qelcheck {
 

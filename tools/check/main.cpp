@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "block_output.h"
-#include "check.h"
+#include "tools/check/block_output.h"
+#include "tools/check/check.h"
 
 namespace {
 

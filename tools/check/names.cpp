@@ -1,7 +1,7 @@
-#include "names.h"
+#include "tools/check/names.h"
 
-#include "json.h"
-#include "text.h"
+#include "tools/common/json.h"
+#include "tools/common/text.h"
 
 namespace qelcheck {
 namespace {

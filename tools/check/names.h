@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qelassets.h"
+#include "assets/qelassets.h"
 
 namespace qelcheck {
 

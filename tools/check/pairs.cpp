@@ -1,11 +1,11 @@
-#include "pairs.h"
+#include "tools/check/pairs.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "names.h"
+#include "tools/check/names.h"
 #include "plugin/facts.h"
-#include "upcase.h"
+#include "tools/check/upcase.h"
 
 namespace qelcheck {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "read_status.h"
-#include "verdict.h"
+#include "tools/check/read_status.h"
+#include "tools/check/verdict.h"
 
 namespace qelcheck {
 

@@ -1,4 +1,4 @@
-#include "pe.h"
+#include "tools/check/pe.h"
 
 namespace qelcheck {
 namespace {

@@ -1,4 +1,4 @@
-#include "read_status.h"
+#include "tools/check/read_status.h"
 
 namespace qelcheck {
 namespace {

@@ -1,6 +1,6 @@
-#include "upcase.h"
+#include "tools/check/upcase.h"
 
-#include "text.h"
+#include "tools/common/text.h"
 
 namespace qelcheck {
 namespace {

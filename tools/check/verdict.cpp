@@ -1,6 +1,6 @@
-#include "verdict.h"
+#include "tools/check/verdict.h"
 
-#include "names.h"
+#include "tools/check/names.h"
 
 namespace qelcheck {
 

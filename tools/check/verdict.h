@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "inflate.h"
-#include "qelassets.h"
-#include "read_status.h"
+#include "tools/check/inflate.h"
+#include "assets/qelassets.h"
+#include "tools/check/read_status.h"
 
 namespace qelcheck {
 

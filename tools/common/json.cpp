@@ -1,11 +1,11 @@
-#include "json.h"
+#include "tools/common/json.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "text.h"
+#include "tools/common/text.h"
 
 namespace qeljson {
 namespace {

@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <string>
 
-#include "game_exe.h"
-#include "plugin_dll.h"
-#include "qelkit.h"
+#include "kit/game_exe.h"
+#include "kit/plugin_dll.h"
+#include "kit/qelkit.h"
 
 namespace fs = std::filesystem;
 

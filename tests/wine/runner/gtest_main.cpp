@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gtest_thread.h"
+#include "tests/wine/runner/gtest_thread.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "gtest_thread.h"
+#include "tests/wine/runner/gtest_thread.h"
 
 #include <windows.h>
 #include <tlhelp32.h>

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "text.h"
-#include "qelkit.h"
-#include "run_tool.h"
-#include "upcase.h"
+#include "tools/check/core.h"
+#include "tools/common/text.h"
+#include "kit/qelkit.h"
+#include "tools/check/tests/run_tool.h"
+#include "tools/check/upcase.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "run_tool.h"
-#include "text.h"
-#include "qelkit.h"
+#include "tools/check/check.h"
+#include "tools/check/tests/run_tool.h"
+#include "tools/common/text.h"
+#include "kit/qelkit.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "qelkit.h"
+#include "tools/check/core.h"
+#include "kit/qelkit.h"
 
 namespace {
 

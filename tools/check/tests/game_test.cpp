@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "tools/check/check.h"
 #ifndef _WIN32
 #include <nlohmann/json.hpp>
 #endif
-#include "run_tool.h"
-#include "game.h"
-#include "game_exe.h"
+#include "tools/check/tests/run_tool.h"
+#include "tools/check/game.h"
+#include "kit/game_exe.h"
 
 namespace fs = std::filesystem;
 using qelcheck::GameCheck;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "inflate.h"
-#include "qelkit.h"
+#include "tools/check/core.h"
+#include "tools/check/inflate.h"
+#include "kit/qelkit.h"
 
 namespace {
 

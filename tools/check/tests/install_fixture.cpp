@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game_exe.h"
-#include "qelkit.h"
+#include "kit/game_exe.h"
+#include "kit/qelkit.h"
 
 namespace fs = std::filesystem;
 

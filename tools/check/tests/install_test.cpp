@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "game_exe.h"
-#include "install.h"
-#include "pe.h"
-#include "plugin_dll.h"
-#include "qelkit.h"
-#include "run_tool.h"
+#include "tools/check/codepage.h"
+#include "kit/game_exe.h"
+#include "tools/check/install.h"
+#include "tools/check/pe.h"
+#include "kit/plugin_dll.h"
+#include "kit/qelkit.h"
+#include "tools/check/tests/run_tool.h"
 
 #ifdef _WIN32
 #include <process.h>

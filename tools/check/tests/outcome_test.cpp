@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "game_exe.h"
-#include "qelkit.h"
-#include "run_tool.h"
+#include "tools/check/core.h"
+#include "kit/game_exe.h"
+#include "kit/qelkit.h"
+#include "tools/check/tests/run_tool.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
+#include "tools/check/check.h"
 
 struct RunResult {
     int status;
