@@ -118,22 +118,22 @@ void CallInitializeASI() {
         W().Fault("the plug-in exports no InitializeASI");
         return;
     }
-    constexpr std::uintptr_t site = addr::kFrameCallSite;
-    const DWORD protection = HostProtection(site);
+    constexpr std::uintptr_t kSite = addr::kFrameCallSite;
+    const DWORD protection = HostProtection(kSite);
     const bool readable = protection != 0 && !(protection & (PAGE_NOACCESS | PAGE_GUARD));
-    const std::uint32_t displacement = readable ? Read32(site + 1) : 0;
+    const std::uint32_t displacement = readable ? Read32(kSite + 1) : 0;
     const std::size_t flushes = W().imports.flushes.size();
     EnterPlugin("InitializeASI", reinterpret_cast<void*>(entry));
     World& w = W();
     // An install leaves the call site's page as it found it and flushes exactly the call.
-    if (HostProtection(site) != protection)
-        w.Fault("InitializeASI: the call site's page has protection " + std::to_string(HostProtection(site)) +
+    if (HostProtection(kSite) != protection)
+        w.Fault("InitializeASI: the call site's page has protection " + std::to_string(HostProtection(kSite)) +
                 " after the call, " + std::to_string(protection) + " before");
-    if (readable && Read32(site + 1) != displacement) {
+    if (readable && Read32(kSite + 1) != displacement) {
         bool flushed = false;
         for (std::size_t i = flushes; i < w.imports.flushes.size(); ++i) {
             const auto& f = w.imports.flushes[i];
-            if (f.address == site && f.size == 5 && GetProcessId(f.process) == GetCurrentProcessId()) flushed = true;
+            if (f.address == kSite && f.size == 5 && GetProcessId(f.process) == GetCurrentProcessId()) flushed = true;
         }
         if (!flushed) w.Fault("InitializeASI: the call site was patched without a flush of its 5 bytes");
     }

@@ -49,7 +49,7 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
         NotMeasured(figure, "<= 1.2", why);
         return;
     }
-    constexpr int reps = 50;
+    constexpr int kReps = 50;
     bool repeated = true;
     double host = 0;
     std::vector<double> hostPerRep;
@@ -87,19 +87,19 @@ void MeasureFailure(const wchar_t* folder, const Failure& f) {
          },
          0},
     };
-    constexpr int batches = 31;
+    constexpr int kBatches = 31;
     int round = 0;
-    const auto t = qbench::Alternate(probes, batches, reps, [&] {
-        if (++round % reps == 0) hostPerRep.push_back(host / reps);
+    const auto t = qbench::Alternate(probes, kBatches, kReps, [&] {
+        if (++round % kReps == 0) hostPerRep.push_back(host / kReps);
     });
     if (!repeated) why = "an Enter did not make exactly that one report";
-    if (hostPerRep.size() != static_cast<std::size_t>(batches)) why = "the host's share was not taken for every batch";
+    if (hostPerRep.size() != static_cast<std::size_t>(kBatches)) why = "the host's share was not taken for every batch";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {
         NotMeasured(figure, "<= 1.2", why);
         return;
     }
-    const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - hostPerRep[i] - t[1][i]) / t[2][i]; });
+    const Spread ratio = SpreadOf(kBatches, [&](int i) { return (t[0][i] - hostPerRep[i] - t[1][i]) / t[2][i]; });
     const double mf = qbench::Median(t[0]), mh = qbench::Median(hostPerRep), mo = qbench::Median(t[1]),
                  mb = qbench::Median(t[2]);
     Emit({figure, RatioValue(ratio, mf - mh - mo, mb), "<= 1.2", Met(ratio.median <= 1.2)});

@@ -91,18 +91,18 @@ void MeasureFrames() {
          },
          0},
     };
-    constexpr int batches = 61;
-    const auto t = qbench::Interleave(probes, batches, 0.004);
+    constexpr int kBatches = 61;
+    const auto t = qbench::Interleave(probes, kBatches, 0.004);
     SetHooked(true);
-    const Spread closed = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
-    const Spread open = SpreadOf(batches, [&](int i) { return t[2][i] / t[3][i]; });
+    const Spread closed = SpreadOf(kBatches, [&](int i) { return t[0][i] / t[1][i]; });
+    const Spread open = SpreadOf(kBatches, [&](int i) { return t[2][i] / t[3][i]; });
     const double pc = qbench::Median(t[0]), rc = qbench::Median(t[1]), po = qbench::Median(t[2]),
                  ro = qbench::Median(t[3]), host = qbench::Median(t[4]);
     Note(
         Format("frame: the host's own frame through the call site %s; plug-in closed %s, replay %s; plug-in open "
                "%s, replay %s (of it the counts-line format %s); medians of %d interleaved batches",
                Duration(host).c_str(), Duration(pc).c_str(), Duration(rc).c_str(), Duration(po).c_str(),
-               Duration(ro).c_str(), Duration(qbench::Median(t[5])).c_str(), batches));
+               Duration(ro).c_str(), Duration(qbench::Median(t[5])).c_str(), kBatches));
     Note(Format("frame, the plug-in's own work over the replay: closed %s, open %s", Duration(pc - rc).c_str(),
                 Duration(po - ro).c_str()));
     if (!NoFaults(why)) {
@@ -117,7 +117,7 @@ void MeasureFrames() {
     // that frame (the replay less the host's own frame), per batch, fails where the ratio above
     // would hide a plug-in that did twice its required work.
     const auto ownWork = [&](int plugin, int replay) {
-        return SpreadOf(batches, [&](int i) { return (t[plugin][i] - t[replay][i]) / (t[replay][i] - t[4][i]); });
+        return SpreadOf(kBatches, [&](int i) { return (t[plugin][i] - t[replay][i]) / (t[replay][i] - t[4][i]); });
     };
     const Spread closedOwn = ownWork(0, 1), openOwn = ownWork(2, 3);
     // A closed frame's replay is the host's frame and four imported calls: its work without the
@@ -127,13 +127,13 @@ void MeasureFrames() {
         {"frame, closed menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
          "host's own frame",
          Format("%s (%s / %s; %d batches); the denominator is below what the batches resolve",
-                Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(), Duration(rc - host).c_str(), batches),
+                Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(), Duration(rc - host).c_str(), kBatches),
          "(information)", "-"});
     Emit(
         {"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
          "host's own frame",
          Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
-                Duration(ro - host).c_str(), batches),
+                Duration(ro - host).c_str(), kBatches),
          "<= 0.1", Met(openOwn.median <= 0.1)});
 
     // Allocations per frame, closed then open.
@@ -218,15 +218,15 @@ void MeasureListing() {
          },
          4},
     };
-    constexpr int batches = 21;
-    const auto t = qbench::Interleave(probes, batches, 0.004);
+    constexpr int kBatches = 21;
+    const auto t = qbench::Interleave(probes, kBatches, 0.004);
     SetHooked(true);
-    const Spread ratio = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
+    const Spread ratio = SpreadOf(kBatches, [&](int i) { return t[0][i] / t[1][i]; });
     const double mp = qbench::Median(t[0]), mr = qbench::Median(t[1]), mb = qbench::Median(t[2]);
     Note(
         Format("rescan frame: plug-in %s, replay %s, the two bare search loops alone (no name tests, no frame) %s; "
                "plug-in / bare search loops alone %.3f (%d batches)",
-               Duration(mp).c_str(), Duration(mr).c_str(), Duration(mb).c_str(), mp / mb, batches));
+               Duration(mp).c_str(), Duration(mr).c_str(), Duration(mb).c_str(), mp / mb, kBatches));
     if (!rescanned) why = "a rescan frame did not draw a full page";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {
@@ -267,10 +267,10 @@ void MeasureOpenFrameScaling() {
              frames, 0},
             {"host's own frame", [] { SetHooked(false); }, frames, 0},
         };
-        constexpr int batches = 21;
-        const auto t = qbench::Interleave(probes, batches, 0.004);
+        constexpr int kBatches = 21;
+        const auto t = qbench::Interleave(probes, kBatches, 0.004);
         SetHooked(true);
-        const Spread r = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
+        const Spread r = SpreadOf(kBatches, [&](int i) { return t[0][i] / t[1][i]; });
         if (!NoFaults(why)) break;
         if (entries == 10) at10 = r.median;
         if (entries == 512) at512 = r.median;

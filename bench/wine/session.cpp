@@ -344,7 +344,7 @@ bool MakeEmptyPairs(const std::wstring& modModels, const wchar_t* stem, int coun
 SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault fault,
                               const std::vector<std::string>& reports, std::size_t creations) {
     SessionSamples r;
-    constexpr int idleReps = 50;
+    constexpr int kIdleReps = 50;
     const std::wstring log = LogPath(p.dir);
     for (int b = 0; b < sessions && r.why.empty(); ++b) {
         if (!StartSession(p.dir, r.why)) break;
@@ -378,8 +378,8 @@ SessionSamples SampleSessions(const Placed& p, int sessions, dbl::LoadFault faul
                 }
                 case 1: {
                     const double t0 = qbench::Now();
-                    for (int i = 0; i < idleReps; ++i) dbl::RunFrame();
-                    idle = (qbench::Now() - t0) / idleReps;
+                    for (int i = 0; i < kIdleReps; ++i) dbl::RunFrame();
+                    idle = (qbench::Now() - t0) / kIdleReps;
                     break;
                 }
                 default: {

@@ -134,7 +134,7 @@ void MeasureCachedSpawn(const Pair& pair) {
 
     // A new player record is a level change: the plug-in's count of NPCs in the level starts
     // again, so a batch can make more spawns than the level's limit of twelve.
-    constexpr int cachedReps = 30, perLevel = 10;
+    constexpr int kCachedReps = 30, kPerLevel = 10;
     bool allSpawned = true;
     int round = 0;
     const std::wstring log = LogPath(p.dir);
@@ -163,19 +163,19 @@ void MeasureCachedSpawn(const Pair& pair) {
          0},
         {"bare report", [] {}, [&](int) { BareReport(log, report); }, 0},
     };
-    constexpr int batches = 31;
-    const auto t = qbench::Alternate(probes, batches, cachedReps, [&round] {
-        if (++round % perLevel == 0) dbl::L().AddPlayer();
+    constexpr int kBatches = 31;
+    const auto t = qbench::Alternate(probes, kBatches, kCachedReps, [&round] {
+        if (++round % kPerLevel == 0) dbl::L().AddPlayer();
     });
     gTimeHost = true;
-    const Spread ratio = SpreadOf(batches, [&](int i) { return (t[0][i] - t[1][i]) / t[2][i]; });
+    const Spread ratio = SpreadOf(kBatches, [&](int i) { return (t[0][i] - t[1][i]) / t[2][i]; });
     const double mc = qbench::Median(t[0]), mo = qbench::Median(t[1]), mb = qbench::Median(t[2]),
                  mr = qbench::Median(t[3]);
     Note(
         Format("spawn, cached, %s: Enter frame %s, open frame %s, bare report and host calls %s, bare report "
                "alone %s (%d batches of %d spawns)",
                pair.label, Duration(mc).c_str(), Duration(mo).c_str(), Duration(mb).c_str(), Duration(mr).c_str(),
-               batches, cachedReps));
+               kBatches, kCachedReps));
     if (!allSpawned) why = "a cached spawn created no NPC";
     if (why.empty()) NoFaults(why);
     if (!why.empty()) {

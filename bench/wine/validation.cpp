@@ -69,14 +69,14 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
          },
          0},
     };
-    constexpr int batches = 15;
-    const auto t = qbench::Interleave(probes, batches, 0.02);
+    constexpr int kBatches = 15;
+    const auto t = qbench::Interleave(probes, kBatches, 0.02);
     if (!accepted) {
         NotMeasured(figure, "<= 1%", "the validators do not accept the pair");
         return;
     }
-    const Spread share = SpreadOf(batches, [&](int i) { return t[0][i] / t[1][i]; });
-    const Spread touchShare = SpreadOf(batches, [&](int i) { return t[2][i] / t[1][i]; });
+    const Spread share = SpreadOf(kBatches, [&](int i) { return t[0][i] / t[1][i]; });
+    const Spread touchShare = SpreadOf(kBatches, [&](int i) { return t[2][i] / t[1][i]; });
     const double mv = qbench::Median(t[0]), mr = qbench::Median(t[1]), mt = qbench::Median(t[2]);
     pair.validation = mv;
     const std::string value = Format(
@@ -93,7 +93,7 @@ void MeasureValidationShare(Pair& pair, const Placed& p) {
     // validators over that least work, in the same batches.
     Emit({figure, value + "; that least work alone is above 1% of reading the pair, so no validator could meet 1%",
           "(information)", "-"});
-    const Spread overFloor = SpreadOf(batches, [&](int i) { return t[0][i] / t[2][i]; });
+    const Spread overFloor = SpreadOf(kBatches, [&](int i) { return t[0][i] / t[2][i]; });
     Emit({std::string("validation, ") + pair.label +
               ": validators / loading each relocation entry and the word it lists once",
           Format("%s (%s / %s)", Show(overFloor, 2, false).c_str(), Duration(mv).c_str(), Duration(mt).c_str()), "<= 2",
