@@ -14,8 +14,6 @@
 
 namespace sandbox {
 
-const char* const kInitialStatus = kInitialStatusLine;
-
 namespace {
 
 // The entry's two messages carry this prefix; every other line of the debugger output is a

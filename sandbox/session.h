@@ -11,6 +11,7 @@
 #include "sandbox/script.h"
 #include "sandbox/transcript.h"
 #include "double/world_level.h"
+#include "plugin/facts.h"
 
 namespace sandbox {
 
@@ -23,9 +24,6 @@ namespace sandbox {
 // True when `path` is a 32-bit Windows DLL by its headers; else false with `why` in words
 // ("is not a Windows DLL: ...").
 [[nodiscard]] bool CheckPluginFile(const std::wstring& path, std::string& why);
-
-// The status line until the plug-in's first report.
-extern const char* const kInitialStatus;
 
 class Session {
 public:
@@ -53,10 +51,10 @@ private:
     std::wstring gameDir_;
     std::vector<Change> changes_;
     std::vector<std::string> startOutput_;
-    std::set<Key> held_;                // keys down during the previous frame
-    std::vector<dbl::Player> players_;  // player records made so far; the first is "back"
-    std::string status_ = kInitialStatus;
-    int colour_[4] = {255, 255, 255, 255};  // the host's text colour, carried across frames
+    std::set<Key> held_;                       // keys down during the previous frame
+    std::vector<dbl::Player> players_;         // player records made so far; the first is "back"
+    std::string status_ = kInitialStatusLine;  // until the plug-in's first report
+    int colour_[4] = {255, 255, 255, 255};     // the host's text colour, carried across frames
     std::size_t debugSeen_ = 0, callsSeen_ = 0, faultsSeen_ = 0;
 };
 

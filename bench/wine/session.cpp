@@ -159,13 +159,13 @@ void DBL_THISCALL CountingFrameFunction(void* frame) {
     // The double checks after every frame that the host's frame function ran once.
     ++dbl::W().frameFunctionCalls;
 }
-void CountingColour(int a, int b, int c, int d) {
-    if (gRecordHost) dbl::impl::SetTextColour(a, b, c, d);
+void CountingColour(int colour1, int colour2, int colour3, int colour4) {
+    if (gRecordHost) dbl::impl::SetTextColour(colour1, colour2, colour3, colour4);
 }
-void CountingText(const char* text, float x, float y, float sx, float sy, int i0, int i1) {
+void CountingText(const char* text, float x, float y, float scaleX, float scaleY, int further1, int further2) {
     ++gTextCalls;
     if (gCaptureCounts && y == 0.28f) lstrcpynA(gCountsLine, text, sizeof gCountsLine);
-    if (gRecordHost) dbl::impl::DrawLine(text, x, y, sx, sy, i0, i1);
+    if (gRecordHost) dbl::impl::DrawLine(text, x, y, scaleX, scaleY, further1, further2);
 }
 
 // The host's own work on the spawn path (the engine's load of the pair, the template search,

@@ -462,8 +462,8 @@ TEST_F(RunTest, OpeningTheMenuListsTheSampleFolder) {
     EXPECT_THAT(Texts(frames[1]),
                 ElementsAre("QUENMARL", "Arrows move | ENTER select | F6 close", "Behavior: Static", "Rescan ModModels",
                             "ModModels: 6 MDL / 5 TEX (6 listed)", "Cracked.mdl", "Lonely.mdl", "Marauder.mdl",
-                            "Ranger.mdl", "Stubborn.mdl", "Wolf.mdl", sandbox::kInitialStatus));
-    EXPECT_EQ(frames[1].status, sandbox::kInitialStatus);
+                            "Ranger.mdl", "Stubborn.mdl", "Wolf.mdl", kInitialStatusLine));
+    EXPECT_EQ(frames[1].status, kInitialStatusLine);
     // Held over two frames, DOWN moves once: the highlight is on Lonely.mdl in both.
     for (const FrameRecord* r : {&frames[2], &frames[3]}) {
         ASSERT_EQ(r->draw.size(), 12u);
