@@ -1,5 +1,7 @@
 #include "tools/check/pe.h"
 
+#include "tools/check/bytes.h"
+
 namespace qelcheck {
 namespace {
 
@@ -7,14 +9,9 @@ struct View {
     const std::uint8_t* data;
     std::size_t size;
     bool Has(std::uint64_t at, std::uint64_t n) const { return at <= size && size - at >= n; }
-    std::uint32_t U16(std::uint64_t at) const {
-        return Has(at, 2) ? static_cast<std::uint32_t>(data[at] | data[at + 1] << 8) : 0;
-    }
-    std::uint32_t U32(std::uint64_t at) const {
-        if (!Has(at, 4)) return 0;
-        return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-               static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
-    }
+    // Bytes past the end read as 0.
+    std::uint32_t U16(std::uint64_t at) const { return Has(at, 2) ? Le16(data + at) : 0; }
+    std::uint32_t U32(std::uint64_t at) const { return Has(at, 4) ? Le32(data + at) : 0; }
 };
 
 struct Sections {
