@@ -160,6 +160,7 @@ int wmain(int argc, wchar_t** argv) {
         run.show = o.show;
         run.ansi =
             o.colour == sandbox::Options::Always || (o.colour == sandbox::Options::Auto && sandbox::StdoutIsTerminal());
+        run.cols = o.width >= 0 ? o.width : sandbox::ConsoleColumns();
         run.modelsShown = modelsShown;
         rc = sandbox::RunScript(session, script, run, onFrame);
     }

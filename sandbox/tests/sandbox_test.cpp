@@ -27,6 +27,7 @@
 #include "sandbox/session.h"
 #include "sandbox/transcript.h"
 #include "double/world_level.h"
+#include "tests/common/test_folder.h"
 
 namespace {
 
@@ -386,16 +387,12 @@ class RunTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(sandboxtest::gSamples.empty()) << "pass --samples=DIR";
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        gameDir = std::wstring(temp) + L"quenmarl-sandbox-tests\\" + dbl::Widen(info->name());
+        ASSERT_EQ(folder.Make("quenmarl-sandbox-tests"), "");
+        gameDir = (folder.path() / "game").wstring();
     }
     void TearDown() override {
         EXPECT_THAT(dbl::W().faults, testing::IsEmpty()) << "the double saw a contract violation";
         dbl::UnloadPlugin();
-        std::error_code ec;
-        std::filesystem::remove_all(gameDir, ec);
     }
     void Start(const sandbox::LevelOptions& level, const std::wstring& models = sandboxtest::gSamples) {
         std::string error;
@@ -417,6 +414,7 @@ protected:
         return level;
     }
 
+    qtest::TestFolder folder;  // the game folder and the models a case makes; goes last
     std::wstring gameDir;
     sandbox::Session session;
 };
@@ -646,8 +644,7 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
 // and the plug-in's log goes beside the game, never into it.
 TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
     namespace fs = std::filesystem;
-    const fs::path models = fs::path(gameDir + L"-models");
-    fs::remove_all(models);
+    const fs::path models = folder.path() / "models";
     fs::create_directories(models);
     const fs::path samples(sandboxtest::gSamples);
     fs::copy_file(samples / "Wolf.mdl", models / "Wolf.mdl");
@@ -673,7 +670,6 @@ TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
     EXPECT_THAT(names, ElementsAre("Ranger.mdl", "Ranger.tex", "Wolf.tex"));
     EXPECT_FALSE(fs::exists(models.parent_path() / "Quenmarl.log"));
     EXPECT_THAT(session.Log(), HasSubstr("Static NPC spawned. HP 100."));
-    fs::remove_all(models);
 }
 
 // On a case-sensitive file system both names are there, as the plug-in meets them under Wine.
@@ -909,7 +905,7 @@ TEST_F(LevelRunTest, ChangesBetweenSpawnsMakeANewPack) {
 // the plug-in, a name outside the game's code page.
 TEST_F(LevelRunTest, ReportsOfTheFolder) {
     namespace fs = std::filesystem;
-    const fs::path models = fs::path(gameDir + L"-models");
+    const fs::path models = folder.path() / "models";
     const fs::path samples(sandboxtest::gSamples);
     auto fresh = [&] {
         fs::remove_all(models);
@@ -940,7 +936,6 @@ TEST_F(LevelRunTest, ReportsOfTheFolder) {
     // Under the UTF-8 code page the same name reaches the engine.
     frames = RunLevel("utf8-code-page.json", "tap:F6\ntap:DOWN\ntap:ENTER\n", models.wstring());
     EXPECT_EQ(frames[2].status, "Static NPC spawned. HP 100.");
-    fs::remove_all(models);
 }
 
 // ---- The interactive screen --------------------------------------------------------------------
@@ -1017,11 +1012,9 @@ TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
 
 TEST(PluginFileTest, ANonDllIsRefusedInWords) {
     namespace fs = std::filesystem;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const fs::path dir = fs::path(temp) / L"quenmarl-plugin-file-test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    qtest::TestFolder folder;
+    ASSERT_EQ(folder.Make("quenmarl-plugin-file-test"), "");
+    const fs::path dir = folder.path();
     std::ofstream(dir / "notes.txt") << "not a module at all\n";
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -1042,7 +1035,6 @@ TEST(PluginFileTest, ANonDllIsRefusedInWords) {
         EXPECT_EQ(sandbox::CheckPluginFile(c.path, why), c.ok) << dbl::Narrow(c.path);
         EXPECT_EQ(why, c.why);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
