@@ -131,9 +131,14 @@ std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int co
 }
 
 std::string HealthText(float health) {
-    // Nine significant digits tell every float apart: the value shown is the value held.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(health));
+    // A whole number in all its digits, as the plug-in's report writes it; any other value in
+    // nine significant digits, which tell every float apart: the value shown is the value held.
+    const double v = static_cast<double>(health);
+    char buf[64];
+    if (std::floor(v) == v && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.9g", v);
     return buf;
 }
 

@@ -43,7 +43,7 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
 // The same rows as terminal output: each placed by the cursor and erased first.
 std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
                            std::size_t frames, int cols, int rows, const std::string& title = "quenmarl-sandbox");
-// An NPC's health with every digit it holds ("2.14748352e+09" for 2147483520, "100" for 100),
+// An NPC's health with every digit it holds ("2147483520", "99.5", "0.100000001" for 0.1f),
 // and its place, "(x, y, z)" to two decimals.
 std::string HealthText(float health);
 std::string Position(const NpcView& n);

@@ -983,6 +983,20 @@ TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
     EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
 }
 
+// The health as the host holds it: whole numbers in all their digits, others in the nine
+// significant digits that tell floats apart.
+TEST(ScreenTest, HealthIsShownExactly) {
+    struct Case {
+        float health;
+        const char* shown;
+    } cases[] = {
+        {100.0f, "100"},     {2147483520.0f, "2147483520"}, {99.5f, "99.5"}, {0.1f, "0.100000001"},
+        {-3.0f, "-3"},       {1e20f, "1.00000002e+20"},     {0.0f, "0"},     {16777216.0f, "16777216"},
+        {1.5e-45f, "1.40129846e-45"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sandbox::HealthText(c.health), c.shown) << c.shown;
+}
+
 // A line longer than its cells ends in "..."; one that fits is kept whole.
 TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
     struct Case {
