@@ -197,7 +197,7 @@ TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
     sandbox::Roles roles("C:\\temp\\run-7", [](std::uint64_t a) {
         if (a >= 0x1000 && a < 0x1100) return Place{Place::Block, 5, a - 0x1000};
         if (a >= 0x2000 && a < 0x2100) return Place{Place::Block, 9, a - 0x2000};
-        if (a == 0x3000 || a == 0x3010) return Place{Place::Plugin, a, 0};
+        if (a == 0x3000 || a == 0x3010) return Place{Place::Plugin, a, a - 0x2F00};
         if (a == 0x4000) return Place{Place::Stack, a, 0};
         return Place{};
     });
@@ -205,15 +205,15 @@ TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
         std::uint64_t address;
         const char* json;
     };
-    // Numbers count from 1 per kind, in the order of first meeting; offsets only inside a block.
+    // Numbers count from 1 per kind, in the order of first meeting; offsets inside a block, and
+    // the plug-in's addresses by their offset from its image's base.
     const Case cases[] = {
         {0x2000, "{\"block\": 1}"},
         {0x1010, "{\"block\": 2, \"offset\": 16}"},
         {0x20FF, "{\"block\": 1, \"offset\": 255}"},
         {0x1000, "{\"block\": 2}"},
-        {0x3010, "{\"plugin\": 1}"},
-        {0x3000, "{\"plugin\": 2}"},
-        {0x3010, "{\"plugin\": 1}"},
+        {0x3010, "{\"plugin\": \"+0x00000110\"}"},
+        {0x3000, "{\"plugin\": \"+0x00000100\"}"},
         {0x4000, "{\"stack\": 1}"},
         {0x6E5F78, ""},
         {0x2100, ""},
@@ -586,7 +586,14 @@ TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
         named[0],
         HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
     EXPECT_THAT(named[0], HasSubstr("\"args\": [\"QELCustomNPC1(hunter)\", 10558693, {\"stack\": 1}]"));
-    EXPECT_THAT(named[0], HasSubstr("{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": 1}, "));
+    // The two pairs loaded (Wolf, then Ranger) are in the first two cache slots, 540 bytes apart
+    // in the plug-in's image.
+    std::vector<long> slots;
+    const std::string load = "{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": \"+0x";
+    for (std::size_t at = named[0].find(load); at != std::string::npos; at = named[0].find(load, at + 1))
+        slots.push_back(std::strtol(named[0].substr(at + load.size(), 8).c_str(), nullptr, 16));
+    ASSERT_EQ(slots.size(), 2u) << named[0];
+    EXPECT_EQ(slots[1] - slots[0], 540);
     // Only the host's fixed addresses are left as numbers.
     const std::string key = "\"ptr\": \"";
     for (std::size_t at = named[0].find(key); at != std::string::npos; at = named[0].find(key, at + 1)) {
