@@ -20,6 +20,7 @@
 #include "double/double.h"
 #include "tools/common/json.h"
 #include "sandbox/level.h"
+#include "sandbox/level_text.h"
 #include "plugin/facts.h"
 #include "sandbox/tests/sandbox_test.h"
 #include "sandbox/screen.h"
@@ -721,6 +722,13 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
         {"{\"changes\": [\n  {\"disownPacks\": true}]}",
          "changes[0].frame (line 2, column 3): is missing: the frame before which the change is made"},
         {"[]", "the level (line 1, column 1): must be an object"},
+        {"{\"ansiCodePage\": 1251}", "ansiCodePage (line 1, column 18): must be 1252 or 65001"},
+        // Hexadecimal words beyond 32 bits, also those that would wrap a 64-bit sum.
+        {"{\"loadContext\": \"0x100000000\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x100000000\""},
+        {"{\"loadContext\": \"0x10000000000000001\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x10000000000000001\""},
+        {"{\"loadContext\": \"0xfg\"}", "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0xfg\""},
     };
     for (const Case& c : cases) {
         sandbox::LevelOptions level;
@@ -739,6 +747,50 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
     EXPECT_EQ(level.templates.at(0).word, 0xA11CE5u);
     EXPECT_FALSE(level.templates.at(0).hasHeadName);
     EXPECT_EQ(level.loadContext, 7u);
+}
+
+TEST(LevelTest, HexadecimalWordsAndCodePagesAreRead) {
+    struct Case {
+        const char* text;
+        std::uint32_t loadContext;
+    } cases[] = {
+        {"\"0xff\"", 255}, {"\"0xFf\"", 255}, {"\"0x0\"", 0}, {"\"0xFFFFFFFF\"", 0xFFFFFFFFu}, {"\"0x00000000ff\"", 255},
+    };
+    for (const Case& c : cases) {
+        sandbox::LevelOptions level;
+        std::string error;
+        ASSERT_TRUE(sandbox::ParseLevel(std::string("{\"loadContext\": ") + c.text + "}", level, error)) << error;
+        EXPECT_EQ(level.loadContext, c.loadContext) << c.text;
+    }
+    for (const unsigned page : {1252u, 65001u}) {
+        sandbox::LevelOptions level;
+        std::string error;
+        ASSERT_TRUE(sandbox::ParseLevel("{\"ansiCodePage\": " + std::to_string(page) + "}", level, error)) << error;
+        EXPECT_EQ(level.ansiCodePage, page);
+    }
+}
+
+// The parser would end the text at a NUL byte and never see what follows: a NUL anywhere is
+// refused at its place.
+TEST(LevelTest, ANulByteAnywhereIsRefusedAtItsPlace) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"{\"comment\":\"x\"}\0{\"unknownKey\":1"s,
+         "the level (line 1, column 16): holds a NUL byte, which JSON text never holds"},
+        {"{\"comment\":\"a\0b\"}"s, "the level (line 1, column 14): holds a NUL byte, which JSON text never holds"},
+        {"{\n  \"comment\": \"x\"\n}\0"s,
+         "the level (line 3, column 2): holds a NUL byte, which JSON text never holds"},
+        {"\0"s, "the level (line 1, column 1): holds a NUL byte, which JSON text never holds"},
+    };
+    for (const Case& c : cases) {
+        sandbox::LevelOptions level;
+        std::string error;
+        EXPECT_FALSE(sandbox::ParseLevel(c.text, level, error)) << sandbox::Printable(c.text);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 // Files made to hurt the reader: each gives one error that names its place, and nothing more.
@@ -777,6 +829,9 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
         {"times adding up beyond the bound",
          "{\"templateList\": [{\"node\": null, \"times\": 60000},\n {\"node\": null, \"times\": 60000}]}",
          "templateList[1] (line 2, column 2): brings the list to 120000 nodes; at most 100000 in all"},
+        {"one node beyond the bound in all",
+         "{\"templateList\": [{\"node\": null, \"times\": 50000},\n {\"node\": null, \"times\": 50001}]}",
+         "templateList[1] (line 2, column 2): brings the list to 100001 nodes; at most 100000 in all"},
         {"an index that wraps to -1", "{\"ai\": {\"rosterIndex\": 18446744073709551615}}",
          "ai.rosterIndex (line 1, column 24): must lie between -1 and 255"},
         {"an integer past 64 bits", "{\"ai\": {\"rosterIndex\": 18446744073709551616}}",
@@ -799,7 +854,7 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
              "]}",
          "templates (line 1, column 15): holds 1025 templates; at most 1024"},
         {"a file past the size limit", std::string(sandbox::kMaxLevelBytes + 1, ' '),
-         "the level: the file holds 1048577 bytes; at most 1048576"},
+         "the level: the file is larger than 1 MiB (1048576 bytes), the most a level file may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -818,6 +873,19 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
                             level, error))
         << error;
     EXPECT_EQ(level.list.size(), 2u);
+    // A node given no times adds none; one node may stand for the whole bound.
+    ASSERT_TRUE(sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 0}, {\"node\": null, \"times\": "
+                                    "100000}]}",
+                                    level, error))
+        << error;
+    ASSERT_EQ(level.list.size(), 2u);
+    EXPECT_EQ(level.list[0].times, 0u);
+    EXPECT_EQ(level.list[1].times, 100000u);
+    // An array of exactly its limit.
+    std::string templates = "{\"templates\": [{}";
+    for (int k = 1; k < 1024; ++k) templates += ", {}";
+    ASSERT_TRUE(sandbox::ParseLevel(templates + "]}", level, error)) << error;
+    EXPECT_EQ(level.templates.size(), 1024u);
 }
 
 // Every documented level file, with the script of the docs, gives the report the docs name.
