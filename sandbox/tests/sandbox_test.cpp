@@ -728,7 +728,8 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
          "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x100000000\""},
         {"{\"loadContext\": \"0x10000000000000001\"}",
          "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x10000000000000001\""},
-        {"{\"loadContext\": \"0xfg\"}", "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0xfg\""},
+        {"{\"loadContext\": \"0xfg\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0xfg\""},
     };
     for (const Case& c : cases) {
         sandbox::LevelOptions level;
@@ -754,7 +755,8 @@ TEST(LevelTest, HexadecimalWordsAndCodePagesAreRead) {
         const char* text;
         std::uint32_t loadContext;
     } cases[] = {
-        {"\"0xff\"", 255}, {"\"0xFf\"", 255}, {"\"0x0\"", 0}, {"\"0xFFFFFFFF\"", 0xFFFFFFFFu}, {"\"0x00000000ff\"", 255},
+        {"\"0xff\"", 255},         {"\"0xFf\"", 255}, {"\"0x0\"", 0}, {"\"0xFFFFFFFF\"", 0xFFFFFFFFu},
+        {"\"0x00000000ff\"", 255},
     };
     for (const Case& c : cases) {
         sandbox::LevelOptions level;
@@ -874,9 +876,10 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
         << error;
     EXPECT_EQ(level.list.size(), 2u);
     // A node given no times adds none; one node may stand for the whole bound.
-    ASSERT_TRUE(sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 0}, {\"node\": null, \"times\": "
-                                    "100000}]}",
-                                    level, error))
+    ASSERT_TRUE(
+        sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 0}, {\"node\": null, \"times\": "
+                            "100000}]}",
+                            level, error))
         << error;
     ASSERT_EQ(level.list.size(), 2u);
     EXPECT_EQ(level.list[0].times, 0u);
@@ -1065,8 +1068,14 @@ TEST(ScreenTest, HealthIsShownExactly) {
         float health;
         const char* shown;
     } cases[] = {
-        {100.0f, "100"},     {2147483520.0f, "2147483520"}, {99.5f, "99.5"}, {0.1f, "0.100000001"},
-        {-3.0f, "-3"},       {1e20f, "1.00000002e+20"},     {0.0f, "0"},     {16777216.0f, "16777216"},
+        {100.0f, "100"},
+        {2147483520.0f, "2147483520"},
+        {99.5f, "99.5"},
+        {0.1f, "0.100000001"},
+        {-3.0f, "-3"},
+        {1e20f, "1.00000002e+20"},
+        {0.0f, "0"},
+        {16777216.0f, "16777216"},
         {1.5e-45f, "1.40129846e-45"},
     };
     for (const Case& c : cases) EXPECT_EQ(sandbox::HealthText(c.health), c.shown) << c.shown;

@@ -75,8 +75,7 @@ std::string RemoveLong(const std::wstring& path) {
 
 std::string TestName() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info == nullptr ? "outside-a-test"
-                                       : std::string(info->test_suite_name()) + "." + info->name();
+    std::string name = info == nullptr ? "outside-a-test" : std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/' || c == '\\' || c == ':') c = '_';
     return name;
