@@ -74,11 +74,11 @@ if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
     # The shell reads apt's output as it comes (mawk, Debian's awk, would hold it back).
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 install -y -q \
       "${need[@]}" | {
-      got=0 set=0
+      got=0 ready=0
       while read -r first second third fourth fifth rest; do
         case "$first $second" in
           Get:*) got=$((got + 1)); echo "install: fetched $got: $fifth" ;;
-          "Setting up") set=$((set + 1)); echo "install: set up $set: $third" ;;
+          "Setting up") ready=$((ready + 1)); echo "install: set up $ready: $third" ;;
         esac
       done
     }
