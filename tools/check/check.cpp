@@ -1,5 +1,6 @@
 #include "tools/check/check.h"
 
+#include "tools/check/args.h"
 #include "tools/check/game_cli.h"
 #include "tools/check/install.h"
 
@@ -24,64 +25,6 @@ namespace fs = std::filesystem;
 
 namespace qelcheck {
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
-    "       quenmarl-check [--json] --game GAME-EXE\n"
-    "       quenmarl-check [--json] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
-    "       quenmarl-check --version\n"
-    "\n"
-    "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
-    "plug-in uses, and ModModels folders the way the plug-in reads them.\n"
-    "\n"
-    "  PATH ending in .mdl or .tex (any case)  validated as that kind of file.\n"
-    "  PATH naming a folder                    checked as a ModModels folder: every\n"
-    "      MDL file directly in it (sub-folders are not entered), paired with the\n"
-    "      TEX file of the same base name (found without regard to case), with the\n"
-    "      outcome the plug-in would report: a missing, empty or oversized file,\n"
-    "      a rejected pair, or acceptable. Files are read with the plug-in's limits:\n"
-    "      empty files and files above 33554432 bytes are unreadable. After the\n"
-    "      pairs: TEX files without an MDL file (counted by the menu, not listed)\n"
-    "      and folders named like models (skipped by the plug-in).\n"
-    "\n"
-    "  A compressed archive, which the plug-in accepts on its header alone, is also\n"
-    "  inflated (at most its size field's value plus one byte) and its content\n"
-    "  judged as a plain archive; a failure is a warning beside the verdict (\"the\n"
-    "  game's engine may refuse this archive\"), and so are bytes after the stream.\n"
-    "\n"
-    "  --game GAME-EXE  checks the game's executable file: is it the one build\n"
-    "      that Quenmarl.asi supports? Prints \"supported build\" or the first check\n"
-    "      that fails (format, image base, title marker, build stamp, image size,\n"
-    "      frame call) with what the file holds.\n"
-    "\n"
-    "Options:\n"
-    "  --json   one JSON object per line and file: \"path\" (as given), \"kind\"\n"
-    "           (\"mdl\" or \"tex\"); for mdl \"ok\" and, when ok, \"name\" and\n"
-    "           \"meshCount\"; for tex \"result\" (0 rejected, 1 plain, 2 compressed).\n"
-    "           In a folder, the MDL object also holds \"partner\", \"pairOk\" and,\n"
-    "           for a refused pair, \"message\". Every operand gets at least one\n"
-    "           line, also one that cannot be found or read (\"read\", \"error\");\n"
-    "           the error in words still goes to standard error. Names are UTF-8\n"
-    "           text; in a name that is not UTF-8 each such byte is U+FFFD and\n"
-    "           \"pathBytes\" (\"partnerBytes\", \"mdlBytes\") holds the exact\n"
-    "           bytes in base64 (see docs/quenmarl-check.md).\n"
-    "  --why    for a rejected file, the first rule that failed, its field and the\n"
-    "           field's byte offset, from the same validator call as the verdict.\n"
-    "  --strict every warning counts as a refusal (exit status 1).\n"
-    "  --version  prints the version.\n"
-    "  --help   this text.\n"
-    "\n"
-    "Text output: one line per file or pair, acceptable (with the model's internal\n"
-    "name and mesh count, or the archive's form) or rejected (run again with --why\n"
-    "for the reason). Control bytes in names are shown as \\xHH.\n"
-    "\n"
-    "Exit status: 0 when everything is acceptable (warnings aside),\n"
-    "1 when something is rejected (a warning too with --strict; for --game, any\n"
-    "file that is not the supported build),\n"
-    "2 for a usage error or an operand that cannot be found, listed or read (no\n"
-    "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
-    "a name too long, permission denied, an I/O error). With several operands the\n"
-    "highest applies.\n";
 
 #ifdef _WIN32
 // File names are taken as the bytes the system gives (UTF-8 on Windows).
@@ -495,46 +438,45 @@ bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string&
     return FindInSnapshot(entries, wanted, found);
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (int status = 0; RunGameOrVersion(args, out, err, status) || RunInstallCommand(args, out, err, status)) {
-        return status;
-    }
-    Options opt;
-    std::vector<std::string> paths;
-    bool optionsDone = false;
-    for (const std::string& arg : args) {
-        if (!optionsDone && arg == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && (arg == "--help" || arg == "-h")) {
-            out << kUsage;
-            return kAcceptable;
-        } else if (!optionsDone && arg == "--json") {
-            opt.json = true;
-        } else if (!optionsDone && arg == "--why") {
-            opt.why = true;
-        } else if (!optionsDone && arg == "--strict") {
-            opt.strict = true;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            err << "quenmarl-check: unknown option " << TextName(arg) << " (see --help)\n";
-            return kError;
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (paths.empty()) {
-        err << "quenmarl-check: no PATH given (see --help)\n";
-        return kError;
-    }
+int RunFiles(const std::vector<std::string>& paths, const Options& opt, std::ostream& out, std::ostream& err) {
     Status worst = kAcceptable;
     for (const std::string& path : paths) {
         worst = std::max(worst, CheckPath(path, opt, out, err));
+    }
+    return worst;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Command command = ParseArgs(args);
+    int status = kError;
+    switch (command.mode) {
+        case Mode::Help:
+            out << HelpText();
+            status = kAcceptable;
+            break;
+        case Mode::Version:
+            out << VersionText();
+            status = kAcceptable;
+            break;
+        case Mode::Usage:
+            err << UsageLine(command.error);
+            return kError;
+        case Mode::Game:
+            status = RunGame(command.operands.front(), command.files.json, out, err);
+            break;
+        case Mode::Install:
+            status = RunInstall(command.operands.front(), command.install, out, err);
+            break;
+        case Mode::Files:
+            status = RunFiles(command.operands, command.files, out, err);
+            break;
     }
     out.flush();
     if (!out) {
         err << "quenmarl-check: cannot write the output\n";
         return kError;
     }
-    return worst;
+    return status;
 }
 
 }  // namespace qelcheck

@@ -1,7 +1,6 @@
 #include "tools/check/install.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <system_error>
@@ -217,53 +216,7 @@ bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vect
     return true;
 }
 
-bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int& status) {
-    if (std::find(args.begin(), std::find(args.begin(), args.end(), std::string("--")), std::string("--install")) ==
-        std::find(args.begin(), args.end(), std::string("--"))) {
-        return false;
-    }
-    const auto usage = [&](const std::string& why) {
-        err << "quenmarl-check: " << why << " (see --help)\n";
-        status = 2;
-        return true;
-    };
-    InstallOptions opt;
-    std::string path;
-    bool havePath = false;
-    bool haveCodePage = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            opt.json = true;
-        } else if (arg == "--install") {
-            if (havePath) return usage("--install takes one game folder or executable");
-            if (i + 1 >= args.size()) return usage("--install needs the game's folder or executable");
-            path = args[++i];
-            havePath = true;
-        } else if (arg == "--codepage") {
-            if (haveCodePage) return usage("--codepage is given twice");
-            if (i + 1 >= args.size()) return usage("--codepage needs a number, such as 1252");
-            const std::string& value = args[++i];
-            char* end = nullptr;
-            const unsigned long n = std::strtoul(value.c_str(), &end, 10);
-            if (value.empty() || value[0] < '0' || value[0] > '9' || *end != '\0' || n == 0 || n > 65535) {
-                return usage("--codepage " + TextName(value) + ": not a code page number");
-            }
-            if (!CodePageSupported(static_cast<unsigned>(n))) {
-#ifdef _WIN32
-                return usage("--codepage " + TextName(value) + ": not a code page this system converts");
-#else
-                return usage("--codepage " + TextName(value) +
-                             ": only 1252 can be converted exactly here (quenmarl-check.exe on Windows uses the "
-                             "system's own conversion for any code page)");
-#endif
-            }
-            opt.codePage = static_cast<unsigned>(n);
-            haveCodePage = true;
-        } else {
-            return usage("--install goes with --json and --codepage only, not " + TextName(arg));
-        }
-    }
+int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out, std::ostream& err) {
     std::vector<Finding> findings;
     std::string error;
     bool checked = false;
@@ -275,16 +228,11 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
     }
     if (!checked) {
         err << "quenmarl-check: " << error << "\n";
-        status = 2;
-        return true;
+        return 2;
     }
+    int status = 2;
     out << FormatInstall(findings, opt, status);
-    out.flush();
-    if (!out) {
-        err << "quenmarl-check: cannot write the output\n";
-        status = 2;
-    }
-    return true;
+    return status;
 }
 
 }  // namespace qelcheck

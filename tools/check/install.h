@@ -23,9 +23,8 @@ namespace qelcheck {
 // otherwise). `path` is absolute.
 [[nodiscard]] std::u16string WindowsPathOf(const std::filesystem::path& path);
 
-// When the arguments hold --install, runs it and sets `status` (0 ready, 1 something to fix,
-// 2 usage error or unreadable PATH); returns false otherwise.
-[[nodiscard]] bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                                     int& status);
+// Checks the game folder or executable `given` and writes the findings; returns the exit status:
+// 0 ready, 1 something to fix, 2 `given` cannot be read.
+[[nodiscard]] int RunInstall(const std::string& given, const InstallOptions& opt, std::ostream& out, std::ostream& err);
 
 }  // namespace qelcheck

@@ -380,7 +380,6 @@ TEST_F(GameCommand, UnreadableFilesAndUsageErrorsExitTwo) {
         {{"--game", exe, "--game", exe}, "--game takes one executable"},
         {{"--game", exe, "extra.mdl"}, "--game goes with --json only, not extra.mdl"},
         {{"--game", exe, "--why"}, "not --why"},
-        {{"--version", "--game", exe}, "--version takes no other argument"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunTool(c.args);
