@@ -117,12 +117,11 @@ public:
     }
     std::vector<std::string>& Requests() { return requests_; }
 
-    bool List(const std::string& rel, std::vector<InstallEntry>& entries) override {
+    bool List(const std::string& rel, std::vector<DirEntry>& entries) override {
         const auto it = dirs_.find(rel);
         if (it == dirs_.end()) return false;
         entries = it->second;
-        std::sort(entries.begin(), entries.end(),
-                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         return true;
     }
     ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) override {
@@ -174,7 +173,7 @@ private:
     }
 
     std::string given_;
-    std::map<std::string, std::vector<InstallEntry>> dirs_{{std::string(), {}}};
+    std::map<std::string, std::vector<DirEntry>> dirs_{{std::string(), {}}};
     std::map<std::string, Provided> given_files_;
     std::set<std::string> seen_;
     std::vector<std::string> requests_;

@@ -21,8 +21,8 @@ enum class Mode {
 
 struct Command {
     Mode mode = Mode::Files;
-    Options files;            // --json, --why, --strict
-    InstallOptions install;   // --json, --codepage
+    Options files;           // --json, --why, --strict
+    InstallOptions install;  // --json, --codepage
     std::vector<std::string> operands;
     std::string error;  // for Usage: what is wrong, escaped for a terminal
 };

@@ -5,106 +5,16 @@
 #include "tools/check/install.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <cstdlib>
-#include <new>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace qelcheck {
 namespace {
-
-#ifdef _WIN32
-// File names are taken as the bytes the system gives (UTF-8 on Windows).
-std::string NameOf(const fs::path& p) {
-    const auto u8 = p.filename().u8string();
-    return std::string(u8.begin(), u8.end());
-}
-#endif
-
-// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
-bool Snapshot(const fs::path& dir, std::vector<DirEntry>& entries) {
-    entries.clear();
-#ifndef _WIN32
-    // Straight from the system's listing: the entry's type comes with its name, and only a link
-    // (or a file system that does not tell) costs a look at what it leads to.
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) {
-        return false;
-    }
-    struct Closer {
-        DIR* d;
-        ~Closer() { closedir(d); }
-    } closer{listing};
-    std::string path = (dir / "x").native();
-    path.pop_back();
-    const std::size_t folderPart = path.size();
-    for (;;) {
-        errno = 0;
-        const dirent* e = readdir(listing);
-        if (e == nullptr) {
-            if (errno != 0) {
-                return false;
-            }
-            break;
-        }
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
-            continue;
-        }
-        DirEntry entry;
-        entry.name = e->d_name;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            path.resize(folderPart);
-            path += e->d_name;
-            struct stat st {};
-            if (stat(path.c_str(), &st) == 0) {
-                entry.isRegular = S_ISREG(st.st_mode);
-                entry.isFolder = S_ISDIR(st.st_mode);
-            }
-        } else {
-            entry.isRegular = e->d_type == DT_REG;
-            entry.isFolder = e->d_type == DT_DIR;
-        }
-        entries.push_back(std::move(entry));
-    }
-    SortEntries(entries);
-    return true;
-#else
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        return false;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            return false;
-        }
-        DirEntry entry;
-        entry.name = NameOf(it->path());
-        std::error_code typeEc;
-        entry.isRegular = it->is_regular_file(typeEc) && !typeEc;
-        entry.isFolder = !entry.isRegular && it->is_directory(typeEc) && !typeEc;
-        entries.push_back(std::move(entry));
-    }
-    if (ec) {
-        return false;
-    }
-    SortEntries(entries);
-    return true;
-#endif
-}
 
 // Writes what the core produced and hands its severity on.
 Status Emit(Status status, const std::string& out, const std::string& err, std::ostream& outStream,
@@ -129,7 +39,7 @@ Status CheckFile(const std::string& given, bool mdl, const Options& opt, std::os
 Status CheckFolder(const std::string& given, const Options& opt, std::ostream& out, std::ostream& err) {
     const fs::path dir = fs::u8path(given);
     std::vector<DirEntry> entries;
-    if (!Snapshot(dir, entries)) {
+    if (!ListFolder(dir, entries)) {
         err << "quenmarl-check: " << TextName(given) << ": cannot list the folder\n";
         if (opt.json) out << FolderJson(given, false);
         return kError;
@@ -213,8 +123,8 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
     }
     if (ec || !fs::exists(st)) {
         // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
-        std::vector<std::uint8_t> bytes;
-        ReadStatus why = ReadWholeFile(fs::u8path(given), bytes);
+        bool isFolder = false;
+        ReadStatus why = StatusOfName(fs::u8path(given), isFolder);
         if (why == ReadStatus::Ok) why = ReadStatus::Missing;
         const std::string text = why == ReadStatus::Missing ? "no such file or folder" : ReadStatusText(why);
         err << "quenmarl-check: " << TextName(given) << ": " << text << "\n";
@@ -227,216 +137,6 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
 }
 
 }  // namespace
-
-#ifdef _WIN32
-namespace {
-
-ReadStatus FromWindowsError(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            return ReadStatus::Missing;
-        case ERROR_ACCESS_DENIED:
-            return ReadStatus::Permission;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ReadStatus::NameTooLong;
-        case ERROR_CANT_RESOLVE_FILENAME:
-            return ReadStatus::Loop;
-        default:
-            return ReadStatus::Failed;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Reads the whole file at `path` into room(size), which returns the bytes to fill, when
-// sizeStatus finds the opened file's size acceptable.
-template <class Room>
-ReadStatus ReadWith(const wchar_t* path, Room room, std::size_t& read, ReadStatus (*sizeStatus)(std::uint64_t)) {
-    read = 0;
-    // Opened as the plug-in opens it, then judged by the handle itself.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        // A folder cannot be opened as a file; Windows calls that "access denied". Asked only
-        // after a failed open, so that a readable file costs no look at its attributes.
-        const DWORD attributes = GetFileAttributesW(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            return ReadStatus::NotAFile;
-        }
-        const ReadStatus why = FromWindowsError(error);
-        // Wine answers "not found" for a pipe or a device it will not open; the folder's
-        // listing still holds the name.
-        if (why == ReadStatus::Missing) {
-            WIN32_FIND_DATAW found;
-            HANDLE search = FindFirstFileW(path, &found);
-            if (search != INVALID_HANDLE_VALUE) {
-                FindClose(search);
-                return ReadStatus::NotAFile;
-            }
-        }
-        return why;
-    }
-    struct Closer {
-        HANDLE h;
-        ~Closer() { CloseHandle(h); }
-    } closer{file};
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        return ReadStatus::NotAFile;
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        return ReadStatus::Failed;
-    }
-    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(size.QuadPart));
-    if (bySize != ReadStatus::Ok) {
-        return bySize;
-    }
-    const auto want = static_cast<std::size_t>(size.QuadPart);
-    DWORD got = 0;
-    if (!ReadFile(file, room(want), static_cast<DWORD>(want), &got, nullptr) || got != want) {
-        return ReadStatus::Failed;
-    }
-    read = want;
-    return ReadStatus::Ok;
-}
-
-}  // namespace
-#else
-namespace {
-
-// Reads the whole file at `path` into room(size), which returns the bytes to fill, when
-// sizeStatus finds the opened file's size acceptable.
-template <class Room>
-ReadStatus ReadWith(const char* path, Room room, std::size_t& read, ReadStatus (*sizeStatus)(std::uint64_t)) {
-    read = 0;
-    // Opened without blocking (a pipe or a device put under the name would make a plain open
-    // wait), then judged by the descriptor itself, never by an earlier look at the name.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        switch (errno) {
-            case ENOENT:
-            case ENOTDIR:
-                return ReadStatus::Missing;
-            case ELOOP:
-                return ReadStatus::Loop;
-            case ENAMETOOLONG:
-                return ReadStatus::NameTooLong;
-            case EACCES:
-            case EPERM:
-                return ReadStatus::Permission;
-            case ENXIO:
-            case ENODEV:
-                return ReadStatus::NotAFile;
-            default:
-                return ReadStatus::Failed;
-        }
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        return ReadStatus::Failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return ReadStatus::NotAFile;
-    }
-    // Empty and oversized files are refused before any allocation, as the plug-in does.
-    const ReadStatus bySize = sizeStatus(static_cast<std::uint64_t>(st.st_size));
-    if (bySize != ReadStatus::Ok) {
-        return bySize;
-    }
-    const auto want = static_cast<std::size_t>(st.st_size);
-    std::uint8_t* bytes = room(want);
-    std::size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::read(fd, bytes + done, want - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A file that shrank after the size query is a failed read, not a shorter image.
-        if (n <= 0) {
-            return ReadStatus::Failed;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    read = want;
-    return ReadStatus::Ok;
-}
-
-}  // namespace
-#endif
-
-void ReadBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
-
-std::uint8_t* ReadBuffer::Room(std::size_t size) {
-    if (size > capacity_) {
-        // The bytes are left as they are: the read fills them.
-        bytes_.reset();
-        capacity_ = 0;
-#ifdef __linux__
-        // A large buffer in pages of 2 MiB: its first read then takes one page fault per 2 MiB
-        // instead of one per 4 KiB (a worst-case pair is 64 MiB of fresh memory).
-        constexpr std::size_t kHugePage = std::size_t{2} << 20;
-        if (size >= kHugePage) {
-            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-            if (void* p = std::aligned_alloc(kHugePage, rounded)) {
-                madvise(p, rounded, MADV_HUGEPAGE);
-                bytes_.reset(static_cast<std::uint8_t*>(p));
-            }
-        }
-#endif
-        if (!bytes_) bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size)));
-        if (!bytes_) throw std::bad_alloc();
-        capacity_ = size;
-    }
-    return bytes_.get();
-}
-
-ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, std::size_t& size) {
-    return ReadWith(
-        path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, SizeStatus);
-}
-
-ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
-                         ReadStatus (*sizeStatus)(std::uint64_t)) {
-    bytes.clear();
-    std::size_t size = 0;
-    const ReadStatus status = ReadWith(
-        path.c_str(),
-        [&bytes](std::size_t n) {
-            bytes.resize(n);
-            return bytes.data();
-        },
-        size, sizeStatus);
-    if (status != ReadStatus::Ok) {
-        bytes.clear();
-    }
-    return status;
-}
-
-bool ListModModels(const fs::path& dir, std::vector<std::string>& names) {
-    std::vector<DirEntry> entries;
-    names.clear();
-    if (!Snapshot(dir, entries)) {
-        return false;
-    }
-    MdlNames(entries, names);
-    return true;
-}
-
-bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string& found) {
-    std::vector<DirEntry> entries;
-    found.clear();
-    if (!Snapshot(dir, entries)) {
-        return false;
-    }
-    return FindInSnapshot(entries, wanted, found);
-}
 
 int RunFiles(const std::vector<std::string>& paths, const Options& opt, std::ostream& out, std::ostream& err) {
     Status worst = kAcceptable;

@@ -30,6 +30,9 @@ std::string ReadSentence(const std::string& what, const std::string& shown, Read
             return "The " + what + " " + shown + " may not be read (permission denied).";
         case ReadStatus::Failed:
             return "The " + what + " " + shown + " could not be read.";
+        case ReadStatus::Outside:
+            return "The name " + shown +
+                   " is a symbolic link that leads out of the game's folder; it was not followed.";
         case ReadStatus::Ok:
             break;
     }

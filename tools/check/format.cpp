@@ -76,29 +76,23 @@ std::string FolderJson(const std::string& given, bool listed) {
 
 namespace {
 
-const char* GameReadText(ReadStatus read) {
-    const char* why = "cannot be read";
+// The words for an executable that the game check could not read, within its limit.
+std::string GameReadText(ReadStatus read) {
     switch (read) {
         case ReadStatus::Missing:
-            why = "no such file";
-            break;
         case ReadStatus::NotAFile:
-            why = "not a file";
-            break;
         case ReadStatus::TooLarge:
-            why = "larger than 256 MiB, the most the game check reads";
-            break;
         case ReadStatus::Loop:
         case ReadStatus::NameTooLong:
         case ReadStatus::Permission:
-            why = ReadStatusText(read);
-            break;
+        case ReadStatus::Outside:
+            return ReadStatusText(read, kMaxGameFileSize);
         case ReadStatus::Ok:
         case ReadStatus::Empty:
         case ReadStatus::Failed:
             break;
     }
-    return why;
+    return "cannot be read";
 }
 
 }  // namespace

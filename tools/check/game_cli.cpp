@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/check/check.h"
+#include "tools/check/files.h"
+#include "tools/check/format.h"
 #include "tools/check/game.h"
 
 namespace fs = std::filesystem;
@@ -16,8 +17,9 @@ namespace {
 // operand's one line on `out`) and returns false.
 bool ReadGameFile(const std::string& given, bool json, std::vector<std::uint8_t>& bytes, std::ostream& out,
                   std::ostream& err) {
-    const ReadStatus read = ReadWholeFile(fs::u8path(given), bytes, GameSizeStatus);
-    if (read == ReadStatus::Ok) return true;
+    const ReadStatus read = ReadWholeFile(fs::u8path(given), bytes, kMaxGameFileSize);
+    // An empty file is judged like any other (it is too short to be the game).
+    if (read == ReadStatus::Ok || read == ReadStatus::Empty) return true;
     err << GameReadNote(given, read);
     if (json) out << GameReadJson(given, read);
     return false;

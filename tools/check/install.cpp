@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <system_error>
 
-#include "tools/check/check.h"
+#include "tools/check/files.h"
+#include "tools/check/names.h"
 #include "tools/check/codepage.h"
 
 namespace fs = std::filesystem;
@@ -32,14 +32,14 @@ public:
         if (ec) root_ = root;
     }
 
-    // True when `p` (inside the folder by its name) stays inside it after its links are resolved.
+    // True when `p` (inside the folder by its name) stays inside it after its links are resolved,
+    // or when they resolve nowhere (a loop, a dangling link), which the reader then names.
     bool Inside(const fs::path& p) const {
         std::error_code ec;
         const fs::file_status link = fs::symlink_status(p, ec);
-        if (ec) return false;
-        if (!fs::is_symlink(link)) return true;
+        if (ec || !fs::is_symlink(link)) return true;
         const fs::path target = fs::canonical(p, ec);
-        if (ec) return false;
+        if (ec) return true;
         auto r = root_.begin();
         auto t = target.begin();
         for (; r != root_.end(); ++r, ++t) {
@@ -50,70 +50,42 @@ public:
 
     // The direct entries of `dir`, sorted by name bytes; a link that leads out counts as neither
     // a file nor a folder. False when the folder cannot be listed.
-    bool List(const fs::path& dir, std::vector<InstallEntry>& entries) const {
-        entries.clear();
-        std::error_code ec;
-        fs::directory_iterator it(dir, ec);
-        if (ec) return false;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) return false;
-            InstallEntry e;
-            e.name = NameOf(it->path());
-            std::error_code typeEc;
-            const bool link = it->is_symlink(typeEc);
-            if (!link || Inside(it->path())) {
-                e.regular = it->is_regular_file(typeEc) && !typeEc;
-                e.folder = !e.regular && it->is_directory(typeEc) && !typeEc;
+    bool List(const fs::path& dir, std::vector<DirEntry>& entries) const {
+        if (!ListFolder(dir, entries)) return false;
+        for (DirEntry& e : entries) {
+            if (e.isLink && (e.isRegular || e.isFolder) && !Inside(dir / fs::u8path(e.name))) {
+                e.isRegular = e.isFolder = false;
+                e.other = ReadStatus::Outside;
             }
-            entries.push_back(std::move(e));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
-        return !ec;
+        return true;
     }
 
 private:
     fs::path root_;
 };
 
-// Reads a whole file of at most `limit` bytes, after the file-system checks of the checker.
-ReadStatus ReadBounded(const Tree& tree, const fs::path& p, std::uintmax_t limit, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    if (!tree.Inside(p)) return ReadStatus::NotAFile;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(p, ec);
-    if (ec) return ReadStatus::Failed;
-    if (size > limit) return ReadStatus::TooLarge;
-    if (size == 0) return ReadStatus::Empty;
-    std::ifstream in(p, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
-        static_cast<std::uintmax_t>(in.gcount()) != size) {
-        bytes.clear();
-        return ReadStatus::Failed;
-    }
-    return ReadStatus::Ok;
-}
-
 // The game's folder on the file system.
 class FsSource : public InstallSource {
 public:
     explicit FsSource(const fs::path& folder) : tree_(folder), folder_(folder) {}
 
-    bool List(const std::string& rel, std::vector<InstallEntry>& entries) override {
+    bool List(const std::string& rel, std::vector<DirEntry>& entries) override {
         return tree_.List(Path(rel), entries);
     }
     ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) override {
-        return ReadBounded(tree_, Path(rel), limit, bytes);
+        bytes.clear();
+        const fs::path p = Path(rel);
+        return tree_.Inside(p) ? ReadWholeFile(p, bytes, limit) : ReadStatus::Outside;
     }
     ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
         bytes.clear();
         const fs::path p = Path(rel);
-        return tree_.Inside(p) ? ReadWholeFile(p, bytes) : ReadStatus::NotAFile;
+        return tree_.Inside(p) ? ReadWholeFile(p, bytes) : ReadStatus::Outside;
     }
     bool Tail(const std::string& rel, std::uint64_t max, std::uint64_t& size, std::string& tail) override {
         const fs::path p = Path(rel);
-        return tree_.Inside(p) && TailOf(p, max, size, tail);
+        return tree_.Inside(p) && ReadTail(p, max, size, tail) == ReadStatus::Ok;
     }
     bool WindowsPath(const std::string& rel, std::u16string& path) override {
         std::error_code ec;
@@ -129,9 +101,7 @@ public:
         if (local == nullptr) return 0;
         const fs::path store = fs::path(local) / "VirtualStore" / fs::u8path(windowsFolder) / "Quenmarl.log";
         shown = Utf8Of(store);
-        std::error_code ec;
-        if (!fs::is_regular_file(store, ec)) return 1;
-        return TailOf(store, max, size, tail) ? 2 : 1;
+        return ReadTail(store, max, size, tail) == ReadStatus::Ok ? 2 : 1;
 #else
         (void)windowsFolder, (void)max, (void)shown, (void)size, (void)tail;
         return 0;
@@ -140,17 +110,6 @@ public:
 
 private:
     fs::path Path(const std::string& rel) const { return rel.empty() ? folder_ : folder_ / fs::u8path(rel); }
-
-    static bool TailOf(const fs::path& p, std::uint64_t max, std::uint64_t& size, std::string& tail) {
-        std::error_code ec;
-        size = fs::file_size(p, ec);
-        if (ec) return false;
-        std::ifstream in(p, std::ios::binary);
-        const std::uint64_t from = size > max ? size - max : 0;
-        tail.assign(static_cast<std::size_t>(size - from), '\0');
-        in.seekg(static_cast<std::streamoff>(from));
-        return in && in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    }
 
     Tree tree_;
     fs::path folder_;
@@ -187,20 +146,20 @@ std::u16string WindowsPathOf(const fs::path& path) {
 }
 
 bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vector<Finding>& findings,
-                  std::string& error) {
+                  std::string& where, std::string& error, ReadStatus& read) {
     findings.clear();
     const fs::path path = fs::u8path(given);
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) {
-        error = TextName(given) + ": no such file or folder";
+    bool isFolder = false;
+    read = StatusOfName(path, isFolder);
+    if (read != ReadStatus::Ok) {
+        // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
+        where = given;
+        error = (read == ReadStatus::Missing    ? std::string("no such file or folder")
+                 : read == ReadStatus::NotAFile ? std::string("not a file or a folder")
+                                                : std::string(ReadStatusText(read)));
         return false;
     }
-    const bool isFile = fs::is_regular_file(st);
-    if (!isFile && !fs::is_directory(st)) {
-        error = TextName(given) + ": not a file or a folder";
-        return false;
-    }
+    const bool isFile = !isFolder;
     fs::path folder = path;
     std::string shownFolder = given;
     if (isFile) {
@@ -210,7 +169,9 @@ bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vect
     }
     FsSource source(folder);
     if (!CheckInstallFolder(source, shownFolder, isFile ? NameOf(path) : std::string(), opt, findings)) {
-        error = TextName(shownFolder) + ": cannot list the folder";
+        where = shownFolder;
+        error = "cannot list the folder";
+        read = ReadStatus::Failed;
         return false;
     }
     return true;
@@ -218,16 +179,21 @@ bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vect
 
 int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out, std::ostream& err) {
     std::vector<Finding> findings;
+    std::string where = path;
     std::string error;
+    ReadStatus read = ReadStatus::Failed;
     bool checked = false;
     try {
-        checked = CheckInstall(path, opt, findings, error);
+        checked = CheckInstall(path, opt, findings, where, error, read);
     } catch (const std::exception&) {
         // A name the system cannot convert, or memory that runs out: the folder cannot be read.
-        error = TextName(path) + ": cannot be read";
+        where = path;
+        error = "cannot be read";
+        read = ReadStatus::Failed;
     }
     if (!checked) {
-        err << "quenmarl-check: " << error << "\n";
+        err << "quenmarl-check: " << TextName(where) << ": " << error << "\n";
+        if (opt.json) out << InstallReadJson(where, read, error);
         return 2;
     }
     int status = 2;

@@ -13,10 +13,11 @@
 
 namespace qelcheck {
 
-// The checks on a game folder or executable. Returns false (with `error` set) when `given` cannot
-// be read at all: missing, not a file or a folder, or a folder that cannot be listed.
+// The checks on a game folder or executable. Returns false when `given` cannot be read at all
+// (missing, not a file or a folder, or a folder that cannot be listed), with `where` the name that
+// failed, `error` the words and `read` the outcome.
 [[nodiscard]] bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vector<Finding>& findings,
-                                std::string& error);
+                                std::string& where, std::string& error, ReadStatus& read);
 
 // The path as the game's GetModuleFileNameW gives it, in UTF-16 units: on Windows the full path;
 // elsewhere the form Wine gives a program it runs (C:\... inside a prefix's drive_c, Z:\...

@@ -102,15 +102,26 @@ std::string Utf8OfUnits(const std::u16string& s) {
 std::string Units(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
 
 // The entry named `wanted` ignoring ASCII case (an exact match first), of the kind asked for.
-const InstallEntry* Find(const std::vector<InstallEntry>& entries, const std::string& wanted, bool folder) {
-    const InstallEntry* best = nullptr;
-    for (const InstallEntry& e : entries) {
-        if ((folder ? e.folder : e.regular) && EqualIgnoringAsciiCase(e.name, wanted)) {
+const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
+    const DirEntry* best = nullptr;
+    for (const DirEntry& e : entries) {
+        if ((folder ? e.isFolder : e.isRegular) && EqualIgnoringAsciiCase(e.name, wanted)) {
             if (e.name == wanted) return &e;
             if (best == nullptr) best = &e;
         }
     }
     return best;
+}
+
+// The entry named `wanted` ignoring ASCII case that is neither a file nor a folder: a link loop,
+// a dangling link, a pipe or a device, or a link out of the game's folder.
+const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted) {
+    for (const DirEntry& e : entries) {
+        if (!e.isRegular && !e.isFolder && e.other != ReadStatus::Ok && EqualIgnoringAsciiCase(e.name, wanted)) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 std::string JsonMember(const char* key, const std::string& text) {
@@ -148,7 +159,7 @@ struct Context {
     std::u16string exeWindows;               // the executable's path as the game sees it
     std::size_t lastSlash = 0;               // its index in exeWindows
     bool pathsOk = false;                    // the plug-in gets as far as the listing
-    std::vector<InstallEntry> entries;       // of the game's folder
+    std::vector<DirEntry> entries;           // of the game's folder
     bool haveWindows = false;                // exeWindows is known
     std::vector<std::string> pluginFolders;  // where copies of the plug-in were found
 
@@ -156,6 +167,12 @@ struct Context {
         out.push_back({check, level, std::move(text), std::move(fix), std::move(json)});
     }
     std::string Shown(const std::string& rel) const { return TextName(JoinForDisplay(given, Native(rel))); }
+    // Names an entry of the folder at `dir` that was looked for but is no file or folder to use.
+    void NotUsed(const char* check, const std::string& dir, const DirEntry& e) {
+        const std::string rel = Join(dir, e.name);
+        Add(check, Level::Info, Shown(rel) + ": " + ReadStatusText(e.other) + ", so it was not used", {},
+            JsonMember("file", Native(rel)) + JsonMember("read", ReadStatusKey(e.other)));
+    }
 };
 
 // 1. Every executable directly in the folder through the build check.
@@ -164,8 +181,11 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
     if (givenFile) {
         names.push_back(givenName);
     } else {
-        for (const InstallEntry& e : c.entries) {
-            if (e.regular && IsExecutableName(e.name)) names.push_back(e.name);
+        for (const DirEntry& e : c.entries) {
+            // An entry that is no file (a link loop, a pipe) is named with the reader's words.
+            if ((e.isRegular || (!e.isFolder && e.other != ReadStatus::Ok)) && IsExecutableName(e.name)) {
+                names.push_back(e.name);
+            }
         }
     }
     if (names.empty()) {
@@ -181,8 +201,9 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
         const ReadStatus read = c.src.Read(name, kMaxGameFileSize, bytes);
         if (read != ReadStatus::Ok) {
             c.Add("game", Level::Info,
-                  c.Shown(name) + ": cannot be read (" + ReadStatusText(read) + "), so it was not checked", {},
-                  JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
+                  c.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
+                      "), so it was not checked",
+                  {}, JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
             continue;
         }
         const GameReport r = CheckGameImage(bytes.data(), bytes.size());
@@ -337,7 +358,7 @@ void CheckLoader(Context& c) {
     int usable = 0;
     int found = 0;
     for (const std::string& import : info.imports) {
-        const InstallEntry* e = Find(c.entries, import, false);
+        const DirEntry* e = Find(c.entries, import, false);
         if (e == nullptr) continue;
         ++found;
         const std::string json = JsonMember("file", e->name) + JsonMember("imported", import);
@@ -381,19 +402,27 @@ void CheckPlugin(Context& c) {
         std::string dir;
     };
     std::vector<Copy> copies;
-    if (const InstallEntry* e = Find(c.entries, kPluginName, false)) {
+    if (const DirEntry* e = Find(c.entries, kPluginName, false)) {
         copies.push_back({e->name, std::string()});
+    } else if (const DirEntry* no = Unusable(c.entries, kPluginName)) {
+        c.NotUsed("plug-in", std::string(), *no);
     }
     for (const char* sub : kPluginFolders) {
-        const InstallEntry* dir = Find(c.entries, sub, true);
-        if (dir == nullptr) continue;
-        std::vector<InstallEntry> inner;
+        const DirEntry* dir = Find(c.entries, sub, true);
+        if (dir == nullptr) {
+            if (const DirEntry* no = Unusable(c.entries, sub)) c.NotUsed("plug-in", std::string(), *no);
+            continue;
+        }
+        std::vector<DirEntry> inner;
         if (!c.src.List(dir->name, inner)) {
             c.Add("plug-in", Level::Info, c.Shown(dir->name) + ": cannot list the folder, so it was not searched");
             continue;
         }
-        if (const InstallEntry* e = Find(inner, kPluginName, false))
+        if (const DirEntry* e = Find(inner, kPluginName, false)) {
             copies.push_back({Join(dir->name, e->name), dir->name});
+        } else if (const DirEntry* no = Unusable(inner, kPluginName)) {
+            c.NotUsed("plug-in", dir->name, *no);
+        }
     }
     if (copies.empty()) {
         c.Add("plug-in", Level::Fix,
@@ -408,7 +437,7 @@ void CheckPlugin(Context& c) {
         const std::string shown = c.Shown(copy.rel);
         const std::string json = JsonMember("file", Native(copy.rel));
         if (read != ReadStatus::Ok) {
-            c.Add("plug-in", Level::Fix, shown + ": cannot be read (" + std::string(ReadStatusText(read)) + ")",
+            c.Add("plug-in", Level::Fix, shown + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) + ")",
                   "Copy Quenmarl.asi again from the release zip: " + Native(copy.rel) + " cannot be read.",
                   json + JsonMember("read", ReadStatusKey(read)));
             continue;
@@ -462,10 +491,10 @@ void Walk(Context& c, std::vector<std::string>& found) {
     std::vector<std::string> pending{std::string()};
     for (std::size_t next = 0; next < pending.size(); ++next) {
         const std::string rel = pending[next];
-        std::vector<InstallEntry> entries;
+        std::vector<DirEntry> entries;
         if (!c.src.List(rel, entries)) continue;
-        for (const InstallEntry& e : entries) {
-            if (!e.folder) continue;
+        for (const DirEntry& e : entries) {
+            if (!e.isFolder) continue;
             if (EqualIgnoringAsciiCase(e.name, "ModModels")) {
                 found.push_back(Join(rel, e.name));
             } else {
@@ -520,14 +549,13 @@ const char* PathRefusal(const Context& c, const std::string& mdlName, std::strin
 void ListModels(Context& c, const std::string& dir, const std::string& shownDir) {
     std::vector<DirEntry> entries;
     {
-        std::vector<InstallEntry> listed;
+        std::vector<DirEntry> listed;
         if (!c.src.List(dir, listed)) {
             c.Add("ModModels", Level::Fix, TextName(shownDir) + ": cannot list the folder",
                   "Make the ModModels folder readable.");
             return;
         }
-        for (const InstallEntry& e : listed) entries.push_back({e.name, e.regular, e.folder});
-        SortEntries(entries);
+        entries = std::move(listed);
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
     const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
@@ -612,14 +640,14 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
 
 // 5. The ModModels folder beside the executable, its listing and each pair's verdict.
 void CheckModModels(Context& c) {
-    const InstallEntry* beside = Find(c.entries, "ModModels", true);
+    const DirEntry* beside = Find(c.entries, "ModModels", true);
     if (beside != nullptr) {
         const std::string shown = JoinForDisplay(c.given, beside->name);
         c.Add("ModModels", Level::Ok, TextName(shown) + ": beside the game, where the plug-in looks for it");
         ListModels(c, beside->name, shown);
         return;
     }
-    if (const InstallEntry* file = Find(c.entries, "ModModels", false)) {
+    if (const DirEntry* file = Find(c.entries, "ModModels", false)) {
         c.Add("ModModels", Level::Fix,
               c.Shown(file->name) + ": a file, not a folder: the plug-in lists nothing from it",
               "Replace the file " + file->name +
@@ -627,6 +655,7 @@ void CheckModModels(Context& c) {
                   "pairs in it.");
         return;
     }
+    if (const DirEntry* no = Unusable(c.entries, "ModModels")) c.NotUsed("ModModels", std::string(), *no);
     const std::vector<std::string> elsewhere = FindElsewhere(c);
     if (elsewhere.empty()) {
         c.Add("ModModels", Level::Fix, "no ModModels folder beside the game: the menu opens but lists no model",
@@ -712,8 +741,15 @@ void ShowLog(Context& c, std::uint64_t size, const std::string& tail, const std:
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    if (lines.empty()) {
+    if (lines.empty() && size == 0) {
         c.Add("log", Level::Info, TextName(shown) + ": empty", {}, JsonMember("file", shown) + JsonMember("bytes", 0));
+        return;
+    }
+    if (lines.empty()) {
+        c.Add("log", Level::Info,
+              TextName(shown) + ": " + std::to_string(size) + " bytes; its last " + std::to_string(tail.size()) +
+                  " bytes hold no complete line, so no line is shown",
+              {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
         return;
     }
     c.Add("log", Level::Info,
@@ -733,7 +769,7 @@ void ShowLog(Context& c, std::uint64_t size, const std::string& tail, const std:
 // 6. Quenmarl.log beside the executable, and its copy in the VirtualStore folder.
 void CheckLog(Context& c) {
     bool any = false;
-    if (const InstallEntry* e = Find(c.entries, "Quenmarl.log", false)) {
+    if (const DirEntry* e = Find(c.entries, "Quenmarl.log", false)) {
         std::uint64_t size = 0;
         std::string tail;
         if (c.src.Tail(e->name, kLogTail, size, tail)) {
@@ -742,6 +778,8 @@ void CheckLog(Context& c) {
             c.Add("log", Level::Info, c.Shown(e->name) + ": cannot be read");
         }
         any = true;
+    } else if (const DirEntry* no = Unusable(c.entries, "Quenmarl.log")) {
+        c.NotUsed("log", std::string(), *no);
     }
     const std::string windows = Utf8OfUnits(c.exeWindows);
     const bool programFiles = windows.size() > 3 && (Lower(windows.substr(2, 15)) == "\\program files\\" ||
@@ -804,6 +842,11 @@ bool CheckInstallFolder(InstallSource& source, const std::string& given, const s
 }
 
 std::u16string Utf16OfUtf8(std::string_view utf8) { return Utf16Of(utf8); }
+
+std::string InstallReadJson(const std::string& given, ReadStatus read, const std::string& error) {
+    return "{" + JsonName("path", given) + ",\"kind\":\"install\",\"read\":" + JsonString(ReadStatusKey(read)) +
+           ",\"error\":" + JsonString(error) + "}\n";
+}
 
 std::string FormatInstall(const std::vector<Finding>& findings, const InstallOptions& opt, int& status) {
     std::string out;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/check/pairs.h"
 #include "tools/check/read_status.h"
 
 namespace qelcheck {
@@ -31,21 +32,13 @@ struct InstallOptions {
     unsigned codePage = 0;  // 0: the system's ANSI code page on Windows, 1252 elsewhere
 };
 
-// A direct entry of a folder: a file, a folder, or neither (a link that leads out of the game's
-// folder, a pipe, a device).
-struct InstallEntry {
-    std::string name;
-    bool regular = false;
-    bool folder = false;
-};
-
 // What the check may look at. `rel` is a path inside the game's folder, its parts joined by '/'
 // ("" is the folder itself).
 class InstallSource {
 public:
     virtual ~InstallSource() = default;
     // The folder's direct entries, sorted by name bytes; false when it cannot be listed.
-    virtual bool List(const std::string& rel, std::vector<InstallEntry>& entries) = 0;
+    virtual bool List(const std::string& rel, std::vector<DirEntry>& entries) = 0;
     // A whole file of at most `limit` bytes (an executable, the plug-in).
     virtual ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) = 0;
     // A pair's file, read as the plug-in's reader reads it.
@@ -70,6 +63,10 @@ public:
 // The findings as lines (text or one JSON object each), ending with the verdict; returns the
 // exit status: 0 ready, 1 something to fix.
 [[nodiscard]] std::string FormatInstall(const std::vector<Finding>& findings, const InstallOptions& opt, int& status);
+
+// The one JSON line for a game folder or executable `given` that cannot be read at all; `error`
+// is the words of its error line.
+[[nodiscard]] std::string InstallReadJson(const std::string& given, ReadStatus read, const std::string& error);
 
 // UTF-8 to UTF-16; a byte that is not part of valid UTF-8 becomes U+FFFD, which no ANSI code
 // page holds.

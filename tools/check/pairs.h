@@ -20,6 +20,11 @@ struct DirEntry {
     std::string name;
     bool isRegular = false;
     bool isFolder = false;
+    // For an entry that is neither: what stands under the name (Loop, Missing for a dangling
+    // link, NotAFile for a pipe, a device or a socket, Outside for a link the installation check
+    // does not follow); Ok otherwise.
+    ReadStatus other = ReadStatus::Ok;
+    bool isLink = false;  // a symbolic link, whatever it leads to
 };
 
 // Sorts a folder's entries by name bytes, the order in which the checker lists them.

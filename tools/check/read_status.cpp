@@ -19,27 +19,35 @@ constexpr ReadRow kReadRows[] = {
     {ReadStatus::NameTooLong, "name too long", "its name is too long for the system"},
     {ReadStatus::Permission, "permission denied", "permission denied: it cannot be opened for reading"},
     {ReadStatus::Failed, "unreadable", "cannot be read"},
+    {ReadStatus::Outside, "outside", "a symbolic link that leads out of the game's folder, not followed"},
 };
+
+static_assert(kReadRows[static_cast<int>(ReadStatus::Failed)].status == ReadStatus::Failed);
 
 const ReadRow& RowOf(ReadStatus status) {
     for (const ReadRow& row : kReadRows)
         if (row.status == status) return row;
-    return kReadRows[sizeof kReadRows / sizeof kReadRows[0] - 1];
+    return kReadRows[static_cast<int>(ReadStatus::Failed)];
 }
 
 }  // namespace
 
-ReadStatus SizeStatus(std::uint64_t size) {
+ReadStatus SizeStatus(std::uint64_t size, std::uint64_t limit) {
     if (size == 0) {
         return ReadStatus::Empty;
     }
-    if (size > kMaxFileBufferSize) {
+    if (size > limit) {
         return ReadStatus::TooLarge;
     }
     return ReadStatus::Ok;
 }
 
 const char* ReadStatusText(ReadStatus status) { return RowOf(status).text; }
+
+std::string ReadStatusText(ReadStatus status, std::uint64_t limit) {
+    if (status == ReadStatus::TooLarge) return "larger than " + std::to_string(limit) + " bytes";
+    return ReadStatusText(status);
+}
 
 const char* ReadStatusKey(ReadStatus status) { return RowOf(status).key; }
 
