@@ -7,8 +7,10 @@ namespace qelcheck {
 namespace {
 
 // Every range test is written as a subtraction, so no sum can wrap.
-bool Fits(std::size_t size, std::size_t offset, std::size_t length) {
-    return offset <= size && size - offset >= length;
+// True when `length` bytes at `offset` lie wholly below `bound`, in the argument order of the
+// model and archive readers' test.
+bool Fits(std::size_t offset, std::size_t length, std::size_t bound) {
+    return offset <= bound && bound - offset >= length;
 }
 
 constexpr std::size_t kDosHeaderSize = 64;
@@ -53,18 +55,18 @@ GameProblem Locate(const std::uint8_t* data, std::size_t size, const Headers& h,
         const std::uint32_t within = rva - virtualAddress;
         // Bytes beyond the file data (or beyond the virtual size) are not the file's.
         const std::uint32_t backed = rawSize < extent ? rawSize : extent;
-        if (!Fits(backed, within, length)) return GameProblem::NoFileData;
+        if (!Fits(within, length, backed)) return GameProblem::NoFileData;
         // The format check has seen every section's file data inside the file.
         const std::uint64_t offset = static_cast<std::uint64_t>(rawPointer) + within;
-        if (offset > size || !Fits(size, static_cast<std::size_t>(offset), length)) return GameProblem::NoFileData;
+        if (offset > size || !Fits(static_cast<std::size_t>(offset), length, size)) return GameProblem::NoFileData;
         r.offset = static_cast<std::uint32_t>(offset);
         CopyBytes(r, data + offset, length);
         return GameProblem::None;
     }
     // The headers are mapped at the base as they stand in the file.
-    if (Fits(h.sizeOfHeaders, rva, length)) {
+    if (Fits(rva, length, h.sizeOfHeaders)) {
         r.inHeaders = true;
-        if (!Fits(size, rva, length)) return GameProblem::NoFileData;
+        if (!Fits(rva, length, size)) return GameProblem::NoFileData;
         r.offset = rva;
         CopyBytes(r, data + rva, length);
         return GameProblem::None;
@@ -112,25 +114,6 @@ public:
         }
         return *this;
     }
-    // A text as a JSON string, quotes included; every byte outside printable ASCII is escaped.
-    Text& Json(const char* s) {
-        Put('"');
-        for (; *s != '\0'; ++s) {
-            const auto c = static_cast<unsigned char>(*s);
-            if (c == '"' || c == '\\') {
-                Put('\\');
-                Put(static_cast<char>(c));
-            } else if (c >= 32 && c <= 126) {
-                Put(static_cast<char>(c));
-            } else {
-                Add("\\u00");
-                PutHex(c >> 4u);
-                PutHex(c);
-            }
-        }
-        Put('"');
-        return *this;
-    }
     std::size_t Length() const { return length_; }
 
 private:
@@ -145,8 +128,9 @@ private:
     std::size_t length_ = 0;
 };
 
-// The section name as text: at most 8 characters, printable ones only.
-void SectionName(const GameReport& r, char (&name)[9]) {
+}  // namespace
+
+void GameSectionName(const GameReport& r, char (&name)[9]) {
     int n = 0;
     for (int k = 0; k < 8 && r.section[k] != '\0'; ++k) {
         const char c = r.section[k];
@@ -155,9 +139,11 @@ void SectionName(const GameReport& r, char (&name)[9]) {
     name[n] = '\0';
 }
 
+namespace {
+
 void PlaceText(Text& t, const GameReport& r, const char* what, std::uint32_t va) {
     char name[9];
-    SectionName(r, name);
+    GameSectionName(r, name);
     switch (r.problem) {
         case GameProblem::NoSection:
             t.Add("no section of the file holds the ").Add(what).Add("'s address ").Hex(va, 8);
@@ -242,7 +228,7 @@ void WriteSentence(Text& t, const GameReport& r) {
                     return;
                 case GameProblem::SectionDataOutside: {
                     char name[9];
-                    SectionName(r, name);
+                    GameSectionName(r, name);
                     t.Add("truncated or damaged: the data of section \"")
                         .Add(name)
                         .Add("\" ends at file offset ")
@@ -324,7 +310,7 @@ GameReport CheckGameImage(const std::uint8_t* data, std::size_t size) {
         return Fail(r, GameCheck::Format, GameProblem::NoMz);
     }
     const std::uint32_t pe = Le32(data + 0x3C);
-    if (!Fits(size, pe, kFileHeaderEnd)) return Fail(r, GameCheck::Format, GameProblem::PeOffsetOutside, pe);
+    if (!Fits(pe, kFileHeaderEnd, size)) return Fail(r, GameCheck::Format, GameProblem::PeOffsetOutside, pe);
     const std::uint8_t* h = data + pe;
     if (h[0] != 'P' || h[1] != 'E' || h[2] != 0 || h[3] != 0) {
         CopyBytes(r, h, 4);
@@ -335,14 +321,14 @@ GameReport CheckGameImage(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t sectionCount = Le16(h + 6);
     const std::uint32_t optionalSize = Le16(h + 20);
     const std::size_t optional = pe + kFileHeaderEnd;
-    if (!Fits(size, optional, 2)) return Fail(r, GameCheck::Format, GameProblem::OptionalHeaderOutside, optionalSize);
+    if (!Fits(optional, 2, size)) return Fail(r, GameCheck::Format, GameProblem::OptionalHeaderOutside, optionalSize);
     const std::uint32_t magic = Le16(data + optional);
     if (magic != 0x10B) return Fail(r, GameCheck::Format, GameProblem::NotPe32, magic);
-    if (optionalSize < kOptionalHeaderUsed || !Fits(size, optional, optionalSize)) {
+    if (optionalSize < kOptionalHeaderUsed || !Fits(optional, optionalSize, size)) {
         return Fail(r, GameCheck::Format, GameProblem::OptionalHeaderOutside, optionalSize);
     }
     const std::size_t table = optional + optionalSize;
-    if (!Fits(size, table, static_cast<std::size_t>(sectionCount) * kSectionHeaderSize)) {
+    if (!Fits(table, static_cast<std::size_t>(sectionCount) * kSectionHeaderSize, size)) {
         return Fail(r, GameCheck::Format, GameProblem::SectionTableOutside, sectionCount);
     }
     // A file cut short does not load at all, whatever it holds where the checks look.
@@ -350,7 +336,7 @@ GameReport CheckGameImage(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t* sec = data + table + i * kSectionHeaderSize;
         const std::uint32_t rawSize = Le32(sec + 16);
         const std::uint32_t rawPointer = Le32(sec + 20);
-        if (rawSize != 0 && !Fits(size, rawPointer, rawSize)) {
+        if (rawSize != 0 && !Fits(rawPointer, rawSize, size)) {
             for (int k = 0; k < 8; ++k) r.section[k] = static_cast<char>(sec[k]);
             const std::uint64_t end = static_cast<std::uint64_t>(rawPointer) + rawSize;
             return Fail(r, GameCheck::Format, GameProblem::SectionDataOutside,
@@ -442,47 +428,6 @@ const char* GameProblemKey(GameProblem problem) {
 std::size_t FormatGameReport(const GameReport& report, char* out, std::size_t capacity) {
     Text t(out, capacity);
     WriteSentence(t, report);
-    return t.Length();
-}
-
-std::size_t FormatGameJson(const GameReport& r, char* out, std::size_t capacity) {
-    char sentence[kGameTextMax];
-    FormatGameReport(r, sentence, sizeof sentence);
-    Text t(out, capacity);
-    t.Add(",\"kind\":\"game\",\"supported\":").Add(r.failed == GameCheck::None ? "true" : "false");
-    if (r.failed != GameCheck::None) {
-        t.Add(",\"check\":").Json(GameCheckKey(r.failed)).Add(",\"problem\":").Json(GameProblemKey(r.problem));
-        if (r.problem == GameProblem::ValueDiffers || r.problem == GameProblem::NotI386 ||
-            r.problem == GameProblem::NotPe32 || r.problem == GameProblem::PeOffsetOutside ||
-            r.problem == GameProblem::NoPeSignature || r.problem == GameProblem::OptionalHeaderOutside ||
-            r.problem == GameProblem::SectionTableOutside || r.problem == GameProblem::SectionDataOutside) {
-            t.Add(",\"found\":").Dec(r.found);
-        }
-        if (r.byteCount > 0) {
-            t.Add(",\"bytes\":\"").Bytes(r.bytes, r.byteCount).Add("\"");
-        }
-        if (r.problem == GameProblem::SectionDataOutside ||
-            ((r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite) &&
-             r.problem != GameProblem::NoSection)) {
-            if (r.inHeaders) {
-                t.Add(",\"headers\":true");
-            } else {
-                char name[9];
-                SectionName(r, name);
-                t.Add(",\"section\":").Json(name);
-            }
-            if (r.problem == GameProblem::BytesDiffer) t.Add(",\"offset\":").Dec(r.offset);
-        }
-    }
-    if (r.failed != GameCheck::Format) {
-        t.Add(",\"stamp\":")
-            .Dec(r.stamp)
-            .Add(",\"imageSize\":")
-            .Dec(r.imageSize)
-            .Add(",\"headerMatches\":")
-            .Add(r.headerMatches ? "true" : "false");
-    }
-    t.Add(",\"message\":").Json(sentence);
     return t.Length();
 }
 

@@ -91,10 +91,8 @@ struct GameReport {
 inline constexpr std::size_t kGameTextMax = 400;
 std::size_t FormatGameReport(const GameReport& report, char* out, std::size_t capacity);
 
-// The report as the JSON members that follow "path" in the checker's --json line, starting with a
-// comma: ,"kind":"game","supported":...,"message":"..." (the sentence above). Same contract;
-// kGameJsonMax always suffices.
-inline constexpr std::size_t kGameJsonMax = 800;
-std::size_t FormatGameJson(const GameReport& report, char* out, std::size_t capacity);
+// The name of the section that `report` names, as text: at most 8 characters, printable ASCII
+// only (any other byte is '?'), terminated.
+void GameSectionName(const GameReport& report, char (&name)[9]);
 
 }  // namespace qelcheck

@@ -83,10 +83,8 @@ TEST_F(FilesTest, ReadersRefuseWhatIsNoFileWithoutWaiting) {
         qelcheck::ReadStatus read;
     };
     const Row rows[] = {
-        {root_ / "pipe", qelcheck::ReadStatus::NotAFile},
-        {"/dev/null", qelcheck::ReadStatus::NotAFile},
-        {root_ / "loop", qelcheck::ReadStatus::Loop},
-        {root_ / "dangling", qelcheck::ReadStatus::Missing},
+        {root_ / "pipe", qelcheck::ReadStatus::NotAFile},      {"/dev/null", qelcheck::ReadStatus::NotAFile},
+        {root_ / "loop", qelcheck::ReadStatus::Loop},          {root_ / "dangling", qelcheck::ReadStatus::Missing},
         {root_ / "ModModels", qelcheck::ReadStatus::NotAFile},
     };
     for (const Row& row : rows) {

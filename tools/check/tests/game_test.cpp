@@ -279,9 +279,9 @@ TEST(GameCheck, NoCutOfTheSupportedFileIsSupportedOrReadPastItsEnd) {
         const qelcheck::GameReport r = qelcheck::CheckGameImage(cut.empty() ? nullptr : cut.data(), cut.size());
         ASSERT_NE(r.failed, GameCheck::None) << n << " bytes";
         char text[qelcheck::kGameTextMax];
-        char json[qelcheck::kGameJsonMax];
         ASSERT_LT(qelcheck::FormatGameReport(r, text, sizeof text), sizeof text - 1) << n;
-        ASSERT_LT(qelcheck::FormatGameJson(r, json, sizeof json), sizeof json - 1) << n;
+        const std::string json = qelcheck::GameLine("g.exe", r, true);
+        ASSERT_NE(json.find(std::string(",\"message\":") + qelcheck::JsonString(text) + "}\n"), std::string::npos) << n;
     }
 }
 
