@@ -8,6 +8,16 @@
 // The whole-file reader refuses empty files and files above this size.
 constexpr std::uint32_t kMaxFileBufferSize = 0x2000000;  // 32 MiB
 
+// Paths are built in buffers of this many wide characters (MAX_PATH): at most one less, and the
+// terminator. The ANSI forms of a pair's paths are held to the same number of bytes.
+constexpr std::uint32_t kPathBufferUnits = 260;
+
+// What the plug-in appends to its folder (the executable's path up to its last backslash): the
+// ModModels folder; to that, the pattern of its listing and the way to its log.
+constexpr char kModModelsFolder[] = "ModModels";
+constexpr char kModelSearchPattern[] = "\\*.mdl";
+constexpr char kLogFromModModels[] = "\\..\\Quenmarl.log";
+
 // The listing holds at most this many entries; more MDL files are counted, not listed.
 constexpr std::uint32_t kMaxEntries = 512;
 

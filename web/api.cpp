@@ -15,7 +15,7 @@
 #include <set>
 
 #include "tools/check/core.h"
-#include "tools/check/install_core.h"
+#include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
 
 namespace {

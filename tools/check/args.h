@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/check/format.h"
-#include "tools/check/install_core.h"
+#include "tools/check/install/install_core.h"
 
 namespace qelcheck {
 

@@ -6,6 +6,7 @@
 
 #include "tools/check/files.h"
 #include "tools/check/names.h"
+#include "tools/common/text.h"
 #include "tools/check/codepage.h"
 
 namespace fs = std::filesystem;
@@ -141,7 +142,7 @@ std::u16string WindowsPathOf(const fs::path& path) {
         rest += "\\" + s;
     }
     if (rest.empty()) rest = "\\";
-    return Utf16OfUtf8(drive + rest);
+    return qeltext::Utf16OfUtf8(drive + rest);
 #endif
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/install_core.h"
+#include "tools/check/install/install_core.h"
 
 namespace qelcheck {
 

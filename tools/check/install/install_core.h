@@ -68,8 +68,4 @@ public:
 // is the words of its error line.
 [[nodiscard]] std::string InstallReadJson(const std::string& given, ReadStatus read, const std::string& error);
 
-// UTF-8 to UTF-16; a byte that is not part of valid UTF-8 becomes U+FFFD, which no ANSI code
-// page holds.
-[[nodiscard]] std::u16string Utf16OfUtf8(std::string_view utf8);
-
 }  // namespace qelcheck
