@@ -14,7 +14,7 @@
 #include <map>
 #include <set>
 
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
 

@@ -1,9 +1,10 @@
+// quenmarl-check's one parse of its arguments into a mode and its options, and the help text.
 #include "tools/check/args.h"
 
 #include <cstdlib>
 
-#include "tools/check/codepage.h"
-#include "tools/check/names.h"
+#include "tools/check/install/codepage.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck {
 namespace {

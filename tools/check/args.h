@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/format.h"
+#include "tools/check/core/format.h"
 #include "tools/check/install/install_core.h"
 
 namespace qelcheck {

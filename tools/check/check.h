@@ -1,6 +1,7 @@
-// quenmarl-check: validates MDL and TEX files, and ModModels folders the way
-// the plug-in lists, reads and validates them, without the game.
-// This is the file-system side; the judging and the wording live in core.h.
+// quenmarl-check: validates MDL and TEX files and ModModels folders the way the plug-in lists,
+// reads and validates them (models/), checks a game's executable (game/) and a game's folder
+// (install/), without the game. The judging and the wording shared with the web page, and the
+// file-system side shared by every mode, live in core/.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/check/core.h"
-#include "tools/check/files.h"
+#include "tools/check/core/core.h"
+#include "tools/check/core/files.h"
 
 namespace qelcheck {
 

@@ -1,3 +1,4 @@
+// The UTF-8 decoder and the conversions between UTF-8 and UTF-16.
 #include "tools/common/text.h"
 
 namespace qeltext {

@@ -2,8 +2,8 @@
 // game-build check, and the one the later parts judge by.
 #include "tools/check/install/parts.h"
 
-#include "tools/check/game.h"
-#include "tools/check/names.h"
+#include "tools/check/game/game.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck::install {
 
@@ -22,7 +22,7 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
     }
     if (names.empty()) {
         out.Add("game", Level::Fix, "no .exe file directly in " + TextName(f.given) + ": this is not the game's folder",
-              "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
+                "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
         return game;
     }
     bool supported = false;
@@ -33,9 +33,9 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
         const ReadStatus read = f.src.Read(name, kMaxGameFileSize, bytes);
         if (read != ReadStatus::Ok) {
             out.Add("game", Level::Info,
-                  f.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
-                      "), so it was not checked",
-                  {}, JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
+                    f.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
+                        "), so it was not checked",
+                    {}, JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
             continue;
         }
         const GameReport r = CheckGameImage(bytes.data(), bytes.size());
@@ -45,10 +45,11 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
         const std::string json = JsonMember("file", name) + ",\"supported\":" + (ok ? "true" : "false") +
                                  JsonMember("build", std::string(sentence));
         if (ok) {
-            out.Add("game", supported ? Level::Info : Level::Ok,
-                  f.Shown(name) + ": supported build" +
-                      (supported ? " (another copy; the checks below use the first)" : ": the plug-in can start here"),
-                  {}, json);
+            out.Add(
+                "game", supported ? Level::Info : Level::Ok,
+                f.Shown(name) + ": supported build" +
+                    (supported ? " (another copy; the checks below use the first)" : ": the plug-in can start here"),
+                {}, json);
             if (!supported) {
                 supported = true;
                 game.haveExe = true;
@@ -67,9 +68,9 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
     }
     if (!supported) {
         out.Add("game", Level::Fix,
-              "none of the executables is the build the plug-in supports: on any other build it stays inactive "
-              "and silent (no menu, no log)",
-              "Use the supported build of the game; the plug-in does nothing on any other (see the game lines).");
+                "none of the executables is the build the plug-in supports: on any other build it stays inactive "
+                "and silent (no menu, no log)",
+                "Use the supported build of the game; the plug-in does nothing on any other (see the game lines).");
         if (!firstRead.empty()) {
             game.haveExe = true;
             game.exeName = firstRead;

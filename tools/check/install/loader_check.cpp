@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tools/check/pe.h"
+#include "tools/check/install/pe.h"
 
 namespace qelcheck::install {
 
@@ -41,35 +41,35 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
         const std::string json = JsonMember("file", e->name) + JsonMember("imported", import);
         if (IsKnownDll(import)) {
             out.Add("loader", Level::Warn,
-                  f.Shown(e->name) + ": beside the game under the name of a DLL it imports, but " + Lower(import) +
-                      " is on the system's KnownDLLs list: Windows always takes its own copy, never this one",
-                  {}, json + ",\"knownDll\":true");
+                    f.Shown(e->name) + ": beside the game under the name of a DLL it imports, but " + Lower(import) +
+                        " is on the system's KnownDLLs list: Windows always takes its own copy, never this one",
+                    {}, json + ",\"knownDll\":true");
             continue;
         }
         ++usable;
         out.Add("loader", Level::Ok,
-              f.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import +
-                  "): the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set "
-                  "to native (winecfg, or WINEDLLOVERRIDES)",
-              {}, json + ",\"knownDll\":false");
+                f.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import +
+                    "): the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set "
+                    "to native (winecfg, or WINEDLLOVERRIDES)",
+                {}, json + ",\"knownDll\":false");
     }
     if (usable > 0) {
         out.Add("loader", Level::Info,
-              "whether it loads .asi modules, this check cannot tell; a loader can also come in other ways "
-              "(a launcher, another DLL loaded later) that it cannot see");
+                "whether it loads .asi modules, this check cannot tell; a loader can also come in other ways "
+                "(a launcher, another DLL loaded later) that it cannot see");
         return;
     }
     const std::string seen =
         std::to_string(info.imports.size()) + " imported DLL" + (info.imports.size() == 1 ? "" : "s");
     out.Add("loader", Level::Fix,
-          std::string(found > 0 ? "no usable plug-in loader found beside the game"
-                                : "no plug-in loader found beside the game") +
-              " (no DLL beside it is named like one of its " + seen +
-              " outside KnownDLLs): the game does not load .asi modules by itself, so Quenmarl.asi is never "
-              "loaded; a loader brought in another way would not show here",
-          "Install a plug-in loader for the game: it does not load Quenmarl.asi by itself, and no loader was "
-          "found beside its executable.",
-          JsonMember("imports", info.imports.size()));
+            std::string(found > 0 ? "no usable plug-in loader found beside the game"
+                                  : "no plug-in loader found beside the game") +
+                " (no DLL beside it is named like one of its " + seen +
+                " outside KnownDLLs): the game does not load .asi modules by itself, so Quenmarl.asi is never "
+                "loaded; a loader brought in another way would not show here",
+            "Install a plug-in loader for the game: it does not load Quenmarl.asi by itself, and no loader was "
+            "found beside its executable.",
+            JsonMember("imports", info.imports.size()));
 }
 
 }  // namespace qelcheck::install

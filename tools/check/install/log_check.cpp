@@ -2,7 +2,7 @@
 // VirtualStore folder, its last lines and what each means.
 #include "tools/check/install/parts.h"
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 #include "tools/common/text.h"
 
 namespace qelcheck::install {
@@ -81,27 +81,28 @@ void ShowLog(Findings& out, std::uint64_t size, const std::string& tail, const s
         start = end + 1;
     }
     if (lines.empty() && size == 0) {
-        out.Add("log", Level::Info, TextName(shown) + ": empty", {}, JsonMember("file", shown) + JsonMember("bytes", 0));
+        out.Add("log", Level::Info, TextName(shown) + ": empty", {},
+                JsonMember("file", shown) + JsonMember("bytes", 0));
         return;
     }
     if (lines.empty()) {
         out.Add("log", Level::Info,
-              TextName(shown) + ": " + std::to_string(size) + " bytes; its last " + std::to_string(tail.size()) +
-                  " bytes hold no complete line, so no line is shown",
-              {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
+                TextName(shown) + ": " + std::to_string(size) + " bytes; its last " + std::to_string(tail.size()) +
+                    " bytes hold no complete line, so no line is shown",
+                {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
         return;
     }
     out.Add("log", Level::Info,
-          TextName(shown) + ": " + std::to_string(size) + " bytes; the plug-in has run a spawn here" +
-              (lines.size() > kLogLinesShown ? "; its last " + std::to_string(kLogLinesShown) + " lines:"
-                                             : "; its lines:"),
-          {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
+            TextName(shown) + ": " + std::to_string(size) + " bytes; the plug-in has run a spawn here" +
+                (lines.size() > kLogLinesShown ? "; its last " + std::to_string(kLogLinesShown) + " lines:"
+                                               : "; its lines:"),
+            {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
     const std::size_t first = lines.size() > kLogLinesShown ? lines.size() - kLogLinesShown : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const char* means = MeaningOf(lines[i]);
         out.Add("log", Level::Info,
-              "\"" + TextName(lines[i]) + "\": " + (means != nullptr ? means : "not a message of this plug-in"), {},
-              JsonMember("line", lines[i]) + JsonMember("means", means != nullptr ? means : ""));
+                "\"" + TextName(lines[i]) + "\": " + (means != nullptr ? means : "not a message of this plug-in"), {},
+                JsonMember("line", lines[i]) + JsonMember("means", means != nullptr ? means : ""));
     }
 }
 
@@ -139,15 +140,15 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out) {
                 break;
             default:
                 out.Add("log", Level::Info,
-                      "the game is under Program Files: on Windows its log may be in the user's VirtualStore "
-                      "folder, which this check sees only as quenmarl-check.exe on Windows");
+                        "the game is under Program Files: on Windows its log may be in the user's VirtualStore "
+                        "folder, which this check sees only as quenmarl-check.exe on Windows");
                 break;
         }
     }
     if (!any) {
         out.Add("log", Level::Info,
-              "no Quenmarl.log beside the game: the plug-in writes it only when a spawn is tried (Enter on a model "
-              "in the F6 menu)");
+                "no Quenmarl.log beside the game: the plug-in writes it only when a spawn is tried (Enter on a model "
+                "in the F6 menu)");
     }
 }
 

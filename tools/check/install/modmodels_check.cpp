@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "tools/check/codepage.h"
-#include "tools/check/format.h"
-#include "tools/check/names.h"
-#include "tools/check/pairs.h"
+#include "tools/check/install/codepage.h"
+#include "tools/check/core/format.h"
+#include "tools/check/core/names.h"
+#include "tools/check/models/pairs.h"
 #include "tools/common/text.h"
 
 namespace qelcheck::install {
@@ -85,7 +85,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         std::vector<DirEntry> listed;
         if (!f.src.List(dir, listed)) {
             out.Add("ModModels", Level::Fix, TextName(shownDir) + ": cannot list the folder",
-                  "Make the ModModels folder readable.");
+                    "Make the ModModels folder readable.");
             return;
         }
         entries = std::move(listed);
@@ -96,11 +96,11 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
     out.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
     for (std::size_t i = 0; i < listed; ++i) {
         out.Add("menu", Level::Info, "entry " + std::to_string(i + 1) + ": \"" + MenuLabel(pairs[i].mdlName) + "\"", {},
-              JsonMember("label", MenuLabel(pairs[i].mdlName)));
+                JsonMember("label", MenuLabel(pairs[i].mdlName)));
     }
     if (pairs.empty()) {
         out.Add("ModModels", Level::Fix, TextName(shownDir) + ": no MDL files, so the menu lists nothing to spawn",
-              "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
+                "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
         return;
     }
     const unsigned cp = EffectiveCodePage(f.opt.codePage);
@@ -112,10 +112,10 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
             f.opt.codePage == 0 ? "the default; name the player's with --codepage" : "named with --codepage";
 #endif
         out.Add("ModModels", Level::Info,
-              "each pair's paths are measured in UTF-16 units and converted as the game converts them, with code "
-              "page " +
-                  std::to_string(cp) + " (" + source + ")",
-              {}, JsonMember("codePage", cp));
+                "each pair's paths are measured in UTF-16 units and converted as the game converts them, with code "
+                "page " +
+                    std::to_string(cp) + " (" + source + ")",
+                {}, JsonMember("codePage", cp));
     }
     const Options opt{f.opt.json, false};
     for (std::size_t i = 0; i < listed; ++i) {
@@ -124,10 +124,10 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         if (const char* message = paths.pathsOk ? PathRefusal(f, paths, names.mdlName, why) : nullptr) {
             const std::string shown = JoinForDisplay(shownDir, names.mdlName);
             out.Add("pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
-                  "Rename " + names.mdlName + " (or move the game to a shorter folder): the game would answer \"" +
-                      message + "\"",
-                  JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
-                      JsonMember("codePage", cp));
+                    "Rename " + names.mdlName + " (or move the game to a shorter folder): the game would answer \"" +
+                        message + "\"",
+                    JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
+                        JsonMember("codePage", cp));
             continue;
         }
         std::vector<std::uint8_t> mdlBytes;
@@ -166,8 +166,8 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
     }
     if (pairs.size() > kMaxEntries) {
         out.Add("ModModels", Level::Warn,
-              std::to_string(pairs.size()) + " MDL files: the menu lists only the first " +
-                  std::to_string(kMaxEntries) + " that the system returns");
+                std::to_string(pairs.size()) + " MDL files: the menu lists only the first " +
+                    std::to_string(kMaxEntries) + " that the system returns");
     }
 }
 
@@ -184,28 +184,28 @@ void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<
     }
     if (const DirEntry* file = Find(f.entries, "ModModels", false)) {
         out.Add("ModModels", Level::Fix,
-              f.Shown(file->name) + ": a file, not a folder: the plug-in lists nothing from it",
-              "Replace the file " + file->name +
-                  " beside the game by a folder named ModModels with the model "
-                  "pairs in it.");
+                f.Shown(file->name) + ": a file, not a folder: the plug-in lists nothing from it",
+                "Replace the file " + file->name +
+                    " beside the game by a folder named ModModels with the model "
+                    "pairs in it.");
         return;
     }
     if (const DirEntry* no = Unusable(f.entries, "ModModels")) out.NotUsed("ModModels", std::string(), *no);
     const std::vector<std::string> elsewhere = FindElsewhere(f, pluginFolders);
     if (elsewhere.empty()) {
         out.Add("ModModels", Level::Fix, "no ModModels folder beside the game: the menu opens but lists no model",
-              "Make a folder named ModModels beside the game's executable and put model pairs in it.");
+                "Make a folder named ModModels beside the game's executable and put model pairs in it.");
         return;
     }
     const std::string at = Native(elsewhere.front());
     const std::string must = JoinForDisplay(f.given, "ModModels");
     out.Add("ModModels", Level::Fix,
-          TextName(JoinForDisplay(f.given, at)) +
-              ": a ModModels folder, but not beside the game: the plug-in looks "
-              "only in " +
-              TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
-          "Move the ModModels folder from " + at + " to beside the game's executable (" + must + ").",
-          JsonMember("found", at) + JsonMember("expected", must));
+            TextName(JoinForDisplay(f.given, at)) +
+                ": a ModModels folder, but not beside the game: the plug-in looks "
+                "only in " +
+                TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
+            "Move the ModModels folder from " + at + " to beside the game's executable (" + must + ").",
+            JsonMember("found", at) + JsonMember("expected", must));
     ListModels(f, paths, elsewhere.front(), JoinForDisplay(f.given, at), out);
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck::install {
 

@@ -2,8 +2,8 @@
 // executable's path, which decide whether it starts, lists and logs, and their ANSI form.
 #include "tools/check/install/parts.h"
 
-#include "tools/check/codepage.h"
-#include "tools/check/names.h"
+#include "tools/check/install/codepage.h"
+#include "tools/check/core/names.h"
 #include "tools/common/text.h"
 
 namespace qelcheck::install {
@@ -17,9 +17,9 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     }
     if (!f.src.WindowsPath(game.exeName, paths.exeWindows)) {
         out.Add("paths", Level::Info,
-              "skipped: this page sees no absolute path, so the lengths the plug-in needs (the executable's path, "
-              "ModModels, its search pattern, the log and each pair's path) and the code page of the paths are "
-              "not checked; quenmarl-check --install checks them");
+                "skipped: this page sees no absolute path, so the lengths the plug-in needs (the executable's path, "
+                "ModModels, its search pattern, the log and each pair's path) and the code page of the paths are "
+                "not checked; quenmarl-check --install checks them");
         return paths;
     }
     std::string shown = TextName(qeltext::Utf8OfUtf16(paths.exeWindows));
@@ -38,28 +38,29 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
 #else
     const std::string as = "as the game sees it under Wine";
 #endif
-    const std::string exeJson = JsonMember("windowsPath", qeltext::Utf8OfUtf16(paths.exeWindows)) + JsonMember("units", n);
+    const std::string exeJson =
+        JsonMember("windowsPath", qeltext::Utf8OfUtf16(paths.exeWindows)) + JsonMember("units", n);
     if (n > kMaxPath) {
         out.Add("paths", Level::Fix,
-              "executable path " + shown + " (" + as + "): " + Units(n) +
-                  ", over the " + most + " the plug-in takes: it "
-                  "stays inactive and silent",
-              "Move the game to a folder with a shorter path: its executable's path is " + Units(n) +
-                  " long and must be at most " + most + ".",
-              exeJson + JsonMember("limit", kMaxPath));
+                "executable path " + shown + " (" + as + "): " + Units(n) + ", over the " + most +
+                    " the plug-in takes: it "
+                    "stays inactive and silent",
+                "Move the game to a folder with a shorter path: its executable's path is " + Units(n) +
+                    " long and must be at most " + most + ".",
+                exeJson + JsonMember("limit", kMaxPath));
         return paths;
     }
     out.Add("paths", Level::Ok, "executable path " + shown + " (" + as + "): " + Units(n) + " of at most " + most, {},
-          exeJson + JsonMember("limit", kMaxPath));
+            exeJson + JsonMember("limit", kMaxPath));
     const std::size_t dir = p + 1 + kModModelsUnits;
     const std::string dirJson = JsonMember("units", dir) + JsonMember("limit", kMaxPath);
     if (dir > kMaxPath) {
         out.Add("paths", Level::Fix,
-              "ModModels folder path: " + Units(dir) + " (the folder's " + Units(p + 1) +
-                  " and \"" + kModModelsFolder + "\"), over " + most + ": the plug-in stays inactive and silent",
-              "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
-                  " long and must be at most " + std::to_string(kMaxGameFolder) + ".",
-              dirJson);
+                "ModModels folder path: " + Units(dir) + " (the folder's " + Units(p + 1) + " and \"" +
+                    kModModelsFolder + "\"), over " + most + ": the plug-in stays inactive and silent",
+                "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
+                    " long and must be at most " + std::to_string(kMaxGameFolder) + ".",
+                dirJson);
         return paths;
     }
     out.Add("paths", Level::Ok, "ModModels folder path: " + Units(dir) + " of at most " + most, {}, dirJson);
@@ -67,14 +68,16 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     const std::string patternJson = JsonMember("units", pattern) + JsonMember("limit", kMaxPath);
     if (pattern > kMaxPath) {
         out.Add("paths", Level::Fix,
-              "ModModels search pattern: " + Units(pattern) +
-                  " (the folder and \"" + kModelSearchPattern + "\"), over " + most + ": the menu "
-                  "opens but never lists any model",
-              "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
-                  " long; for the menu to list models it must be at most " + std::to_string(kMaxListingFolder) + ".",
-              patternJson);
+                "ModModels search pattern: " + Units(pattern) + " (the folder and \"" + kModelSearchPattern +
+                    "\"), over " + most +
+                    ": the menu "
+                    "opens but never lists any model",
+                "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
+                    " long; for the menu to list models it must be at most " + std::to_string(kMaxListingFolder) + ".",
+                patternJson);
     } else {
-        out.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most " + most, {}, patternJson);
+        out.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most " + most, {},
+                patternJson);
         paths.pathsOk = true;
     }
     // The folder's part of every pair's path goes to the game in the ANSI code page too.
@@ -83,28 +86,28 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     std::size_t ansi = 0;
     if (!AnsiLength(modModels, f.opt.codePage, ansi)) {
         out.Add("paths", Level::Fix,
-              "ModModels folder path in code page " + std::to_string(cp) +
-                  ": it has a character that this code "
-                  "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
-                  "encoding.\"",
-              "Move the game to a folder whose path has only characters of the game's Windows language (code "
-              "page " +
-                  std::to_string(cp) + "), such as plain letters and digits.",
-              JsonMember("codePage", cp));
+                "ModModels folder path in code page " + std::to_string(cp) +
+                    ": it has a character that this code "
+                    "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
+                    "encoding.\"",
+                "Move the game to a folder whose path has only characters of the game's Windows language (code "
+                "page " +
+                    std::to_string(cp) + "), such as plain letters and digits.",
+                JsonMember("codePage", cp));
     } else {
         out.Add("paths", Level::Ok,
-              "ModModels folder path in code page " + std::to_string(cp) + ": " + std::to_string(ansi) +
-                  " bytes with its backslash, each character held exactly",
-              {}, JsonMember("codePage", cp) + JsonMember("bytes", ansi));
+                "ModModels folder path in code page " + std::to_string(cp) + ": " + std::to_string(ansi) +
+                    " bytes with its backslash, each character held exactly",
+                {}, JsonMember("codePage", cp) + JsonMember("bytes", ansi));
     }
     const std::size_t log = dir + kLogUnits;
     const std::string logJson = JsonMember("units", log) + JsonMember("limit", kMaxPath);
     if (log > kMaxPath) {
         out.Add("paths", Level::Warn,
-              "log path: " + Units(log) +
-                  " (the ModModels folder and \"" + kLogFromModModels + "\"), over " + most + ": the menu "
-                  "works, but nothing is written to Quenmarl.log",
-              {}, logJson);
+                "log path: " + Units(log) + " (the ModModels folder and \"" + kLogFromModModels + "\"), over " + most +
+                    ": the menu "
+                    "works, but nothing is written to Quenmarl.log",
+                {}, logJson);
     } else {
         out.Add("paths", Level::Ok, "log path: " + Units(log) + " of at most " + most, {}, logJson);
     }

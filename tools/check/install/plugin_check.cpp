@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tools/check/pe.h"
+#include "tools/check/install/pe.h"
 
 namespace qelcheck::install {
 
@@ -46,8 +46,8 @@ std::vector<std::string> CheckPlugin(const Folder& f, Findings& out) {
     }
     if (copies.empty()) {
         out.Add("plug-in", Level::Fix,
-              "no Quenmarl.asi beside the game nor in its scripts or plugins folder: nothing can load it",
-              "Copy Quenmarl.asi beside the game's executable (or where your plug-in loader looks for plug-ins).");
+                "no Quenmarl.asi beside the game nor in its scripts or plugins folder: nothing can load it",
+                "Copy Quenmarl.asi beside the game's executable (or where your plug-in loader looks for plug-ins).");
         return pluginFolders;
     }
     for (const Copy& copy : copies) {
@@ -58,8 +58,8 @@ std::vector<std::string> CheckPlugin(const Folder& f, Findings& out) {
         const std::string json = JsonMember("file", Native(copy.rel));
         if (read != ReadStatus::Ok) {
             out.Add("plug-in", Level::Fix, shown + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) + ")",
-                  "Copy Quenmarl.asi again from the release zip: " + Native(copy.rel) + " cannot be read.",
-                  json + JsonMember("read", ReadStatusKey(read)));
+                    "Copy Quenmarl.asi again from the release zip: " + Native(copy.rel) + " cannot be read.",
+                    json + JsonMember("read", ReadStatusKey(read)));
             continue;
         }
         const PeInfo info = ReadPe(bytes.data(), bytes.size());
@@ -86,20 +86,21 @@ std::vector<std::string> CheckPlugin(const Folder& f, Findings& out) {
                                  ",\"usable\":" + (wrong.empty() ? "true" : "false");
         if (!wrong.empty()) {
             out.Add("plug-in", Level::Fix, shown + ": " + version + "; " + wrong + ": a damaged or wrong download",
-                  "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) +
-                      " is damaged or not "
-                      "the plug-in.",
-                  full);
+                    "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) +
+                        " is damaged or not "
+                        "the plug-in.",
+                    full);
         } else {
-            out.Add("plug-in", Level::Ok, shown + ": " + version + ", a 32-bit DLL that exports InitializeASI", {}, full);
+            out.Add("plug-in", Level::Ok, shown + ": " + version + ", a 32-bit DLL that exports InitializeASI", {},
+                    full);
         }
     }
     if (copies.size() > 1) {
         out.Add("plug-in", Level::Warn,
-              std::to_string(copies.size()) +
-                  " copies of Quenmarl.asi: a loader may load more than one; keep "
-                  "only the one beside the game (or where your loader looks)",
-              {}, JsonMember("copies", copies.size()));
+                std::to_string(copies.size()) +
+                    " copies of Quenmarl.asi: a loader may load more than one; keep "
+                    "only the one beside the game (or where your loader looks)",
+                {}, JsonMember("copies", copies.size()));
     }
     return pluginFolders;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "kit/qelkit.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "kit/game_exe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
-#include "tools/check/files.h"
+#include "tools/check/core/files.h"
 #include "tools/check/tests/run_tool.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #endif
 #include "tools/check/tests/run_tool.h"
-#include "tools/check/game.h"
+#include "tools/check/game/game.h"
 #include "kit/game_exe.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,6 @@
-#include "tools/check/codepage.h"
+// The exact ANSI form of a path in a single-byte code page: Windows 1252 built in, the system's
+// conversion on Windows.
+#include "tools/check/install/codepage.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,7 +2,7 @@
 // verdict; and the one JSON line of a game folder that cannot be read.
 #include "tools/check/install/install_core.h"
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck {
 namespace {

@@ -1,6 +1,7 @@
-#include "tools/check/pe.h"
+// The PE reading behind the plug-in and loader lines: machine, kind, exports, imports and version.
+#include "tools/check/install/pe.h"
 
-#include "tools/check/bytes.h"
+#include "tools/check/core/bytes.h"
 
 namespace qelcheck {
 namespace {

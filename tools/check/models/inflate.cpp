@@ -1,11 +1,12 @@
-#include "tools/check/inflate.h"
+// Inflating a compressed archive within its size field's value, and the words for what went wrong.
+#include "tools/check/models/inflate.h"
 
 #include <memory>
 #include <new>
 
 #include <zlib.h>
 
-#include "tools/check/bytes.h"
+#include "tools/check/core/bytes.h"
 #include "tools/common/json.h"
 
 namespace qelcheck {

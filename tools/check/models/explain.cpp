@@ -1,9 +1,10 @@
-#include "tools/check/explain.h"
+// The status lines and the sentences for model makers, from the validators' verdicts.
+#include "tools/check/models/explain.h"
 
 #include <cstdint>
 
-#include "tools/check/names.h"
-#include "tools/check/read_status.h"
+#include "tools/check/core/names.h"
+#include "tools/check/core/read_status.h"
 #include "tools/common/text.h"
 
 namespace qelcheck {

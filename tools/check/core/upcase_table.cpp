@@ -3,7 +3,7 @@
 // u + kUpcaseDelta[kUpcaseBlock[u >> 8]][u & 255], modulo 65536.
 // The rows are laid out by the generator, not by clang-format.
 // clang-format off
-#include "tools/check/upcase.h"
+#include "tools/check/core/upcase.h"
 
 namespace qelcheck {
 namespace {

@@ -1,11 +1,13 @@
-#include "tools/check/pairs.h"
+// A folder's entries in the checker's order, its pairs and extra entries, and a pair judged in the
+// plug-in's order.
+#include "tools/check/models/pairs.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 #include "plugin/facts.h"
-#include "tools/check/upcase.h"
+#include "tools/check/core/upcase.h"
 
 namespace qelcheck {
 

@@ -1,6 +1,7 @@
-#include "tools/check/verdict.h"
+// A file's verdict from the validators, and its short phrases.
+#include "tools/check/models/verdict.h"
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck {
 

@@ -1,4 +1,5 @@
-#include "tools/check/upcase.h"
+// Case folding of UTF-16 units as Windows' file systems fold them, through the generated table.
+#include "tools/check/core/upcase.h"
 
 #include "tools/common/text.h"
 

@@ -1,6 +1,7 @@
-#include "tools/check/game.h"
+// The game-build check on an executable's bytes, and its sentence.
+#include "tools/check/game/game.h"
 
-#include "tools/check/bytes.h"
+#include "tools/check/core/bytes.h"
 #include "tools/common/text.h"
 
 namespace qelcheck {

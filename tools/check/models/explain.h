@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/pairs.h"
+#include "tools/check/models/pairs.h"
 #include "assets/qelassets.h"
-#include "tools/check/verdict.h"
+#include "tools/check/models/verdict.h"
 
 namespace qelcheck {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/check/inflate.h"
+#include "tools/check/models/inflate.h"
 #include "assets/qelassets.h"
-#include "tools/check/read_status.h"
+#include "tools/check/core/read_status.h"
 
 namespace qelcheck {
 

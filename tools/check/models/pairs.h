@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/check/read_status.h"
-#include "tools/check/verdict.h"
+#include "tools/check/core/read_status.h"
+#include "tools/check/models/verdict.h"
 
 namespace qelcheck {
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/check/game.h"
-#include "tools/check/pairs.h"
-#include "tools/check/read_status.h"
-#include "tools/check/verdict.h"
+#include "tools/check/game/game.h"
+#include "tools/check/models/pairs.h"
+#include "tools/check/core/read_status.h"
+#include "tools/check/models/verdict.h"
 
 namespace qelcheck {
 

@@ -1,4 +1,5 @@
-#include "tools/check/names.h"
+// Names: endings and partners, escaping for text and JSON, and the menu's labels.
+#include "tools/check/core/names.h"
 
 #include "tools/common/json.h"
 #include "tools/common/text.h"

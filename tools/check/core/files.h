@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "plugin/facts.h"
-#include "tools/check/pairs.h"
-#include "tools/check/read_status.h"
+#include "tools/check/models/pairs.h"
+#include "tools/check/core/read_status.h"
 
 namespace qelcheck {
 

@@ -1,7 +1,7 @@
 // The checker's one reader, tail reader and lister: each file is opened without blocking, then
 // judged by the opened descriptor (or handle), so a pipe or a device put under a name between a
 // listing and the open is refused instead of waited on.
-#include "tools/check/files.h"
+#include "tools/check/core/files.h"
 
 #include <algorithm>
 #include <cerrno>

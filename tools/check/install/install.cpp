@@ -1,13 +1,15 @@
-#include "tools/check/install.h"
+// The installation check on the file system: the game's folder as a source that follows no link
+// out of it, the path as the game sees it, and the command line's run.
+#include "tools/check/install/install.h"
 
 #include <algorithm>
 #include <exception>
 #include <system_error>
 
-#include "tools/check/files.h"
-#include "tools/check/names.h"
+#include "tools/check/core/files.h"
+#include "tools/check/core/names.h"
 #include "tools/common/text.h"
-#include "tools/check/codepage.h"
+#include "tools/check/install/codepage.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,12 @@
-#include "tools/check/game_cli.h"
+// The game-build check on the command line: the executable read, judged and its line written.
+#include "tools/check/game/game_cli.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "tools/check/files.h"
-#include "tools/check/format.h"
-#include "tools/check/game.h"
+#include "tools/check/core/files.h"
+#include "tools/check/core/format.h"
+#include "tools/check/game/game.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,9 @@
-#include "tools/check/format.h"
+// The output lines of the file checks and the game check, in text and JSON, and the severity of each.
+#include "tools/check/core/format.h"
 
 #include "tools/common/text.h"
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 #include "plugin/facts.h"
 
 namespace qelcheck {

@@ -1,4 +1,5 @@
-#include "tools/check/read_status.h"
+// The read outcomes' words and JSON keys, and the readers' size decisions.
+#include "tools/check/core/read_status.h"
 
 namespace qelcheck {
 namespace {
