@@ -128,10 +128,10 @@ public:
         const Provided* g = Find("R " + rel);
         bytes.clear();
         if (g == nullptr) return ReadStatus::Failed;
-        if (g->read == ReadStatus::Ok && g->whole > limit) return ReadStatus::TooLarge;
-        if (g->read == ReadStatus::Ok && g->whole == 0) return ReadStatus::Empty;
-        if (g->read == ReadStatus::Ok) bytes = g->bytes;
-        return g->read;
+        // The size is judged as the command line's reader judges it, before any byte is used.
+        const ReadStatus read = g->read == ReadStatus::Ok ? SizeStatus(g->whole, limit) : g->read;
+        if (read == ReadStatus::Ok) bytes = g->bytes;
+        return read;
     }
     ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
         const Provided* g = Find("P " + rel);
