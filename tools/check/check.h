@@ -4,12 +4,8 @@
 // file-system side shared by every mode, live in core/.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/check/core/core.h"

@@ -191,11 +191,18 @@ TEST_F(FilesTest, InstallNamesEachLinkItDoesNotFollow) {
     fs::remove_all(root_ / "ModModels");
     fs::create_symlink(outside / "Quenmarl.asi", root_ / "Quenmarl.asi");
     fs::create_directory_symlink(outside / "ModModels", root_ / "ModModels");
+    fs::copy_file(root_ / "game.exe", outside / "other.exe");
+    fs::create_symlink(outside / "other.exe", root_ / "other.exe");
     const RunResult r = Install();
     EXPECT_EQ(r.status, 1);
-    const std::string why = ": a symbolic link that leads out of the game's folder, not followed, so it was not used";
-    EXPECT_TRUE(HasLine(r.out, "plug-in: " + (root_ / "Quenmarl.asi").string() + why)) << r.out;
-    EXPECT_TRUE(HasLine(r.out, "ModModels: " + (root_ / "ModModels").string() + why)) << r.out;
+    const std::string link = "a symbolic link that leads out of the game's folder, not followed";
+    EXPECT_TRUE(HasLine(r.out, "plug-in: " + (root_ / "Quenmarl.asi").string() + ": " + link + ", so it was not used"))
+        << r.out;
+    EXPECT_TRUE(HasLine(r.out, "ModModels: " + (root_ / "ModModels").string() + ": " + link + ", so it was not used"))
+        << r.out;
+    EXPECT_TRUE(HasLine(
+        r.out, "game: " + (root_ / "other.exe").string() + ": cannot be read (" + link + "), so it was not checked"))
+        << r.out;
     const RunResult json = Install({"--json"});
     bool named = false;
     for (const std::string& line : Lines(json.out)) {
