@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/words.h"
 #include "tools/check/check.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/common/text.h"
