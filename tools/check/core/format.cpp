@@ -1,8 +1,6 @@
 // The output lines of the file checks and the game check, in text and JSON, and the severity of each.
 #include "tools/check/core/format.h"
 
-#include "tools/common/text.h"
-
 #include "tools/check/core/names.h"
 #include "plugin/facts.h"
 
@@ -100,52 +98,6 @@ std::string GameReadText(ReadStatus read) {
 
 }  // namespace
 
-// The report's members after "path": ,"kind":"game","supported":...,"message":"..." (the
-// sentence).
-std::string GameJsonMembers(const GameReport& r, const char* sentence) {
-    const auto number = [](const char* key, std::uint64_t n) {
-        return std::string(",\"") + key + "\":" + std::to_string(n);
-    };
-    std::string t = std::string(",\"kind\":\"game\",\"supported\":") + (r.failed == GameCheck::None ? "true" : "false");
-    if (r.failed != GameCheck::None) {
-        t += ",\"check\":" + JsonString(GameCheckKey(r.failed)) +
-             ",\"problem\":" + JsonString(GameProblemKey(r.problem));
-        if (r.problem == GameProblem::ValueDiffers || r.problem == GameProblem::NotI386 ||
-            r.problem == GameProblem::NotPe32 || r.problem == GameProblem::PeOffsetOutside ||
-            r.problem == GameProblem::NoPeSignature || r.problem == GameProblem::OptionalHeaderOutside ||
-            r.problem == GameProblem::SectionTableOutside || r.problem == GameProblem::SectionDataOutside) {
-            t += number("found", r.found);
-        }
-        if (r.byteCount > 0) {
-            // As "58 6F 72 76", the way the sentence shows them.
-            std::string bytes;
-            for (std::size_t i = 0; i < r.byteCount; ++i) {
-                if (i > 0) bytes += ' ';
-                bytes += qeltext::HexDigit(r.bytes[i] >> 4u, qeltext::HexLetters::Upper);
-                bytes += qeltext::HexDigit(r.bytes[i], qeltext::HexLetters::Upper);
-            }
-            t += ",\"bytes\":" + JsonString(bytes);
-        }
-        if (r.problem == GameProblem::SectionDataOutside ||
-            ((r.failed == GameCheck::Marker || r.failed == GameCheck::CallSite) &&
-             r.problem != GameProblem::NoSection)) {
-            if (r.inHeaders) {
-                t += ",\"headers\":true";
-            } else {
-                char name[9];
-                GameSectionName(r, name);
-                t += ",\"section\":" + JsonString(name);
-            }
-            if (r.problem == GameProblem::BytesDiffer) t += number("offset", r.offset);
-        }
-    }
-    if (r.failed != GameCheck::Format) {
-        t += number("stamp", r.stamp) + number("imageSize", r.imageSize) +
-             ",\"headerMatches\":" + (r.headerMatches ? "true" : "false");
-    }
-    return t + ",\"message\":" + JsonString(sentence);
-}
-
 std::string GameReadNote(const std::string& given, ReadStatus read) {
     return "quenmarl-check: " + TextName(given) + ": " + GameReadText(read) + "\n";
 }
@@ -158,7 +110,7 @@ std::string GameReadJson(const std::string& given, ReadStatus read) {
 std::string GameLine(const std::string& given, const GameReport& report, bool json) {
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
-    if (json) return "{" + JsonName("path", given) + GameJsonMembers(report, sentence) + "}\n";
+    if (json) return "{" + JsonName("path", given) + GameJsonMembers(report) + "}\n";
     return TextName(given) + ": " + sentence + "\n";
 }
 

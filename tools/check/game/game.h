@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/addresses.h"
 
@@ -90,6 +91,10 @@ struct GameReport {
 // and terminated, cut to fit `capacity` (kGameTextMax always suffices); returns the length.
 inline constexpr std::size_t kGameTextMax = 400;
 std::size_t FormatGameReport(const GameReport& report, char* out, std::size_t capacity);
+
+// The report as the JSON members that follow "path" in the checker's --json line, starting with a
+// comma: ,"kind":"game","supported":...,"message":"..." (the sentence above).
+[[nodiscard]] std::string GameJsonMembers(const GameReport& report);
 
 // The name of the section that `report` names, as text: at most 8 characters, printable ASCII
 // only (any other byte is '?'), terminated.

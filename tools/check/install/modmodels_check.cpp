@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "plugin/words.h"
 #include "tools/check/install/codepage.h"
 #include "tools/check/core/format.h"
 #include "tools/check/core/names.h"
@@ -51,11 +52,11 @@ std::vector<std::string> FindElsewhere(const Folder& f, const std::vector<std::s
 // wide characters, then both paths in the ANSI code page within 260 bytes. Null when they pass.
 const char* PathRefusal(const Folder& f, const PathsFound& found, const std::string& mdlName, std::string& why) {
     const std::u16string dir =
-        found.exeWindows.substr(0, found.lastSlash + 1) + qeltext::Utf16OfUtf8(kModModelsFolder) + u"\\";
+        found.exeWindows.substr(0, found.lastSlash + 1) + qeltext::Utf16OfUtf8(AppendedNames().modModels) + u"\\";
     const std::u16string mdl = dir + qeltext::Utf16OfUtf8(mdlName);
     if (mdl.size() > kMaxPath) {
         why = "the model path is " + Units(mdl.size()) + ", over " + std::to_string(kMaxPath);
-        return "The model path is too long.";
+        return kModelPathTooLongMessage;
     }
     std::u16string tex = mdl;
     const std::u16string* paths[] = {&mdl, &tex};
@@ -67,12 +68,12 @@ const char* PathRefusal(const Folder& f, const PathsFound& found, const std::str
         if (!AnsiLength(*path, f.opt.codePage, bytes)) {
             why = std::string("the ") + which + " path has a character that code page " + std::to_string(cp) +
                   " cannot hold exactly";
-            return "File path is unsupported by the game's local encoding.";
+            return kUnencodablePathMessage;
         }
         if (bytes > kMaxPath) {
             why = std::string("the ") + which + " path is " + std::to_string(bytes) + " bytes in code page " +
                   std::to_string(cp) + ", over " + std::to_string(kMaxPath);
-            return "File path is unsupported by the game's local encoding.";
+            return kUnencodablePathMessage;
         }
     }
     return nullptr;

@@ -20,6 +20,40 @@ void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry
         JsonMember("file", Native(rel)) + JsonMember("read", ReadStatusKey(e.other)));
 }
 
+namespace {
+
+// An ASCII text of the plug-in's wide names; each "%ls" after the first (the folder) is
+// `argument`.
+std::string Narrow(const wchar_t* text, const wchar_t* argument = nullptr) {
+    std::string out;
+    bool first = true;
+    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+        if (p[0] == L'%' && p[1] == L'l' && p[2] == L's') {
+            if (!first && argument != nullptr) out += Narrow(argument);
+            first = false;
+            p += 2;
+            continue;
+        }
+        out += static_cast<char>(*p);
+    }
+    return out;
+}
+
+}  // namespace
+
+const Appended& AppendedNames() {
+    static const Appended names = [] {
+        Appended a;
+        a.modModels = Narrow(kModModelsFolder);
+        a.pattern = Narrow(kSearchPatternFormat, kMdlExtension);
+        a.log = Narrow(kLogPathFormat);
+        a.maxGameFolder = kMaxPath - 1 - a.modModels.size();
+        a.maxListingFolder = a.maxGameFolder - a.pattern.size();
+        return a;
+    }();
+    return names;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

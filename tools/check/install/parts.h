@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/facts.h"
+#include "plugin/words.h"
 #include "tools/check/install/install_core.h"
 
 namespace qelcheck::install {
@@ -16,15 +17,21 @@ namespace qelcheck::install {
 // The longest path the plug-in builds in its buffers, in UTF-16 units (its ANSI forms are held
 // to the same number of bytes).
 inline constexpr std::size_t kMaxPath = kPathBufferUnits - 1;
-// Appended to the folder (up to its last backslash): the ModModels folder, then its search
-// pattern, and the log's path from the ModModels folder.
-inline constexpr std::size_t kModModelsUnits = sizeof kModModelsFolder - 1;
-inline constexpr std::size_t kPatternUnits = sizeof kModelSearchPattern - 1;
-inline constexpr std::size_t kLogUnits = sizeof kLogFromModModels - 1;
-// The longest folder (up to its last backslash) for which the plug-in starts, and for which its
-// menu lists models.
-inline constexpr std::size_t kMaxGameFolder = kMaxPath - 1 - kModModelsUnits;
-inline constexpr std::size_t kMaxListingFolder = kMaxGameFolder - kPatternUnits;
+
+// What the plug-in appends to its folder (the executable's path up to its last backslash), from
+// its own names and patterns: the ModModels folder; after that folder, the part of its search
+// pattern for models ("\*.mdl") and the way to its log ("\..\Quenmarl.log").
+struct Appended {
+    std::string modModels;
+    std::string pattern;
+    std::string log;
+    // The longest folder (up to its last backslash) for which the plug-in starts, and for which
+    // its menu lists models.
+    std::size_t maxGameFolder = 0;
+    std::size_t maxListingFolder = 0;
+};
+[[nodiscard]] const Appended& AppendedNames();
+
 inline constexpr char kPluginName[] = "Quenmarl.asi";
 
 // What every check reads: the game's folder through its source, the options, the folder as the

@@ -10,6 +10,7 @@ namespace qelcheck::install {
 
 PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     const std::string most = std::to_string(kMaxPath);
+    const Appended& names = AppendedNames();
     PathsFound paths;
     if (!game.haveExe) {
         out.Add("paths", Level::Info, "not checked: no executable to measure");
@@ -52,28 +53,29 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     }
     out.Add("paths", Level::Ok, "executable path " + shown + " (" + as + "): " + Units(n) + " of at most " + most, {},
             exeJson + JsonMember("limit", kMaxPath));
-    const std::size_t dir = p + 1 + kModModelsUnits;
+    const std::size_t dir = p + 1 + names.modModels.size();
     const std::string dirJson = JsonMember("units", dir) + JsonMember("limit", kMaxPath);
     if (dir > kMaxPath) {
         out.Add("paths", Level::Fix,
                 "ModModels folder path: " + Units(dir) + " (the folder's " + Units(p + 1) + " and \"" +
-                    kModModelsFolder + "\"), over " + most + ": the plug-in stays inactive and silent",
+                    names.modModels + "\"), over " + most + ": the plug-in stays inactive and silent",
                 "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
-                    " long and must be at most " + std::to_string(kMaxGameFolder) + ".",
+                    " long and must be at most " + std::to_string(names.maxGameFolder) + ".",
                 dirJson);
         return paths;
     }
     out.Add("paths", Level::Ok, "ModModels folder path: " + Units(dir) + " of at most " + most, {}, dirJson);
-    const std::size_t pattern = dir + kPatternUnits;
+    const std::size_t pattern = dir + names.pattern.size();
     const std::string patternJson = JsonMember("units", pattern) + JsonMember("limit", kMaxPath);
     if (pattern > kMaxPath) {
         out.Add("paths", Level::Fix,
-                "ModModels search pattern: " + Units(pattern) + " (the folder and \"" + kModelSearchPattern +
-                    "\"), over " + most +
+                "ModModels search pattern: " + Units(pattern) + " (the folder and \"" + names.pattern + "\"), over " +
+                    most +
                     ": the menu "
                     "opens but never lists any model",
                 "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
-                    " long; for the menu to list models it must be at most " + std::to_string(kMaxListingFolder) + ".",
+                    " long; for the menu to list models it must be at most " + std::to_string(names.maxListingFolder) +
+                    ".",
                 patternJson);
     } else {
         out.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most " + most, {},
@@ -82,14 +84,14 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
     }
     // The folder's part of every pair's path goes to the game in the ANSI code page too.
     const unsigned cp = EffectiveCodePage(f.opt.codePage);
-    const std::u16string modModels = paths.exeWindows.substr(0, p + 1) + qeltext::Utf16OfUtf8(kModModelsFolder) + u"\\";
+    const std::u16string modModels = paths.exeWindows.substr(0, p + 1) + qeltext::Utf16OfUtf8(names.modModels) + u"\\";
     std::size_t ansi = 0;
     if (!AnsiLength(modModels, f.opt.codePage, ansi)) {
         out.Add("paths", Level::Fix,
                 "ModModels folder path in code page " + std::to_string(cp) +
                     ": it has a character that this code "
-                    "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
-                    "encoding.\"",
+                    "page cannot hold exactly: every pair gets \"" +
+                    kUnencodablePathMessage + "\"",
                 "Move the game to a folder whose path has only characters of the game's Windows language (code "
                 "page " +
                     std::to_string(cp) + "), such as plain letters and digits.",
@@ -100,11 +102,11 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
                     " bytes with its backslash, each character held exactly",
                 {}, JsonMember("codePage", cp) + JsonMember("bytes", ansi));
     }
-    const std::size_t log = dir + kLogUnits;
+    const std::size_t log = dir + names.log.size();
     const std::string logJson = JsonMember("units", log) + JsonMember("limit", kMaxPath);
     if (log > kMaxPath) {
         out.Add("paths", Level::Warn,
-                "log path: " + Units(log) + " (the ModModels folder and \"" + kLogFromModModels + "\"), over " + most +
+                "log path: " + Units(log) + " (the ModModels folder and \"" + names.log + "\"), over " + most +
                     ": the menu "
                     "works, but nothing is written to Quenmarl.log",
                 {}, logJson);
