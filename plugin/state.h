@@ -29,7 +29,7 @@
 // A slot of the model cache. Slots are claimed in index order and never released, so a pair is
 // handed to the engine at most once per run of the host.
 struct ModelCacheSlot {
-    wchar_t fileName[MAX_PATH];  // the entry's file name, the cache key (compared exactly)
+    wchar_t fileName[MAX_PATH];  // the entry's file name, the cache key (compared without regard to case)
     std::uint32_t loadBlock[4];  // filled by the host's engine, which is given its address
     std::uint32_t model;         // the engine's model handle; 0 when the pair did not load
 };
