@@ -48,7 +48,7 @@ extern bool gHunterBehaviour;       // false: static NPCs; true: hunters (read b
 extern std::uint8_t* gLastPlayer;   // HostPlayer as the previous frame saw it
 extern bool gKeyWasDown[256];       // by virtual-key code: down at its last poll
 extern bool gKeyPolledNow[256];     // by virtual-key code: polled in the frame being run
-extern bool gKeyPolledBefore[256];  // by virtual-key code: polled in the previous frame
+extern bool gKeyPolledBefore[256];  // by virtual-key code: polled in the previous frame, which left the menu open
 
 // Written by Report (menu/report.cpp): the last report, shown at the foot of the menu. Always
 // terminated.
