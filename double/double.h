@@ -27,7 +27,6 @@ constexpr std::uint32_t kFrameCallDisplacement = 0xFFF9BB9D;  // call 0x4E1150, 
 constexpr std::uintptr_t kPlayer = 0x789490, kTemplateList = 0x757608, kLoadContext = 0x7897B0, kAiRoster = 0x6E5FF0,
                          kPackRegistry = 0x6E5968, kPackSlots = 0x6E5C78, kAiManager = 0x6E5F78, kAiCount = 0x6E61B4;
 constexpr std::uint32_t kPackSlotCount = 32;
-constexpr unsigned kEntityVirtualOp = 25;  // the slot of the entity's table that the spawn calls
 }  // namespace addr
 
 // ---- Recorded host calls -------------------------------------------------------------

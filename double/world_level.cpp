@@ -208,7 +208,7 @@ std::uint8_t* Level::EntityTable() {
         table_ = Allocate(4 * rec::kEntityTableSlots);
         void* other = StubEntry(StubIndex("EntityVirtualOther"));
         for (std::uint32_t i = 0; i < rec::kEntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
-        SetPointer(table_, 4 * addr::kEntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
+        SetPointer(table_, 4 * rec::kEntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
     }
     return table_;
 }

@@ -32,6 +32,7 @@ constexpr std::uint32_t kTransformPositionZ = 120;
 
 // Entity record and its motion-state record.
 constexpr std::uint32_t kEntityTable = 0;           // pointer to its table of virtual operations
+constexpr unsigned kEntityVirtualOp = 25;           // the slot of that table that the spawn calls with 0
 constexpr std::uint32_t kEntityMotion = 120;        // pointer to the motion-state record, or null
 constexpr std::uint32_t kEntityHealth = 124;        // float
 constexpr std::uint32_t kEntityMotionField = 1168;  // zeroed by the motion-state set-up

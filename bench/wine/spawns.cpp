@@ -83,7 +83,7 @@ void BareHostCalls(const HostCalls& h) {
     std::uint8_t* const entity = create(h.entityName.c_str(), h.word, position);
     if (entity == nullptr) return;
     void* const* table = *reinterpret_cast<void* const* const*>(entity);
-    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[dbl::addr::kEntityVirtualOp])(entity, 0);
+    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[dbl::rec::kEntityVirtualOp])(entity, 0);
 }
 
 }  // namespace
