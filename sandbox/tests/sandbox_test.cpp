@@ -622,6 +622,12 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
         const auto frames = Run("tap:F6\ntap:UP\ntap:UP\ntap:RIGHT\ntap:UP\ntap:ENTER\n");
         ASSERT_EQ(frames.size(), 6u);
         EXPECT_EQ(frames[5].status, c.report);
+        // The world view shows the health that the plug-in read from the NPC's record.
+        const sandbox::WorldView view = session.World(1);
+        if (view.npcs.empty()) continue;
+        ASSERT_EQ(view.npcs.size(), 1u);
+        const std::string hp = " HP " + std::to_string(static_cast<int>(view.npcs[0].health)) + ".";
+        EXPECT_THAT(frames[5].status, testing::EndsWith(hp));
     }
 }
 
