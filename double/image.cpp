@@ -11,8 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/frames.h"
+#include "double/memory.h"
+#include "double/startup.h"
 #include "double/stubs.h"
+#include "double/world.h"
 
 namespace {
 constexpr std::uintptr_t kImageBlockSize = dbl::kHostRangeEnd - dbl::kHostRangeBegin;

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/memory.h"
 #include "double/stubs.h"
+#include "double/world.h"
 
 namespace dbl {
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "double/double.h"
 #include "double/level_spec.h"
 
 namespace dbl {
