@@ -156,7 +156,7 @@ void MeasureCachedSpawn(const Pair& pair) {
          [&](int) {
              // The entry's name test and its one comparison with the cache's only key.
              BareEntryTest(L"Pair.mdl");
-             gSink = gSink + static_cast<std::uint32_t>(gSys.compareOrdinal(L"Pair.mdl", -1, L"Pair.mdl", -1, TRUE));
+             BareKeyTest(L"Pair.mdl", L"Pair.mdl");
              BareHostCalls(host);
              BareReport(log, report);
          },
