@@ -1,6 +1,7 @@
-// The host records that the plug-in reads and writes: the byte offset of every field it uses,
-// and the accessors that every access goes through. The host's records are plain memory of the
-// host's own layout, so each field is copied in and out rather than viewed through a type.
+// The host records that the plug-in reads and writes: the byte offset of every field it uses
+// (and the slot of the entity's table that it calls), and the accessors that every access goes
+// through. The host's records are plain memory of the host's own layout, so each field is
+// copied in and out rather than viewed through a type.
 // The host double states the same layout on its own; a build-time check holds the two equal.
 #pragma once
 
