@@ -12,7 +12,7 @@
 #include "double/startup.h"
 #include "double/text.h"
 #include "double/world.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 
 namespace dbl {
 namespace {
