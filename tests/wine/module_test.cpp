@@ -204,6 +204,7 @@ TEST_F(ModuleTest, ImportsOnlyThePlatformFunctionsTheFormattersAndMemoryHelpers)
         "KERNEL32.DLL!lstrlenW",
         "KERNEL32.DLL!lstrcmpiA",
         "KERNEL32.DLL!lstrcmpiW",
+        "KERNEL32.DLL!CompareStringOrdinal",
         "USER32.DLL!GetAsyncKeyState",
         "USER32.DLL!GetForegroundWindow",
         "USER32.DLL!GetWindowThreadProcessId",
