@@ -14,9 +14,10 @@
 #include <map>
 #include <set>
 
-#include "tools/check/core.h"
-#include "tools/check/install_core.h"
+#include "tools/check/core/core.h"
+#include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
+#include "tools/common/text.h"
 
 namespace {
 
@@ -117,22 +118,21 @@ public:
     }
     std::vector<std::string>& Requests() { return requests_; }
 
-    bool List(const std::string& rel, std::vector<InstallEntry>& entries) override {
+    bool List(const std::string& rel, std::vector<DirEntry>& entries) override {
         const auto it = dirs_.find(rel);
         if (it == dirs_.end()) return false;
         entries = it->second;
-        std::sort(entries.begin(), entries.end(),
-                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         return true;
     }
     ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) override {
         const Provided* g = Find("R " + rel);
         bytes.clear();
         if (g == nullptr) return ReadStatus::Failed;
-        if (g->read == ReadStatus::Ok && g->whole > limit) return ReadStatus::TooLarge;
-        if (g->read == ReadStatus::Ok && g->whole == 0) return ReadStatus::Empty;
-        if (g->read == ReadStatus::Ok) bytes = g->bytes;
-        return g->read;
+        // The size is judged as the command line's reader judges it, before any byte is used.
+        const ReadStatus read = g->read == ReadStatus::Ok ? SizeStatus(g->whole, limit) : g->read;
+        if (read == ReadStatus::Ok) bytes = g->bytes;
+        return read;
     }
     ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
         const Provided* g = Find("P " + rel);
@@ -174,7 +174,7 @@ private:
     }
 
     std::string given_;
-    std::map<std::string, std::vector<InstallEntry>> dirs_{{std::string(), {}}};
+    std::map<std::string, std::vector<DirEntry>> dirs_{{std::string(), {}}};
     std::map<std::string, Provided> given_files_;
     std::set<std::string> seen_;
     std::vector<std::string> requests_;
@@ -207,6 +207,13 @@ QC_EXPORT(qc_result_len) std::uint32_t qc_result_len(int which) {
 QC_EXPORT(qc_size_status) int qc_size_status(double size) {
     std::uint64_t bytes = 0;
     return static_cast<int>(FileSize(size, bytes) ? SizeStatus(bytes) : ReadStatus::Failed);
+}
+
+// 1 when the code point is a layout control (a bidirectional control, U+2028 or U+2029) that the
+// checker escapes in its text and JSON, else 0: the page escapes the same set where it shows a
+// name, so a dropped file's name can neither reorder nor split a line of the page.
+QC_EXPORT(qc_is_layout_control) int qc_is_layout_control(std::uint32_t codePoint) {
+    return qeltext::IsLayoutControl(static_cast<char32_t>(codePoint)) ? 1 : 0;
 }
 
 // 0 MDL, 1 TEX, 2 neither, by the name alone.
