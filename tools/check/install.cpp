@@ -9,6 +9,10 @@
 #include "tools/check/check.h"
 #include "tools/check/codepage.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace qelcheck {
@@ -24,6 +28,150 @@ std::string Utf8Of(const fs::path& p) {
     return std::string(u8.begin(), u8.end());
 }
 
+#ifdef _WIN32
+// The path in the form that lifts the 260-unit limit of Windows' file functions: absolute, with
+// backslashes, after "\\?\" (or "\\?\UNC\" for a share).
+std::wstring LongForm(const fs::path& p) {
+    std::error_code ec;
+    std::wstring w = fs::absolute(p, ec).wstring();
+    if (ec) w = p.wstring();
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+    if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+    return L"\\\\?\\" + w;
+}
+
+// The final path of what `p` names, its links resolved; empty when it cannot be opened.
+std::wstring FinalPath(const fs::path& p, DWORD* attributes = nullptr) {
+    HANDLE h = CreateFileW(LongForm(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::wstring();
+    std::wstring out(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), 0);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (attributes != nullptr) *attributes = GetFileInformationByHandle(h, &info) ? info.dwFileAttributes : 0;
+    CloseHandle(h);
+    if (n == 0 || n >= out.size()) return std::wstring();
+    out.resize(n);
+    return out;
+}
+
+// The folder being checked and the rule that no link leads out of it, through the long form of
+// every path, so that a game folder of any length is read.
+class Tree {
+public:
+    explicit Tree(const fs::path& root) : root_(FinalPath(root)) {}
+
+    // True when `p` (inside the folder by its name) stays inside it after its links are resolved.
+    bool Inside(const fs::path& p) const {
+        const DWORD a = GetFileAttributesW(LongForm(p).c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return false;
+        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+        const std::wstring target = FinalPath(p);
+        if (target.empty() || root_.empty()) return false;
+        return target.size() > root_.size() && target.compare(0, root_.size(), root_) == 0 &&
+               target[root_.size()] == L'\\';
+    }
+
+    bool List(const fs::path& dir, std::vector<InstallEntry>& entries) const {
+        entries.clear();
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileExW((LongForm(dir) + L"\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            InstallEntry e;
+            e.name = Utf8Of(fs::path(name));
+            DWORD a = found.dwFileAttributes;
+            bool inside = true;
+            if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                const fs::path p = dir / fs::path(name);
+                inside = Inside(p) && !FinalPath(p, &a).empty();
+            }
+            if (inside) {
+                e.folder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                e.regular = !e.folder && (a & FILE_ATTRIBUTE_DEVICE) == 0;
+            }
+            entries.push_back(std::move(e));
+        } while (FindNextFileW(search, &found));
+        const bool done = GetLastError() == ERROR_NO_MORE_FILES;
+        FindClose(search);
+        std::sort(entries.begin(), entries.end(),
+                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        return done;
+    }
+
+private:
+    std::wstring root_;
+};
+
+// Opens `p` for reading by its long form; the handle, or INVALID_HANDLE_VALUE.
+HANDLE OpenLong(const fs::path& p) {
+    return CreateFileW(LongForm(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The bytes from `from` to the end of the open file, which is `size` long.
+bool ReadRest(HANDLE h, std::uint64_t from, std::uint64_t size, char* into) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return false;
+    for (std::uint64_t done = 0; done < size - from;) {
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - from - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(h, into + done, want, &got, nullptr) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+// Reads a whole file of at most `limit` bytes, judged by the opened handle.
+ReadStatus ReadBounded(const Tree& tree, const fs::path& p, std::uintmax_t limit, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (!tree.Inside(p)) return ReadStatus::NotAFile;
+    HANDLE h = OpenLong(p);
+    if (h == INVALID_HANDLE_VALUE) return ReadStatus::Failed;
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{h};
+    LARGE_INTEGER size{};
+    if (GetFileType(h) != FILE_TYPE_DISK) return ReadStatus::NotAFile;
+    if (!GetFileSizeEx(h, &size)) return ReadStatus::Failed;
+    const auto n = static_cast<std::uint64_t>(size.QuadPart);
+    if (n > limit) return ReadStatus::TooLarge;
+    if (n == 0) return ReadStatus::Empty;
+    bytes.resize(static_cast<std::size_t>(n));
+    if (!ReadRest(h, 0, n, reinterpret_cast<char*>(bytes.data()))) {
+        bytes.clear();
+        return ReadStatus::Failed;
+    }
+    return ReadStatus::Ok;
+}
+
+bool TailOf(const fs::path& p, std::uint64_t max, std::uint64_t& size, std::string& tail) {
+    HANDLE h = OpenLong(p);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{h};
+    LARGE_INTEGER n{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &n)) return false;
+    size = static_cast<std::uint64_t>(n.QuadPart);
+    const std::uint64_t from = size > max ? size - max : 0;
+    tail.assign(static_cast<std::size_t>(size - from), '\0');
+    return tail.empty() || ReadRest(h, from, size, tail.data());
+}
+
+// Wine's ntdll exports its version; Windows' does not.
+bool RunsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#else
 // The folder being checked and the rule that no link leads out of it.
 class Tree {
 public:
@@ -96,6 +244,18 @@ ReadStatus ReadBounded(const Tree& tree, const fs::path& p, std::uintmax_t limit
     return ReadStatus::Ok;
 }
 
+bool TailOf(const fs::path& p, std::uint64_t max, std::uint64_t& size, std::string& tail) {
+    std::error_code ec;
+    size = fs::file_size(p, ec);
+    if (ec) return false;
+    std::ifstream in(p, std::ios::binary);
+    const std::uint64_t from = size > max ? size - max : 0;
+    tail.assign(static_cast<std::size_t>(size - from), '\0');
+    in.seekg(static_cast<std::streamoff>(from));
+    return in && in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+#endif
+
 // The game's folder on the file system.
 class FsSource : public InstallSource {
 public:
@@ -110,7 +270,12 @@ public:
     ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
         bytes.clear();
         const fs::path p = Path(rel);
+#ifdef _WIN32
+        // As the plug-in reads a pair, through the long form of its path.
+        return tree_.Inside(p) ? ReadWholeFile(fs::path(LongForm(p)), bytes) : ReadStatus::NotAFile;
+#else
         return tree_.Inside(p) ? ReadWholeFile(p, bytes) : ReadStatus::NotAFile;
+#endif
     }
     bool Tail(const std::string& rel, std::uint64_t max, std::uint64_t& size, std::string& tail) override {
         const fs::path p = Path(rel);
@@ -139,19 +304,22 @@ public:
 #endif
     }
 
+    bool ForWine() override {
+#ifdef _WIN32
+        return RunsUnderWine();
+#else
+        // Inside a prefix the game's folder lies under drive_c.
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(folder_, ec);
+        for (const fs::path& part : absolute.lexically_normal()) {
+            if (part == "drive_c") return true;
+        }
+        return false;
+#endif
+    }
+
 private:
     fs::path Path(const std::string& rel) const { return rel.empty() ? folder_ : folder_ / fs::u8path(rel); }
-
-    static bool TailOf(const fs::path& p, std::uint64_t max, std::uint64_t& size, std::string& tail) {
-        std::error_code ec;
-        size = fs::file_size(p, ec);
-        if (ec) return false;
-        std::ifstream in(p, std::ios::binary);
-        const std::uint64_t from = size > max ? size - max : 0;
-        tail.assign(static_cast<std::size_t>(size - from), '\0');
-        in.seekg(static_cast<std::streamoff>(from));
-        return in && in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    }
 
     Tree tree_;
     fs::path folder_;
@@ -191,6 +359,15 @@ bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vect
                   std::string& error) {
     findings.clear();
     const fs::path path = fs::u8path(given);
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = TextName(given) + ": no such file or folder";
+        return false;
+    }
+    const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool isFile = !isFolder && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+#else
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) {
@@ -198,7 +375,9 @@ bool CheckInstall(const std::string& given, const InstallOptions& opt, std::vect
         return false;
     }
     const bool isFile = fs::is_regular_file(st);
-    if (!isFile && !fs::is_directory(st)) {
+    const bool isFolder = fs::is_directory(st);
+#endif
+    if (!isFile && !isFolder) {
         error = TextName(given) + ": not a file or a folder";
         return false;
     }
@@ -235,6 +414,8 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
         const std::string& arg = args[i];
         if (arg == "--json") {
             opt.json = true;
+        } else if (arg == "--strict") {
+            opt.strict = true;
         } else if (arg == "--install") {
             if (havePath) return usage("--install takes one game folder or executable");
             if (i + 1 >= args.size()) return usage("--install needs the game's folder or executable");
@@ -261,9 +442,21 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
             opt.codePage = static_cast<unsigned>(n);
             haveCodePage = true;
         } else {
-            return usage("--install goes with --json and --codepage only, not " + TextName(arg));
+            return usage("--install goes with --json, --strict and --codepage only, not " + TextName(arg));
         }
     }
+    status = RunInstall(path, opt, out, err);
+    return true;
+}
+
+int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err) {
+    InstallOptions opt;
+    opt.here = true;
+    return RunInstall(folder, opt, out, err);
+}
+
+int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out, std::ostream& err) {
+    int status = 2;
     std::vector<Finding> findings;
     std::string error;
     bool checked = false;
@@ -275,8 +468,7 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
     }
     if (!checked) {
         err << "quenmarl-check: " << error << "\n";
-        status = 2;
-        return true;
+        return 2;
     }
     out << FormatInstall(findings, opt, status);
     out.flush();
@@ -284,7 +476,7 @@ bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, 
         err << "quenmarl-check: cannot write the output\n";
         status = 2;
     }
-    return true;
+    return status;
 }
 
 }  // namespace qelcheck

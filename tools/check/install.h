@@ -23,8 +23,18 @@ namespace qelcheck {
 // otherwise). `path` is absolute.
 [[nodiscard]] std::u16string WindowsPathOf(const std::filesystem::path& path);
 
-// When the arguments hold --install, runs it and sets `status` (0 ready, 1 something to fix,
-// 2 usage error or unreadable PATH); returns false otherwise.
+// The installation check of `path` with its lines on `out`; returns the exit status (0 ready,
+// 0 ready with warnings or 1 with --strict, 1 something to fix, 2 unreadable PATH).
+[[nodiscard]] int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out,
+                             std::ostream& err);
+
+// The same for the folder the .exe stands in, when a player started it without an argument: a
+// folder that holds no game says so in the player's words.
+[[nodiscard]] int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err);
+
+// When the arguments hold --install, runs it and sets `status` (0 ready or ready with warnings,
+// 1 something to fix or a warning with --strict, 2 usage error or unreadable PATH); returns false
+// otherwise.
 [[nodiscard]] bool RunInstallCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                                      int& status);
 

@@ -5,11 +5,13 @@
 #include "tools/check/codepage.h"
 #include "tools/check/format.h"
 #include "tools/check/game.h"
+#include "tools/check/install_search.h"
 #include "tools/check/names.h"
 #include "tools/check/pairs.h"
 #include "tools/check/pe.h"
 #include "tools/check/read_status.h"
 #include "tools/common/text.h"
+#include "plugin/facts.h"
 
 namespace qelcheck {
 namespace {
@@ -150,15 +152,42 @@ struct Context {
     bool pathsOk = false;                    // the plug-in gets as far as the listing
     std::vector<InstallEntry> entries;       // of the game's folder
     bool haveWindows = false;                // exeWindows is known
+    bool foreign = false;                    // exeBytes are not the supported build
+    // How far the plug-in gets at the executable's path: not known (no path), not started, started
+    // with a search pattern too long to list anything, started and listing.
+    enum class Reach { Unknown, Silent, NoListing, Lists } reach = Reach::Unknown;
     std::vector<std::string> pluginFolders;  // where copies of the plug-in were found
+    SearchResult search;                     // the bounded search below the game's folder
 
     void Add(const char* check, Level level, std::string text, std::string fix = {}, std::string json = {}) {
-        out.push_back({check, level, std::move(text), std::move(fix), std::move(json)});
+        out.push_back({check, level, std::move(text), std::move(fix), std::move(json), level == Level::Warn ? 1 : 0});
     }
     std::string Shown(const std::string& rel) const { return TextName(JoinForDisplay(given, Native(rel))); }
 };
 
-// 1. Every executable directly in the folder through the build check.
+std::string VersionText(const PeInfo& info) {
+    return std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." +
+           std::to_string(info.version[2]) + "." + std::to_string(info.version[3]);
+}
+
+// The project's own programs and plug-in carry its version resource.
+bool IsProjectProgram(const PeInfo& info) { return info.isPe && !info.dll && info.product == QUENMARL_PRODUCT; }
+
+bool IsProjectPlugin(const PeInfo& info) {
+    return info.isPe && info.dll && info.machine == 0x14C && info.magic == 0x10B && info.product == QUENMARL_PRODUCT &&
+           std::find(info.exports.begin(), info.exports.end(), "InitializeASI") != info.exports.end();
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string all;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) all += i + 1 == items.size() ? " and " : ", ";
+        all += items[i];
+    }
+    return all;
+}
+
+// 1. Every executable directly in the folder through the build check, but the project's own.
 void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
     std::vector<std::string> names;
     if (givenFile) {
@@ -168,17 +197,22 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
             if (e.regular && IsExecutableName(e.name)) names.push_back(e.name);
         }
     }
-    if (names.empty()) {
-        c.Add("game", Level::Fix, "no .exe file directly in " + TextName(c.given) + ": this is not the game's folder",
-              "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
-        return;
-    }
     bool supported = false;
+    bool judged = false;
     std::string firstRead;
     std::vector<std::uint8_t> firstBytes;
+    std::vector<std::string> own;
     for (const std::string& name : names) {
         std::vector<std::uint8_t> bytes;
         const ReadStatus read = c.src.Read(name, kMaxGameFileSize, bytes);
+        if (read == ReadStatus::Ok) {
+            const PeInfo info = ReadPe(bytes.data(), bytes.size());
+            if (IsProjectProgram(info)) {
+                own.push_back(TextName(name));
+                continue;
+            }
+        }
+        judged = true;
         if (read != ReadStatus::Ok) {
             c.Add("game", Level::Info,
                   c.Shown(name) + ": cannot be read (" + ReadStatusText(read) + "), so it was not checked", {},
@@ -212,7 +246,29 @@ void CheckGames(Context& c, bool givenFile, const std::string& givenName) {
             }
         }
     }
+    if (!own.empty()) {
+        c.Add("game", Level::Info,
+              Listed(own) + (own.size() == 1 ? ": this project's own program" : ": this project's own programs") +
+                  " (by the version resource), not the game: skipped");
+    }
+    if (!judged) {
+        if (c.opt.here) {
+            c.Add("game", Level::Fix,
+                  "quenmarl-check.exe stands in " + TextName(c.given) +
+                      ", which holds no game executable: it checks the folder it stands in only when that is the "
+                      "game's folder",
+                  "Put quenmarl-check.exe in the game's folder (beside the game's .exe) and start it again, or drag "
+                  "the game's folder onto quenmarl-check.exe.");
+        } else {
+            c.Add("game", Level::Fix,
+                  "no " + std::string(own.empty() ? "" : "game ") + ".exe file directly in " + TextName(c.given) +
+                      ": this is not the game's folder",
+                  "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
+        }
+        return;
+    }
     if (!supported) {
+        c.foreign = true;
         c.Add("game", Level::Fix,
               "none of the executables is the build the plug-in supports: on any other build it stays inactive "
               "and silent (no menu, no log)",
@@ -264,6 +320,7 @@ void CheckPaths(Context& c) {
               "Move the game to a folder with a shorter path: its executable's path is " + Units(n) +
                   " long and must be at most 259.",
               exeJson + JsonMember("limit", kMaxPath));
+        c.reach = Context::Reach::Silent;
         return;
     }
     c.Add("paths", Level::Ok, "executable path " + shown + " (" + as + "): " + Units(n) + " of at most 259", {},
@@ -277,6 +334,7 @@ void CheckPaths(Context& c) {
               "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
                   " long and must be at most 249.",
               dirJson);
+        c.reach = Context::Reach::Silent;
         return;
     }
     c.Add("paths", Level::Ok, "ModModels folder path: " + Units(dir) + " of at most 259", {}, dirJson);
@@ -290,9 +348,11 @@ void CheckPaths(Context& c) {
               "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
                   " long; for the menu to list models it must be at most 243.",
               patternJson);
+        c.reach = Context::Reach::NoListing;
     } else {
         c.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most 259", {}, patternJson);
         c.pathsOk = true;
+        c.reach = Context::Reach::Lists;
     }
     // The folder's part of every pair's path goes to the game in the ANSI code page too.
     const unsigned cp = EffectiveCodePage(c.opt.codePage);
@@ -351,9 +411,18 @@ void CheckLoader(Context& c) {
         ++usable;
         c.Add("loader", Level::Ok,
               c.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import +
-                  "): the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set "
-                  "to native (winecfg, or WINEDLLOVERRIDES)",
+                  "): the usual way a plug-in loader is loaded" +
+                  (c.src.ForWine()
+                       ? "; under Wine it is used only when that DLL is set to native (winecfg, or WINEDLLOVERRIDES)"
+                       : ""),
               {}, json + ",\"knownDll\":false");
+    }
+    if (c.foreign) {
+        // A loader loads the plug-in into any executable; the plug-in then checks the build.
+        c.Add("loader", Level::Info,
+              c.Shown(c.exeName) +
+                  " is not the supported build: a plug-in loader still loads Quenmarl.asi into it, but the plug-in "
+                  "then stays inactive and silent (no menu, no log)");
     }
     if (usable > 0) {
         c.Add("loader", Level::Info,
@@ -361,28 +430,126 @@ void CheckLoader(Context& c) {
               "(a launcher, another DLL loaded later) that it cannot see");
         return;
     }
-    const std::string seen =
-        std::to_string(info.imports.size()) + " imported DLL" + (info.imports.size() == 1 ? "" : "s");
+    if (!info.importsRead) {
+        c.Add("loader", c.foreign ? Level::Info : Level::Fix,
+              "not known: the import table of " + c.Shown(c.exeName) +
+                  " could not be read, so the DLLs a loader could stand in for are not known",
+              "Use an unchanged executable of the supported build: its import table could not be read.");
+        return;
+    }
+    const std::string seen = info.imports.empty() ? std::string("its import table names no DLL")
+                                                  : "no DLL beside it is named like one of its " +
+                                                        std::to_string(info.imports.size()) + " imported DLL" +
+                                                        (info.imports.size() == 1 ? "" : "s") + " outside KnownDLLs";
     c.Add("loader", Level::Fix,
           std::string(found > 0 ? "no usable plug-in loader found beside the game"
                                 : "no plug-in loader found beside the game") +
-              " (no DLL beside it is named like one of its " + seen +
-              " outside KnownDLLs): the game does not load .asi modules by itself, so Quenmarl.asi is never "
+              " (" + seen +
+              "): the game does not load .asi modules by itself, so Quenmarl.asi is never "
               "loaded; a loader brought in another way would not show here",
           "Install a plug-in loader for the game: it does not load Quenmarl.asi by itself, and no loader was "
           "found beside its executable.",
           JsonMember("imports", info.imports.size()));
 }
 
-// 4. The plug-in's copies beside the game and in the folders loaders search.
+// 4. The plug-in's copies: beside the game and in the folders loaders search, and anywhere else
+// the bounded search finds one by its name or its content.
+struct Copy {
+    Copy(std::string r, std::string d, bool l) : rel(std::move(r)), dir(std::move(d)), loaded(l) {}
+    std::string rel;
+    std::string dir;
+    bool loaded = false;  // where a loader loads it: an .asi module beside the game or in scripts, plugins
+    bool usable = false;
+    PeInfo info;
+};
+
+// The game's folder, or its scripts or plugins folder (in any case).
+bool LoaderFolder(const std::string& dir) {
+    return dir.empty() || std::any_of(std::begin(kPluginFolders), std::end(kPluginFolders),
+                                      [&](const char* f) { return EqualIgnoringAsciiCase(dir, f); });
+}
+
+bool AsiName(const std::string& rel) {
+    return rel.size() > 4 && EqualIgnoringAsciiCase(rel.substr(rel.size() - 4), ".asi");
+}
+
+std::string BaseName(const std::string& rel) {
+    const std::size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
+
+// Reads and judges one copy; its finding says what it is and, for a copy no loader loads, where it
+// must go. `anyLoaded` tells whether some copy is where a loader loads it.
+void JudgeCopy(Context& c, Copy& copy, bool anyLoaded) {
+    std::vector<std::uint8_t> bytes;
+    const ReadStatus read = c.src.Read(copy.rel, kMaxGameFileSize, bytes);
+    const std::string shown = c.Shown(copy.rel);
+    const std::string json = JsonMember("file", Native(copy.rel)) + ",\"loaded\":" + (copy.loaded ? "true" : "false");
+    const std::string must = JoinForDisplay(c.given, kPluginName);
+    const Level misplaced = anyLoaded ? Level::Info : Level::Fix;
+    if (read != ReadStatus::Ok) {
+        c.Add("plug-in", copy.loaded ? Level::Fix : misplaced,
+              shown + ": cannot be read (" + std::string(ReadStatusText(read)) + ")",
+              "Copy Quenmarl.asi again from the release zip: " + Native(copy.rel) + " cannot be read.",
+              json + JsonMember("read", ReadStatusKey(read)));
+        return;
+    }
+    copy.info = ReadPe(bytes.data(), bytes.size());
+    const PeInfo& info = copy.info;
+    const std::string version = info.haveVersion ? "version " + VersionText(info) : "no version resource";
+    std::string wrong;
+    if (!info.isPe) {
+        wrong = "not a Windows module at all";
+    } else if (info.machine != 0x14C || info.magic != 0x10B) {
+        wrong = "not a 32-bit module (the game is 32-bit)";
+    } else if (info.cutShort) {
+        wrong = "cut short: the file ends after " + std::to_string(bytes.size()) +
+                " bytes, before the data its "
+                "header declares";
+    } else if (!info.dll) {
+        wrong = "not a DLL";
+    } else if (std::find(info.exports.begin(), info.exports.end(), "InitializeASI") == info.exports.end()) {
+        wrong = "it does not export InitializeASI, so a loader has nothing to call";
+    }
+    copy.usable = wrong.empty();
+    const std::string full = json + JsonMember("version", info.haveVersion ? VersionText(info) : std::string()) +
+                             ",\"usable\":" + (wrong.empty() ? "true" : "false");
+    if (!wrong.empty()) {
+        c.Add("plug-in", copy.loaded ? Level::Fix : misplaced,
+              shown + ": " + version + "; " + wrong + ": a damaged or wrong download",
+              "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) +
+                  " is damaged or not "
+                  "the plug-in.",
+              full);
+        return;
+    }
+    const std::string name = BaseName(copy.rel);
+    if (copy.loaded) {
+        c.Add("plug-in", Level::Ok,
+              shown + ": " + version + ", a 32-bit DLL that exports InitializeASI" +
+                  (EqualIgnoringAsciiCase(name, kPluginName)
+                       ? std::string()
+                       : " (named " + TextName(name) + ": a loader that loads every .asi module loads it)"),
+              {}, full);
+        return;
+    }
+    // The plug-in, but where no loader loads it.
+    const std::string where = !LoaderFolder(copy.dir)
+                                  ? "in a folder no loader looks in (loaders look beside the game's executable, some "
+                                    "in its scripts or plugins folder)"
+                                  : "named " + TextName(name) + ", which no loader loads (loaders load .asi modules)";
+    c.Add("plug-in", misplaced,
+          shown + ": " + version + ", the plug-in, but " + where +
+              (anyLoaded ? ": another copy, never loaded; delete it to keep one" : ": it must go to " + TextName(must)),
+          (LoaderFolder(copy.dir) ? "Rename " : "Move ") + Native(copy.rel) + " to " + must +
+              " (beside the game's executable, or where your plug-in loader looks for plug-ins).",
+          full + JsonMember("expected", must));
+}
+
 void CheckPlugin(Context& c) {
-    struct Copy {
-        std::string rel;
-        std::string dir;
-    };
     std::vector<Copy> copies;
     if (const InstallEntry* e = Find(c.entries, kPluginName, false)) {
-        copies.push_back({e->name, std::string()});
+        copies.emplace_back(e->name, std::string(), true);
     }
     for (const char* sub : kPluginFolders) {
         const InstallEntry* dir = Find(c.entries, sub, true);
@@ -393,91 +560,109 @@ void CheckPlugin(Context& c) {
             continue;
         }
         if (const InstallEntry* e = Find(inner, kPluginName, false))
-            copies.push_back({Join(dir->name, e->name), dir->name});
+            copies.emplace_back(Join(dir->name, e->name), dir->name, true);
     }
+    // Copies elsewhere or under other names: by name, then among the other modules by content.
+    c.search = SearchGameFolder(c.src);
+    const auto known = [&](const std::string& rel) {
+        return std::any_of(copies.begin(), copies.end(), [&](const Copy& k) { return k.rel == rel; });
+    };
+    const auto place = [](const std::string& rel) {
+        Copy copy(rel, Parent(rel), false);
+        copy.loaded = LoaderFolder(copy.dir) && AsiName(rel);
+        return copy;
+    };
+    for (const std::string& rel : c.search.named) {
+        if (!known(rel)) copies.push_back(place(rel));
+    }
+    for (const std::string& rel : c.search.modules) {
+        std::vector<std::uint8_t> bytes;
+        if (c.src.Read(rel, kMaxGameFileSize, bytes) != ReadStatus::Ok) continue;
+        if (IsProjectPlugin(ReadPe(bytes.data(), bytes.size()))) copies.push_back(place(rel));
+    }
+    const bool anyLoaded = std::any_of(copies.begin(), copies.end(), [](const Copy& k) { return k.loaded; });
+    // The copies a loader loads first, then the others.
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.loaded && !b.loaded; });
     if (copies.empty()) {
         c.Add("plug-in", Level::Fix,
-              "no Quenmarl.asi beside the game nor in its scripts or plugins folder: nothing can load it",
+              "no Quenmarl.asi beside the game nor in its scripts or plugins folder, nor anywhere the search "
+              "below reached: nothing can load it",
               "Copy Quenmarl.asi beside the game's executable (or where your plug-in loader looks for plug-ins).");
-        return;
     }
-    for (const Copy& copy : copies) {
+    for (Copy& copy : copies) {
         c.pluginFolders.push_back(copy.dir);
-        std::vector<std::uint8_t> bytes;
-        const ReadStatus read = c.src.Read(copy.rel, kMaxGameFileSize, bytes);
-        const std::string shown = c.Shown(copy.rel);
-        const std::string json = JsonMember("file", Native(copy.rel));
-        if (read != ReadStatus::Ok) {
-            c.Add("plug-in", Level::Fix, shown + ": cannot be read (" + std::string(ReadStatusText(read)) + ")",
-                  "Copy Quenmarl.asi again from the release zip: " + Native(copy.rel) + " cannot be read.",
-                  json + JsonMember("read", ReadStatusKey(read)));
-            continue;
-        }
-        const PeInfo info = ReadPe(bytes.data(), bytes.size());
-        std::string version = "no version resource";
-        if (info.haveVersion) {
-            version = "version " + std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." +
-                      std::to_string(info.version[2]) + "." + std::to_string(info.version[3]);
-        }
-        std::string wrong;
-        if (!info.isPe) {
-            wrong = "not a Windows module at all";
-        } else if (info.machine != 0x14C || info.magic != 0x10B) {
-            wrong = "not a 32-bit module (the game is 32-bit)";
-        } else if (info.cutShort) {
-            wrong = "cut short: the file ends after " + std::to_string(bytes.size()) +
-                    " bytes, before the data its "
-                    "header declares";
-        } else if (!info.dll) {
-            wrong = "not a DLL";
-        } else if (std::find(info.exports.begin(), info.exports.end(), "InitializeASI") == info.exports.end()) {
-            wrong = "it does not export InitializeASI, so a loader has nothing to call";
-        }
-        const std::string full = json + JsonMember("version", info.haveVersion ? version.substr(8) : std::string()) +
-                                 ",\"usable\":" + (wrong.empty() ? "true" : "false");
-        if (!wrong.empty()) {
-            c.Add("plug-in", Level::Fix, shown + ": " + version + "; " + wrong + ": a damaged or wrong download",
-                  "Download the release again and copy its Quenmarl.asi: " + Native(copy.rel) +
-                      " is damaged or not "
-                      "the plug-in.",
-                  full);
-        } else {
-            c.Add("plug-in", Level::Ok, shown + ": " + version + ", a 32-bit DLL that exports InitializeASI", {}, full);
+        JudgeCopy(c, copy, anyLoaded);
+    }
+    const SearchResult& r = c.search;
+    if (!r.notSearched.empty()) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < r.notSearched.size() && i < 3; ++i) names.push_back(TextName(Native(r.notSearched[i])));
+        if (r.notSearched.size() > 3) names.push_back(std::to_string(r.notSearched.size() - 3) + " more");
+        c.Add("plug-in", Level::Info,
+              "the search below the game's folder stopped after " + std::to_string(r.entries) +
+                  " entries (it reads at most 10000): not searched: " + Listed(names),
+              {}, JsonMember("entries", r.entries) + JsonMember("notSearched", r.notSearched.size()));
+    }
+    if (r.deeper > 0) {
+        c.Add("plug-in", Level::Info,
+              "the search does not enter folders more than three levels below the game's folder: " +
+                  std::to_string(r.deeper) + (r.deeper == 1 ? " folder was" : " folders were") + " not searched",
+              {}, JsonMember("deeper", r.deeper));
+    }
+    if (r.modulesCut) {
+        c.Add("plug-in", Level::Info,
+              "more than 200 .asi and .dll files below the game's folder: only the first 200 were looked at for "
+              "the plug-in under another name");
+    }
+    std::vector<const Copy*> loaded;
+    for (const Copy& copy : copies) {
+        if (copy.loaded) loaded.push_back(&copy);
+    }
+    if (loaded.size() < 2) return;
+    // Two copies that a loader loads: the first one installs; the second finds the frame call
+    // already redirected and stays silent.
+    const auto older = [](const Copy* a, const Copy* b) {
+        return std::lexicographical_compare(a->info.version, a->info.version + 4, b->info.version, b->info.version + 4);
+    };
+    std::vector<const Copy*> versioned;
+    for (const Copy* copy : loaded) {
+        if (copy->usable && copy->info.haveVersion) versioned.push_back(copy);
+    }
+    std::string text = std::to_string(loaded.size()) + " copies of Quenmarl.asi";
+    if (versioned.size() >= 2) {
+        const Copy* oldest = *std::min_element(versioned.begin(), versioned.end(), older);
+        const Copy* newest = *std::max_element(versioned.begin(), versioned.end(), older);
+        if (older(oldest, newest)) {
+            std::string hook = kUnsupportedHookMessage;
+            if (!hook.empty() && hook.back() == '\n') hook.pop_back();
+            text += " of different versions: " + TextName(Native(oldest->rel)) + " is the older (" +
+                    VersionText(oldest->info) + "), " + TextName(Native(newest->rel)) + " the newer (" +
+                    VersionText(newest->info) +
+                    "); whichever copy is loaded first installs, the other finds the frame call already "
+                    "redirected, sends \"" +
+                    hook +
+                    "\" to the debugger and stays silent; this check cannot know a loader's order: keep one copy, "
+                    "the newer";
+            c.Add("plug-in", Level::Warn, text, {},
+                  JsonMember("copies", loaded.size()) + JsonMember("older", Native(oldest->rel)) +
+                      JsonMember("newer", Native(newest->rel)));
+            return;
         }
     }
-    if (copies.size() > 1) {
-        c.Add("plug-in", Level::Warn,
-              std::to_string(copies.size()) +
-                  " copies of Quenmarl.asi: a loader may load more than one; keep "
-                  "only the one beside the game (or where your loader looks)",
-              {}, JsonMember("copies", copies.size()));
-    }
+    c.Add("plug-in", Level::Warn,
+          text +
+              ": a loader may load more than one (the first installs, the others stay silent); keep "
+              "only the one beside the game (or where your loader looks)",
+          {}, JsonMember("copies", loaded.size()));
 }
 
-// The ModModels folders under the game's folder, when none is beside the executable: beside a
-// copy of the plug-in first, then anywhere else, without following links.
-// Every folder below the game's folder, breadth first with a list of its own (no recursion, so
-// a deep tree needs no deep stack); a ModModels folder is found, not entered.
-void Walk(Context& c, std::vector<std::string>& found) {
-    std::vector<std::string> pending{std::string()};
-    for (std::size_t next = 0; next < pending.size(); ++next) {
-        const std::string rel = pending[next];
-        std::vector<InstallEntry> entries;
-        if (!c.src.List(rel, entries)) continue;
-        for (const InstallEntry& e : entries) {
-            if (!e.folder) continue;
-            if (EqualIgnoringAsciiCase(e.name, "ModModels")) {
-                found.push_back(Join(rel, e.name));
-            } else {
-                pending.push_back(Join(rel, e.name));
-            }
-        }
-    }
-}
-
+// The ModModels folders under the game's folder that the search found, when none is beside the
+// executable: beside a copy of the plug-in first, then the others in the search's order.
 std::vector<std::string> FindElsewhere(Context& c) {
     std::vector<std::string> found;
-    Walk(c, found);
+    for (const std::string& rel : c.search.modModels) {
+        if (rel.find('/') != std::string::npos) found.push_back(rel);
+    }
     std::stable_sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
         const auto besidePlugin = [&](const std::string& p) {
             return std::find(c.pluginFolders.begin(), c.pluginFolders.end(), Parent(p)) != c.pluginFolders.end();
@@ -517,7 +702,37 @@ const char* PathRefusal(const Context& c, const std::string& mdlName, std::strin
     return nullptr;
 }
 
-void ListModels(Context& c, const std::string& dir, const std::string& shownDir) {
+// The sub-folders of a ModModels folder that hold MDL files: the models one level too deep.
+void FindTooDeep(Context& c, const std::string& dir, const std::string& shownDir,
+                 const std::vector<DirEntry>& entries) {
+    std::size_t looked = 0;
+    for (const DirEntry& e : entries) {
+        if (!e.isFolder || ++looked > 100) continue;
+        std::vector<InstallEntry> inner;
+        if (!c.src.List(Join(dir, e.name), inner)) continue;
+        std::vector<DirEntry> deeper;
+        for (const InstallEntry& k : inner) deeper.push_back({k.name, k.regular, k.folder});
+        SortEntries(deeper);
+        const std::vector<PairNames> pairs = PlanPairs(deeper);
+        if (pairs.empty()) continue;
+        const std::size_t complete = static_cast<std::size_t>(
+            std::count_if(pairs.begin(), pairs.end(), [](const PairNames& p) { return p.havePartner; }));
+        const std::string shown = JoinForDisplay(shownDir, e.name);
+        c.Add("ModModels", Level::Fix,
+              TextName(shown) + ": " + std::to_string(pairs.size()) + " MDL / " +
+                  std::to_string(TexCount(deeper)) + " TEX files (" + std::to_string(complete) +
+                  (complete == 1 ? " pair" : " pairs") +
+                  ") one level too deep: the plug-in lists only the files directly in " + TextName(shownDir),
+              "Move the model pairs from " + TextName(shown) + " up into " + TextName(shownDir) + ".",
+              JsonMember("found", shown) + JsonMember("mdl", pairs.size()) + JsonMember("pairs", complete));
+    }
+}
+
+void ListModels(Context& c, const std::string& dir, const std::string& shownDir, bool beside) {
+    if (beside && c.reach == Context::Reach::Silent) {
+        c.Add("menu", Level::Info, "none: the plug-in does not start at this path (see the paths lines)");
+        return;
+    }
     std::vector<DirEntry> entries;
     {
         std::vector<InstallEntry> listed;
@@ -530,6 +745,16 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
         SortEntries(entries);
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
+    if (beside && c.reach == Context::Reach::NoListing) {
+        // The search pattern does not fit: the plug-in's listing finds nothing.
+        const std::string counts = CountsLine(0, 0, 0);
+        c.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
+        c.Add("menu", Level::Info,
+              "the folder holds " + std::to_string(pairs.size()) + " MDL / " + std::to_string(TexCount(entries)) +
+                  " TEX files, which the menu cannot list at this path",
+              {}, JsonMember("mdl", pairs.size()) + JsonMember("tex", TexCount(entries)));
+        return;
+    }
     const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
     const std::string counts = CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed);
     c.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
@@ -538,8 +763,12 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
               JsonMember("label", MenuLabel(pairs[i].mdlName)));
     }
     if (pairs.empty()) {
-        c.Add("ModModels", Level::Fix, TextName(shownDir) + ": no MDL files, so the menu lists nothing to spawn",
-              "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
+        const std::size_t before = c.out.size();
+        FindTooDeep(c, dir, shownDir, entries);
+        if (c.out.size() == before) {
+            c.Add("ModModels", Level::Fix, TextName(shownDir) + ": no MDL files, so the menu lists nothing to spawn",
+                  "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
+        }
         return;
     }
     const unsigned cp = EffectiveCodePage(c.opt.codePage);
@@ -556,17 +785,25 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
                   std::to_string(cp) + " (" + source + ")",
               {}, JsonMember("codePage", cp));
     }
+    // Each listed pair's findings, weighed once all are known: a refused pair is a warning while
+    // another listed pair can spawn, and something to fix when none can.
+    std::vector<Finding> pairFindings;
+    std::vector<bool> refused;
+    bool anySpawns = false;
     const Options opt{c.opt.json, false};
     for (std::size_t i = 0; i < listed; ++i) {
         PairNames& names = pairs[i];
         std::string why;
         if (const char* message = c.pathsOk ? PathRefusal(c, names.mdlName, why) : nullptr) {
             const std::string shown = JoinForDisplay(shownDir, names.mdlName);
-            c.Add("pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
-                  "Rename " + names.mdlName + " (or move the game to a shorter folder): the game would answer \"" +
-                      message + "\"",
-                  JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
-                      JsonMember("codePage", cp));
+            pairFindings.push_back({"pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
+                                    "Rename " + names.mdlName +
+                                        " (or move the game to a shorter folder): the game would answer \"" +
+                                        message + "\"",
+                                    JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
+                                        JsonMember("codePage", cp),
+                                    1});
+            refused.push_back(true);
             continue;
         }
         std::vector<std::uint8_t> mdlBytes;
@@ -583,25 +820,45 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir)
         std::string lines;
         std::string ignored;
         const Status status = FormatPair(pair, opt, lines, ignored);
-        // The folder check's own lines, one finding each.
+        const bool ok = status == kAcceptable;
+        anySpawns = anySpawns || ok;
+        const int caseWarnings = ok && pair.caseOnly ? 1 : 0;
+        const int texWarnings = ok ? PairWarnings(pair) - caseWarnings : 0;
+        const std::string fix = pair.message == nullptr ? std::string()
+                                                        : "Mend the pair " + names.mdlName +
+                                                              ": the game would answer \"" + pair.message +
+                                                              "\" (quenmarl-check --why on the ModModels folder "
+                                                              "names the reason).";
+        // The folder check's own lines, one finding each: in text the pair's line and then its
+        // warnings; in JSON the model's object (with the case warning) and the archive's.
         std::size_t start = 0;
-        while (start < lines.size()) {
+        for (int index = 0; start < lines.size(); ++index) {
             std::size_t end = lines.find('\n', start);
             if (end == std::string::npos) end = lines.size();
             const std::string line = lines.substr(start, end - start);
             start = end + 1;
-            const Level level = status == kAcceptable ? Level::Ok : Level::Fix;
-            const std::string fix = pair.message == nullptr ? std::string()
-                                                            : "Mend the pair " + names.mdlName +
-                                                                  ": the game would answer \"" + pair.message +
-                                                                  "\" (quenmarl-check --why on the ModModels folder "
-                                                                  "names the reason).";
+            int warnings = 0;
             if (c.opt.json) {
-                c.Add("pair", level, {}, fix, ",\"result\":" + line);
-            } else {
-                c.Add("pair", level, line, fix);
+                warnings = index == 0 ? caseWarnings : texWarnings;
+            } else if (index > 0) {
+                warnings = 1;
             }
+            const Level level = !ok ? Level::Fix : warnings > 0 ? Level::Warn : Level::Ok;
+            pairFindings.push_back({"pair", level, c.opt.json ? std::string() : line, fix,
+                                    c.opt.json ? ",\"result\":" + line : std::string(), ok ? warnings : index == 0 ? 1 : 0});
+            refused.push_back(!ok);
         }
+    }
+    for (std::size_t i = 0; i < pairFindings.size(); ++i) {
+        if (refused[i] && anySpawns) pairFindings[i].level = Level::Warn;
+        if (refused[i] && !anySpawns) pairFindings[i].warnings = 0;
+        c.out.push_back(std::move(pairFindings[i]));
+    }
+    if (!anySpawns && listed > 0) {
+        c.Add("ModModels", Level::Fix,
+              "no listed pair can spawn: the menu lists " + std::to_string(listed) +
+                  (listed == 1 ? " pair, and it is refused" : " pairs, and each is refused"),
+              "Mend the pairs in ModModels: every pair the menu lists is refused (the pair lines say why).");
     }
     if (pairs.size() > kMaxEntries) {
         c.Add("ModModels", Level::Warn,
@@ -616,7 +873,7 @@ void CheckModModels(Context& c) {
     if (beside != nullptr) {
         const std::string shown = JoinForDisplay(c.given, beside->name);
         c.Add("ModModels", Level::Ok, TextName(shown) + ": beside the game, where the plug-in looks for it");
-        ListModels(c, beside->name, shown);
+        ListModels(c, beside->name, shown, true);
         return;
     }
     if (const InstallEntry* file = Find(c.entries, "ModModels", false)) {
@@ -642,7 +899,7 @@ void CheckModModels(Context& c) {
               TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
           "Move the ModModels folder from " + at + " to beside the game's executable (" + must + ").",
           JsonMember("found", at) + JsonMember("expected", must));
-    ListModels(c, elsewhere.front(), JoinForDisplay(c.given, at));
+    ListModels(c, elsewhere.front(), JoinForDisplay(c.given, at), false);
 }
 
 // The plug-in's log messages and what each means, for the last lines of the log.
@@ -808,8 +1065,14 @@ std::u16string Utf16OfUtf8(std::string_view utf8) { return Utf16Of(utf8); }
 std::string FormatInstall(const std::vector<Finding>& findings, const InstallOptions& opt, int& status) {
     std::string out;
     const Finding* first = nullptr;
+    int fixes = 0;
+    int warnings = 0;
     for (const Finding& f : findings) {
-        if (first == nullptr && f.level == Level::Fix) first = &f;
+        if (f.level == Level::Fix) {
+            if (first == nullptr) first = &f;
+            ++fixes;
+        }
+        warnings += f.warnings;
         if (opt.json) {
             out += "{\"check\":" + JsonString(f.check) + ",\"level\":\"" + LevelKey(f.level) + "\"";
             if (!f.text.empty()) out += ",\"text\":" + JsonString(f.text);
@@ -819,16 +1082,28 @@ std::string FormatInstall(const std::vector<Finding>& findings, const InstallOpt
                    (f.level == Level::Fix ? "to fix: " : "") + f.text + "\n";
         }
     }
+    // ready: the plug-in starts and the menu lists pairs that spawn; with warnings: some pair or
+    // file is named with a warning; something to fix: it will not start, list or spawn.
+    const char* level = first != nullptr ? "fix" : warnings > 0 ? "warnings" : "ready";
+    const bool strictRefuses = opt.strict && first == nullptr && warnings > 0;
+    const std::string warned = std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     if (opt.json) {
-        out += std::string("{\"check\":\"verdict\",\"ready\":") + (first == nullptr ? "true" : "false");
+        out += std::string("{\"check\":\"verdict\",\"level\":\"") + level + "\",\"ready\":" +
+               (first == nullptr ? "true" : "false") + ",\"warnings\":" + std::to_string(warnings);
         if (first != nullptr) out += ",\"fix\":" + JsonString(first->fix) + ",\"from\":" + JsonString(first->check);
+        if (strictRefuses) out += ",\"strict\":" + JsonString(StrictLine(warnings));
         out += "}\n";
-    } else if (first == nullptr) {
-        out += "verdict: ready\n";
+    } else if (first != nullptr) {
+        out += "verdict: something to fix: " + TextName(first->fix) +
+               (fixes > 1 ? " (" + std::to_string(fixes - 1) + " more to fix above)" : std::string()) + "\n";
+    } else if (warnings > 0) {
+        out += "verdict: ready, with warnings: " + warned +
+               " above; the plug-in starts and the menu lists pairs that spawn\n";
+        if (strictRefuses) out += StrictLine(warnings) + "\n";
     } else {
-        out += "verdict: fix this first: " + TextName(first->fix) + "\n";
+        out += "verdict: ready\n";
     }
-    status = first == nullptr ? 0 : 1;
+    status = first != nullptr || strictRefuses ? 1 : 0;
     return out;
 }
 

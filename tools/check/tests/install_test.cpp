@@ -129,7 +129,7 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
           std::string("paths: executable path "), std::string("of at most 259"),
           std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
           std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
-          std::string("set to native"), std::string("cannot see"),
+          std::string("the usual way a plug-in loader is loaded"), std::string("cannot see"),
           std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
           std::string("ModModels: beside the game, where the plug-in looks for it"), std::string("code page 1252"),
           std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""), std::string("menu: entry 1: \"Wolf.mdl\""),
@@ -140,6 +140,11 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "verdict: ready");
     EXPECT_FALSE(HasLine(lines, "to fix:")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "warning:")) << r.out;
+#ifndef _WIN32
+    // A folder outside any Wine prefix gets no word about Wine's DLL overrides.
+    EXPECT_FALSE(HasLine(lines, "WINEDLLOVERRIDES")) << r.out;
+#endif
     // The order of the checks.
     const char* order[] = {
         "game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
@@ -157,7 +162,7 @@ struct Outcome {
     const char* name;
     std::function<void(InstallTest&, const fs::path&)> change;
     int status;
-    std::vector<std::string> lines;  // parts of lines that must be there
+    std::vector<std::string> lines;  // parts of lines that must be there ("START\tPART": a line so starting)
     std::string verdict;             // part of the verdict line
 };
 
@@ -170,7 +175,11 @@ TEST_P(InstallOutcome, GivesItsLinesAndVerdict) {
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
     for (const std::string& want : GetParam().lines) {
-        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+        const std::size_t tab = want.find('\t');
+        EXPECT_TRUE(tab == std::string::npos ? HasLine(lines, want)
+                                             : HasLineWith(lines, want.substr(0, tab), want.substr(tab + 1)))
+            << "missing: " << want << "\n"
+            << r.out;
     }
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(GetParam().verdict), std::string::npos) << lines.back();
@@ -182,7 +191,7 @@ void Remove(const fs::path& p) { fs::remove_all(p); }
 const Outcome kOutcomes[] = {
     {"NoLoader", [](InstallTest&, const fs::path& d) { Remove(d / "dinput8.dll"); }, 1,
      {"loader: to fix: no plug-in loader found beside the game (no DLL beside it is named like one of its 2 imported"},
-     "verdict: fix this first: Install a plug-in loader"},
+     "verdict: something to fix: Install a plug-in loader"},
     {"OnlyAKnownDllBeside",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "dinput8.dll");
@@ -192,7 +201,7 @@ const Outcome kOutcomes[] = {
      "Install a plug-in loader"},
     {"NoPlugin", [](InstallTest&, const fs::path& d) { Remove(d / "Quenmarl.asi"); }, 1,
      {"plug-in: to fix: no Quenmarl.asi beside the game nor in its scripts or plugins folder"},
-     "fix this first: Copy Quenmarl.asi beside the game's executable"},
+     "something to fix: Copy Quenmarl.asi beside the game's executable"},
     {"PluginInScriptsFolder",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "Quenmarl.asi");
@@ -266,10 +275,22 @@ const Outcome kOutcomes[] = {
          t.Put("ModModels/Bad.tex", GoodTex());
          t.Put("ModModels/Lone.mdl", GoodMdl());
      },
+     // Refused pairs beside one that spawns: the install works, with a warning for each.
+     0,
+     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"",
+      std::string("pair: warning: \tBad.tex: rejected: ") + kRejectedPairMessage,
+      std::string("pair: warning: \tLone.mdl: rejected: ") + kUnreadablePairMessage, "pair: \tWolf.tex: acceptable"},
+     "verdict: ready, with warnings: 2 warnings above"},
+    {"EveryPairRefused",
+     [](InstallTest& t, const fs::path&) {
+         Bytes mdl = GoodMdl();
+         qelkit::Put32(mdl, 4, 2);
+         t.Put("ModModels/Wolf.mdl", mdl);
+     },
      1,
-     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + kRejectedPairMessage,
-      std::string("Lone.mdl: rejected: ") + kUnreadablePairMessage, "Wolf.tex: acceptable"},
-     "Mend the pair Bad.mdl"},
+     {std::string("pair: to fix: \tWolf.tex: rejected: ") + kRejectedPairMessage,
+      "ModModels: to fix: no listed pair can spawn: the menu lists 1 pair, and it is refused"},
+     "verdict: something to fix: Mend the pair Wolf.mdl"},
     {"UnsupportedBuild",
      [](InstallTest& t, const fs::path&) {
          qelkit::GameExeSpec spec;
@@ -316,7 +337,7 @@ TEST_F(InstallTest, UnreadablePathsAndUsageErrorsExitTwo) {
         {{"--install", (root_ / "nothing").u8string()}, "nothing: no such file or folder"},
         {{"--install"}, "--install needs the game's folder or executable"},
         {{"--install", game, "--install", game}, "--install takes one game folder or executable"},
-        {{"--install", game, "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", game, "--why"}, "--install goes with --json, --strict and --codepage only, not --why"},
         {{"--install", game, "--codepage"}, "--codepage needs a number"},
         {{"--install", game, "--codepage", "12x"}, "--codepage 12x: not a code page number"},
         {{"--install", game, "--codepage", "0"}, "--codepage 0: not a code page number"},
@@ -489,7 +510,8 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
     }
     const RunResult r = Install({"--codepage", "1252"});
     const auto lines = Lines(r.out);
-    EXPECT_EQ(r.status, 1);
+    // Wolf and the two that the code page holds spawn: the others are warnings.
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(HasLine(lines, "paths: ModModels folder path in code page 1252: ")) << r.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,7 +542,7 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
                         "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
                         "model path has a character that code page 1252 cannot hold exactly)"))
         << r.out;
-    EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "something to fix: Move the game to a folder whose path has only characters")) << r.out;
 }
 
 TEST_F(InstallTest, LogLinesAreExplained) {
@@ -600,8 +622,9 @@ TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     const std::string pairLine = Lines(folder.out).at(0);
     EXPECT_TRUE(HasLine(lines, "{\"check\":\"pair\",\"level\":\"ok\",\"result\":" + pairLine + "}")) << r.out;
     EXPECT_EQ(lines.back(),
-              "{\"check\":\"verdict\",\"ready\":false,\"fix\":\"Install a plug-in loader for the game: it does not "
-              "load Quenmarl.asi by itself, and no loader was found beside its executable.\",\"from\":\"loader\"}");
+              "{\"check\":\"verdict\",\"level\":\"fix\",\"ready\":false,\"warnings\":0,\"fix\":\"Install a plug-in "
+              "loader for the game: it does not load Quenmarl.asi by itself, and no loader was found beside its "
+              "executable.\",\"from\":\"loader\"}");
 }
 
 // A game under Program Files: on Windows its log may be in the user's VirtualStore folder.
