@@ -525,11 +525,13 @@ void JudgeCopy(Context& c, Copy& copy, bool anyLoaded) {
     }
     const std::string name = BaseName(copy.rel);
     if (copy.loaded) {
-        c.Add("plug-in", Level::Ok,
+        const bool renamed = !EqualIgnoringAsciiCase(name, kPluginName);
+        c.Add("plug-in", renamed ? Level::Warn : Level::Ok,
               shown + ": " + version + ", a 32-bit DLL that exports InitializeASI" +
-                  (EqualIgnoringAsciiCase(name, kPluginName)
-                       ? std::string()
-                       : " (named " + TextName(name) + ": a loader that loads every .asi module loads it)"),
+                  (renamed ? ", named " + TextName(name) +
+                                 ": a loader that loads every .asi module loads it, one that looks for Quenmarl.asi "
+                                 "does not; rename it Quenmarl.asi"
+                           : std::string()),
               {}, full);
         return;
     }
@@ -934,11 +936,17 @@ constexpr Meaning kMeanings[] = {
     {"NPC spawned. The engine did not initialize motion state. HP ", ".",
      "an NPC was spawned, but the game gave it no motion state"},
     {"The engine refused to create this NPC.", nullptr, "the model loaded, but the game did not create the NPC"},
+    // The entry's two lines go to a debugger only; a player may have copied one in.
+    {kInstalledMessage, nullptr, "the plug-in sends this line to a debugger, never to the log: it started"},
+    {kUnsupportedHookMessage, nullptr,
+     "the plug-in sends this line to a debugger, never to the log: another program or copy had already "
+     "redirected the frame call, so it stayed inactive"},
 };
 
 const char* MeaningOf(const std::string& line) {
     for (const Meaning& m : kMeanings) {
-        const std::string prefix = m.prefix;
+        std::string prefix = m.prefix;
+        if (m.suffix == nullptr && !prefix.empty() && prefix.back() == '\n') prefix.pop_back();
         if (m.suffix == nullptr) {
             if (line == prefix) return m.means;
             continue;

@@ -7,7 +7,7 @@ set -u
 wine_run=$1 fixture=$2 exe=$3 plugin=$4 work=$5
 rm -rf "$work"
 mkdir -p "$work"
-"$wine_run" "$fixture" "$work/Game" < /dev/null || fail "the fixture was not written"
+"$wine_run" "$fixture" ready "$work/Game" < /dev/null || fail "the fixture was not written"
 cp "$plugin" "$work/Game/Quenmarl.asi"
 out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
 status=$?
@@ -23,7 +23,7 @@ out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
 status=$?
 echo "$out"
 [ "$status" = 1 ] || fail "exit $status without a loader"
-holds "loader: to fix: no plug-in loader found beside the game" "verdict: fix this first: Install a plug-in loader" ||
+holds "loader: to fix: no plug-in loader found beside the game" "verdict: something to fix: Install a plug-in loader" ||
   fail "the missing loader is not the thing to fix"
 rm -rf "$work"
 echo "the installation check runs as the .exe"
