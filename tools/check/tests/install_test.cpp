@@ -685,6 +685,16 @@ TEST(InstallPe, ReadsTheKitFilesFields) {
     EXPECT_EQ(plugin.version[1], 7);
     EXPECT_EQ(plugin.version[2], 1);
     EXPECT_EQ(plugin.version[3], 65535);
+    EXPECT_EQ(plugin.product, "Quenmarl");
+    EXPECT_EQ(plugin.internalName, "Quenmarl");
+    const Bytes tool = qelkit::BuildPluginDll(qelkit::ProjectProgramSpec("quenmarl-check"));
+    const qelcheck::PeInfo program = qelcheck::ReadPe(tool.data(), tool.size());
+    EXPECT_FALSE(program.dll);
+    EXPECT_EQ(program.product, "Quenmarl");
+    EXPECT_EQ(program.internalName, "quenmarl-check");
+    // Without the string table, no names; a string table cut short gives none either.
+    const Bytes bare = Plugin([](auto& s) { s.strings.clear(); });
+    EXPECT_EQ(qelcheck::ReadPe(bare.data(), bare.size()).product, "");
     const Bytes game = GameExe({"A.dll", "b.DLL", "kernel32.dll"});
     const qelcheck::PeInfo exe = qelcheck::ReadPe(game.data(), game.size());
     EXPECT_FALSE(exe.dll);
@@ -781,6 +791,9 @@ TEST(InstallPe, TheBuiltPluginIsUsable) {
     EXPECT_TRUE(info.isPe && info.dll);
     EXPECT_EQ(info.machine, 0x14C);
     EXPECT_EQ(info.exports, std::vector<std::string>{"InitializeASI"});
+    // The version resource's strings, by which the installation check knows the project's files.
+    EXPECT_EQ(info.product, QUENMARL_PRODUCT);
+    EXPECT_EQ(info.internalName, "Quenmarl");
     ASSERT_TRUE(info.haveVersion);
     EXPECT_EQ(
         std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." + std::to_string(info.version[2]),
