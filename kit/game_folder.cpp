@@ -106,8 +106,9 @@ bool WriteGameFolder(const std::string& name, const fs::path& d) {
         return Base(d, true, false) && Put(d, "ModModels/Wolf.mdl", Mdl()) && Put(d, "ModModels/Wolf.TEX", Tex());
     }
     if (name == "debugger-log") {
-        return Base(d) && Put(d, "Quenmarl.log", Text("Static NPC spawned. HP 100.\r\n[Quenmarl] Unsupported frame "
-                                                      "hook.\r\n"));
+        return Base(d) && Put(d, "Quenmarl.log",
+                              Text("Static NPC spawned. HP 100.\r\n[Quenmarl] Unsupported frame "
+                                   "hook.\r\n"));
     }
     if (name == "foreign-build") {
         // Another build, whose import table is not where the supported build has it.

@@ -19,7 +19,8 @@ std::uint32_t Align4(std::uint32_t n) { return (n + 3) & ~3u; }
 
 // A version-resource node at `at`: its length, value length and type, its key, padding to 4
 // bytes; returns the offset of its value.
-std::uint32_t PutNode(Image& b, std::uint32_t at, std::uint16_t valueLength, std::uint16_t type, const std::string& key) {
+std::uint32_t PutNode(Image& b, std::uint32_t at, std::uint16_t valueLength, std::uint16_t type,
+                      const std::string& key) {
     Put16(b, at + 2, valueLength);
     Put16(b, at + 4, type);
     PutWide(b, at + 6, key.c_str());
@@ -113,8 +114,7 @@ std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec) {
         Put32(b, r + 48 + 20, 72);  // the data entry
         const std::uint32_t data = 88;
         const std::uint32_t v = r + data;
-        const std::uint32_t length =
-            spec.strings.empty() ? 40 + 52 : PutStrings(b, v + 40 + 52, spec.strings) - v;
+        const std::uint32_t length = spec.strings.empty() ? 40 + 52 : PutStrings(b, v + 40 + 52, spec.strings) - v;
         Put32(b, r + 72, kSectionRva + kResources + data);
         Put32(b, r + 76, length);
         Put16(b, v, static_cast<std::uint16_t>(length));

@@ -20,9 +20,10 @@ struct PluginDllSpec {
     std::uint16_t version[4] = {1, 0, 0, 0};  // the file version of the fixed version record
     // The string table of the version resource (ASCII keys and values), as the project's build
     // writes it for the plug-in; empty leaves out the StringFileInfo block.
-    std::vector<std::pair<std::string, std::string>> strings = {
-        {"CompanyName", "The Quenmarl developers"}, {"InternalName", "Quenmarl"},
-        {"OriginalFilename", "Quenmarl.asi"},      {"ProductName", "Quenmarl"}};
+    std::vector<std::pair<std::string, std::string>> strings = {{"CompanyName", "The Quenmarl developers"},
+                                                                {"InternalName", "Quenmarl"},
+                                                                {"OriginalFilename", "Quenmarl.asi"},
+                                                                {"ProductName", "Quenmarl"}};
 };
 
 // The spec of one of the project's programs as its build makes it: an executable with the

@@ -25,8 +25,7 @@ namespace qelcheck {
 
 // The installation check of `path` with its lines on `out`; returns the exit status (0 ready,
 // 0 ready with warnings or 1 with --strict, 1 something to fix, 2 unreadable PATH).
-[[nodiscard]] int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out,
-                             std::ostream& err);
+[[nodiscard]] int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream& out, std::ostream& err);
 
 // The same for the folder the .exe stands in, when a player started it without an argument: a
 // folder that holds no game says so in the player's words.

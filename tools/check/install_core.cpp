@@ -147,12 +147,12 @@ struct Context {
     bool haveExe = false;  // an executable to judge the rest by
     std::string exeName;
     std::vector<std::uint8_t> exeBytes;
-    std::u16string exeWindows;               // the executable's path as the game sees it
-    std::size_t lastSlash = 0;               // its index in exeWindows
-    bool pathsOk = false;                    // the plug-in gets as far as the listing
-    std::vector<InstallEntry> entries;       // of the game's folder
-    bool haveWindows = false;                // exeWindows is known
-    bool foreign = false;                    // exeBytes are not the supported build
+    std::u16string exeWindows;          // the executable's path as the game sees it
+    std::size_t lastSlash = 0;          // its index in exeWindows
+    bool pathsOk = false;               // the plug-in gets as far as the listing
+    std::vector<InstallEntry> entries;  // of the game's folder
+    bool haveWindows = false;           // exeWindows is known
+    bool foreign = false;               // exeBytes are not the supported build
     // How far the plug-in gets at the executable's path: not known (no path), not started, started
     // with a search pattern too long to list anything, started and listing.
     enum class Reach { Unknown, Silent, NoListing, Lists } reach = Reach::Unknown;
@@ -437,10 +437,10 @@ void CheckLoader(Context& c) {
               "Use an unchanged executable of the supported build: its import table could not be read.");
         return;
     }
-    const std::string seen = info.imports.empty() ? std::string("its import table names no DLL")
-                                                  : "no DLL beside it is named like one of its " +
-                                                        std::to_string(info.imports.size()) + " imported DLL" +
-                                                        (info.imports.size() == 1 ? "" : "s") + " outside KnownDLLs";
+    const std::string seen = info.imports.empty()
+                                 ? std::string("its import table names no DLL")
+                                 : "no DLL beside it is named like one of its " + std::to_string(info.imports.size()) +
+                                       " imported DLL" + (info.imports.size() == 1 ? "" : "s") + " outside KnownDLLs";
     c.Add("loader", Level::Fix,
           std::string(found > 0 ? "no usable plug-in loader found beside the game"
                                 : "no plug-in loader found beside the game") +
@@ -598,7 +598,8 @@ void CheckPlugin(Context& c) {
     const SearchResult& r = c.search;
     if (!r.notSearched.empty()) {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < r.notSearched.size() && i < 3; ++i) names.push_back(TextName(Native(r.notSearched[i])));
+        for (std::size_t i = 0; i < r.notSearched.size() && i < 3; ++i)
+            names.push_back(TextName(Native(r.notSearched[i])));
         if (r.notSearched.size() > 3) names.push_back(std::to_string(r.notSearched.size() - 3) + " more");
         c.Add("plug-in", Level::Info,
               "the search below the game's folder stopped after " + std::to_string(r.entries) +
@@ -721,9 +722,8 @@ void FindTooDeep(Context& c, const std::string& dir, const std::string& shownDir
             std::count_if(pairs.begin(), pairs.end(), [](const PairNames& p) { return p.havePartner; }));
         const std::string shown = JoinForDisplay(shownDir, e.name);
         c.Add("ModModels", Level::Fix,
-              TextName(shown) + ": " + std::to_string(pairs.size()) + " MDL / " +
-                  std::to_string(TexCount(deeper)) + " TEX files (" + std::to_string(complete) +
-                  (complete == 1 ? " pair" : " pairs") +
+              TextName(shown) + ": " + std::to_string(pairs.size()) + " MDL / " + std::to_string(TexCount(deeper)) +
+                  " TEX files (" + std::to_string(complete) + (complete == 1 ? " pair" : " pairs") +
                   ") one level too deep: the plug-in lists only the files directly in " + TextName(shownDir),
               "Move the model pairs from " + TextName(shown) + " up into " + TextName(shownDir) + ".",
               JsonMember("found", shown) + JsonMember("mdl", pairs.size()) + JsonMember("pairs", complete));
@@ -800,8 +800,8 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir,
             const std::string shown = JoinForDisplay(shownDir, names.mdlName);
             pairFindings.push_back({"pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
                                     "Rename " + names.mdlName +
-                                        " (or move the game to a shorter folder): the game would answer \"" +
-                                        message + "\"",
+                                        " (or move the game to a shorter folder): the game would answer \"" + message +
+                                        "\"",
                                     JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
                                         JsonMember("codePage", cp),
                                     1});
@@ -826,11 +826,11 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir,
         anySpawns = anySpawns || ok;
         const int caseWarnings = ok && pair.caseOnly ? 1 : 0;
         const int texWarnings = ok ? PairWarnings(pair) - caseWarnings : 0;
-        const std::string fix = pair.message == nullptr ? std::string()
-                                                        : "Mend the pair " + names.mdlName +
-                                                              ": the game would answer \"" + pair.message +
-                                                              "\" (quenmarl-check --why on the ModModels folder "
-                                                              "names the reason).";
+        const std::string fix = pair.message == nullptr
+                                    ? std::string()
+                                    : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message +
+                                          "\" (quenmarl-check --why on the ModModels folder "
+                                          "names the reason).";
         // The folder check's own lines, one finding each: in text the pair's line and then its
         // warnings; in JSON the model's object (with the case warning) and the archive's.
         std::size_t start = 0;
@@ -847,7 +847,10 @@ void ListModels(Context& c, const std::string& dir, const std::string& shownDir,
             }
             const Level level = !ok ? Level::Fix : warnings > 0 ? Level::Warn : Level::Ok;
             pairFindings.push_back({"pair", level, c.opt.json ? std::string() : line, fix,
-                                    c.opt.json ? ",\"result\":" + line : std::string(), ok ? warnings : index == 0 ? 1 : 0});
+                                    c.opt.json ? ",\"result\":" + line : std::string(),
+                                    ok           ? warnings
+                                    : index == 0 ? 1
+                                                 : 0});
             refused.push_back(!ok);
         }
     }
@@ -1096,8 +1099,8 @@ std::string FormatInstall(const std::vector<Finding>& findings, const InstallOpt
     const bool strictRefuses = opt.strict && first == nullptr && warnings > 0;
     const std::string warned = std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     if (opt.json) {
-        out += std::string("{\"check\":\"verdict\",\"level\":\"") + level + "\",\"ready\":" +
-               (first == nullptr ? "true" : "false") + ",\"warnings\":" + std::to_string(warnings);
+        out += std::string("{\"check\":\"verdict\",\"level\":\"") + level +
+               "\",\"ready\":" + (first == nullptr ? "true" : "false") + ",\"warnings\":" + std::to_string(warnings);
         if (first != nullptr) out += ",\"fix\":" + JsonString(first->fix) + ",\"from\":" + JsonString(first->check);
         if (strictRefuses) out += ",\"strict\":" + JsonString(StrictLine(warnings));
         out += "}\n";

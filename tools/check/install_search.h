@@ -14,17 +14,17 @@
 namespace qelcheck {
 
 struct SearchLimits {
-    std::size_t depth = 3;         // levels of folders below the game's folder that are listed
-    std::size_t entries = 10000;   // entries seen in all
-    std::size_t modules = 200;     // .asi and .dll files kept for a look at their content
+    std::size_t depth = 3;        // levels of folders below the game's folder that are listed
+    std::size_t entries = 10000;  // entries seen in all
+    std::size_t modules = 200;    // .asi and .dll files kept for a look at their content
 };
 
 struct SearchResult {
-    std::vector<std::string> named;      // files named like the plug-in (relative paths, '/')
-    std::vector<std::string> modules;    // other .asi and .dll files, in the order met
-    std::vector<std::string> modModels;  // folders named ModModels in any case, the game's own too
-    std::size_t entries = 0;             // entries seen
-    bool modulesCut = false;             // more .asi and .dll files than the limit were met
+    std::vector<std::string> named;        // files named like the plug-in (relative paths, '/')
+    std::vector<std::string> modules;      // other .asi and .dll files, in the order met
+    std::vector<std::string> modModels;    // folders named ModModels in any case, the game's own too
+    std::size_t entries = 0;               // entries seen
+    bool modulesCut = false;               // more .asi and .dll files than the limit were met
     std::vector<std::string> notSearched;  // folders left unlisted by the entries' bound
     std::size_t deeper = 0;                // folders below the deepest level listed, not entered
     std::vector<std::string> unlistable;   // folders that could not be listed

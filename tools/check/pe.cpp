@@ -172,7 +172,8 @@ void ReadVersion(const View& v, const Sections& s, std::uint32_t rva, PeInfo& in
     info.version[3] = static_cast<std::uint16_t>(ls);
     info.haveVersion = true;
     // The string tables follow the fixed record, within the record's own length.
-    const std::uint64_t end = record + std::min<std::uint64_t>(std::min<std::uint64_t>(length, v.U16(record)), v.size - record);
+    const std::uint64_t end =
+        record + std::min<std::uint64_t>(std::min<std::uint64_t>(length, v.U16(record)), v.size - record);
     ReadStrings(v, record + 92, end, info);
 }
 

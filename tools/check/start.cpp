@@ -19,8 +19,7 @@ bool EndsWith(const std::string& name, const char* suffix) {
 
 }  // namespace
 
-StartPlan PlanStart(unsigned consoleProcesses, bool underWine, const std::vector<std::string>& args,
-                    bool argIsFolder) {
+StartPlan PlanStart(unsigned consoleProcesses, bool underWine, const std::vector<std::string>& args, bool argIsFolder) {
     StartPlan plan;
     plan.args = args;
     if (consoleProcesses != 1 || underWine) return plan;

@@ -401,9 +401,10 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
     const std::vector<std::string> want = {
         dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
         // The plug-in opens Knight.tex: only a folder that ignores case has it.
-        dir + "/KNIGHT.TEX: warning: the plug-in opens Knight.tex, which differs from this name only in case: the "
-              "pair works only where the folder ignores case (Windows folders do unless marked case-sensitive; Wine "
-              "finds names without regard to case on any file system)",
+        dir +
+            "/KNIGHT.TEX: warning: the plug-in opens Knight.tex, which differs from this name only in case: the "
+            "pair works only where the folder ignores case (Windows folders do unless marked case-sensitive; Wine "
+            "finds names without regard to case on any file system)",
         dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRejectedPairMessage +
             " (MDL file: refused; --why tells why)",
         dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",

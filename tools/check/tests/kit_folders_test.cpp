@@ -58,8 +58,7 @@ const std::map<std::string, std::vector<Want>> kWants = {
       {"game: quenmarl-check.exe and quenmarl-sandbox.exe: ",
        "this project's own programs (by the version resource), not the game: skipped"}}},
     {"plugin-in-modmodels",
-     {{"plug-in: to fix: ",
-       "Quenmarl.asi: version 1.1.0.0, the plug-in, but in a folder no loader looks in"},
+     {{"plug-in: to fix: ", "Quenmarl.asi: version 1.1.0.0, the plug-in, but in a folder no loader looks in"},
       {"verdict: something to fix: Move ModModels", "Quenmarl.asi to "}}},
     {"plugin-second-download",
      {{"plug-in: warning: ",
@@ -117,12 +116,14 @@ const std::map<std::string, std::vector<Want>> kWants = {
      {{"log: \"[Quenmarl] Unsupported frame hook.\": ",
        "the plug-in sends this line to a debugger, never to the log"}}},
     {"foreign-build",
-     {{"loader: ", "game.exe is not the supported build: a plug-in loader still loads Quenmarl.asi into it, but the "
-                   "plug-in then stays inactive and silent"},
+     {{"loader: ",
+       "game.exe is not the supported build: a plug-in loader still loads Quenmarl.asi into it, but the "
+       "plug-in then stays inactive and silent"},
       {"loader: not known: the import table of ", "could not be read"}}},
     {"wine-prefix",
-     {{"loader: ", "the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set to "
-                   "native (winecfg, or WINEDLLOVERRIDES)"}}},
+     {{"loader: ",
+       "the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set to "
+       "native (winecfg, or WINEDLLOVERRIDES)"}}},
 };
 
 // A folder of exactly `units` UTF-16 units as the game sees it, below `base`.
@@ -214,9 +215,7 @@ TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
     const fs::path game = base / "Game";
     ASSERT_TRUE(qelkit::WriteGameFolder("plugin-in-release-folder", game));
     fs::create_directories(game / "a" / "b" / "c" / "d");
-    {
-        std::ofstream(game / "a" / "b" / "c" / "d" / "Quenmarl.asi") << "deep";
-    }
+    { std::ofstream(game / "a" / "b" / "c" / "d" / "Quenmarl.asi") << "deep"; }
     for (int i = 0; i < 10001; ++i) std::ofstream(game / "a" / ("f" + std::to_string(i)));
     fs::create_directories(game / "zz");
     const auto lines = Lines(RunTool({"--install", game.u8string()}).out);
