@@ -1,5 +1,7 @@
 #include "tools/check/names.h"
 
+#include "plugin/words.h"
+#include "tools/check/plugin_words.h"
 #include "tools/common/json.h"
 #include "tools/common/text.h"
 
@@ -181,8 +183,7 @@ std::string MenuLabel(std::string_view utf8Name) {
 }
 
 std::string CountsLine(std::uint32_t mdlCount, std::uint32_t texCount, std::uint32_t listed) {
-    return "ModModels: " + std::to_string(mdlCount) + " MDL / " + std::to_string(texCount) + " TEX (" +
-           std::to_string(listed) + " listed)";
+    return FillFormat(kCountsLineFormat, {std::to_string(mdlCount), std::to_string(texCount), std::to_string(listed)});
 }
 
 FileKind KindOf(std::string_view name) {

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "tools/check/names.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 #include "tools/check/upcase.h"
 
 namespace qelcheck {

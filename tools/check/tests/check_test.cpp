@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/words.h"
 #include "tools/check/block_output.h"
 #include "tools/check/check.h"
 #include "tools/check/core.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kit/game_folder.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 #include "tools/check/install.h"
 #include "tools/check/tests/run_tool.h"
 
