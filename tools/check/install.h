@@ -31,6 +31,12 @@ namespace qelcheck {
 // folder that holds no game says so in the player's words.
 [[nodiscard]] int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err);
 
+#ifdef _WIN32
+// The path in the form that lifts the 260-unit limit of Windows' file functions: absolute, with
+// backslashes, after "\\?\" (or "\\?\UNC\" for a share); a path in that form stays as it is.
+[[nodiscard]] std::wstring LongPathForm(const std::filesystem::path& path);
+#endif
+
 // When the arguments hold --install, runs it and sets `status` (0 ready or ready with warnings,
 // 1 something to fix or a warning with --strict, 2 usage error or unreadable PATH); returns false
 // otherwise.

@@ -802,6 +802,27 @@ TEST(InstallCodePage, Windows1252AgreesWithTheSystemForEveryUnit) {
     EXPECT_EQ(differences, 0);
 }
 
+// The .exe reads every path through its long form, whatever its length.
+TEST(InstallLongPath, EveryPathTakesTheLongForm) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* form;
+    };
+    const Case cases[] = {
+        {L"C:\\Games\\The Game", L"\\\\?\\C:\\Games\\The Game"},
+        {L"C:/Games/The Game/game.exe", L"\\\\?\\C:\\Games\\The Game\\game.exe"},
+        {L"\\\\server\\share\\Game", L"\\\\?\\UNC\\server\\share\\Game"},
+        {L"\\\\?\\C:\\Games\\Game", L"\\\\?\\C:\\Games\\Game"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qelcheck::LongPathForm(fs::path(c.path)), std::wstring(c.form));
+    }
+    // A relative path is made absolute first.
+    const std::wstring relative = qelcheck::LongPathForm(fs::path(L"Game"));
+    EXPECT_EQ(relative.rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(relative.substr(relative.size() - 5), L"\\Game");
+}
+
 #ifdef QUENMARL_PLUGIN_FILE
 // The real plug-in module, as the build made it: its version resource and its export.
 TEST(InstallPe, TheBuiltPluginIsUsable) {
