@@ -29,17 +29,30 @@ std::string Utf8Of(const fs::path& p) {
 }
 
 #ifdef _WIN32
-// The path in the form that lifts the 260-unit limit of Windows' file functions: absolute, with
-// backslashes, after "\\?\" (or "\\?\UNC\" for a share).
-std::wstring LongForm(const fs::path& p) {
-    std::error_code ec;
-    std::wstring w = fs::absolute(p, ec).wstring();
-    if (ec) w = p.wstring();
+}  // namespace
+
+std::wstring LongPathForm(const fs::path& p) {
+    std::wstring w = p.wstring();
     std::replace(w.begin(), w.end(), L'/', L'\\');
     if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+    // The system's own full path (the library's absolute() takes a share for a folder of the
+    // current drive), which keeps a share as \\server\share.
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n > 0) {
+        std::wstring full(n, L'\0');
+        const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+        if (got > 0 && got < n) {
+            full.resize(got);
+            w = full;
+        }
+    }
     if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
     return L"\\\\?\\" + w;
 }
+
+namespace {
+
+std::wstring LongForm(const fs::path& p) { return LongPathForm(p); }
 
 // The final path of what `p` names, its links resolved; empty when it cannot be opened.
 std::wstring FinalPath(const fs::path& p, DWORD* attributes = nullptr) {
