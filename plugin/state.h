@@ -25,6 +25,7 @@
 
 // Paths and file names are wide strings in buffers of MAX_PATH (260) characters, the
 // terminator included.
+static_assert(MAX_PATH == kPathBufferUnits);
 
 // A slot of the model cache. Slots are claimed in index order and never released, so a pair is
 // handed to the engine at most once per run of the host.

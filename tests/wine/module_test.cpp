@@ -10,7 +10,7 @@
 #include <set>
 
 #include "tests/wine/fixture.h"
-#include "tools/check/plugin_words.h"
+#include "tools/check/core/plugin_words.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+// quenmarl-check's main: the arguments as UTF-8, the output in large blocks, then Run.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "tools/check/block_output.h"
 #include "tools/check/check.h"
-#include "tools/check/install.h"
+#include "tools/check/install/install.h"
 
 namespace {
 

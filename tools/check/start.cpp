@@ -1,6 +1,6 @@
 #include "tools/check/start.h"
 
-#include "tools/check/names.h"
+#include "tools/check/core/names.h"
 
 namespace qelcheck {
 namespace {

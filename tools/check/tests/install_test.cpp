@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "plugin/words.h"
-#include "tools/check/codepage.h"
+#include "tools/check/install/codepage.h"
 #include "kit/game_exe.h"
-#include "tools/check/install.h"
-#include "tools/check/pe.h"
+#include "tools/check/core/files.h"
+#include "tools/check/install/install.h"
+#include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"
+#include "tools/check/tests/temp_tree.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -86,15 +88,11 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        base_ = fs::temp_directory_path() / ("qelinstall-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(base_);
+        base_ = qeltest::FreshDir("qelinstall-" + std::to_string(getpid()) + "-" + name);
         root_ = base_ / "Game";
         ASSERT_TRUE(fs::create_directories(root_));
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    void TearDown() override { qeltest::RemoveTree(base_); }
     void Put(const std::string& rel, const Bytes& b, const fs::path& in = {}) {
         const fs::path p = (in.empty() ? root_ : in) / fs::u8path(rel);
         fs::create_directories(p.parent_path());

@@ -14,8 +14,9 @@
 
 #include "kit/game_folder.h"
 #include "plugin/words.h"
-#include "tools/check/install.h"
+#include "tools/check/install/install.h"
 #include "tools/check/tests/run_tool.h"
+#include "tools/check/tests/temp_tree.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -142,14 +143,10 @@ fs::path Padded(const fs::path& base, std::size_t units) {
 class KitFolder : public ::testing::TestWithParam<qelkit::GameFolderCase> {
 public:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("qelkit-" + std::to_string(getpid()) + "-" + GetParam().name);
-        fs::remove_all(base_);
+        base_ = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-" + GetParam().name);
         fs::create_directories(base_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    void TearDown() override { qeltest::RemoveTree(base_); }
     fs::path base_;
 };
 
@@ -210,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KitFolder, ::testing::ValuesIn(qelkit::GameFolde
 // The search is bounded: past its entries it says what it did not search, and it does not enter
 // folders more than three levels down.
 TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
-    const fs::path base = fs::temp_directory_path() / ("qelkit-" + std::to_string(getpid()) + "-bound");
-    fs::remove_all(base);
+    const fs::path base = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-bound");
     const fs::path game = base / "Game";
     ASSERT_TRUE(qelkit::WriteGameFolder("plugin-in-release-folder", game));
     fs::create_directories(game / "a" / "b" / "c" / "d");
@@ -223,7 +219,7 @@ TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
                             " entries (it reads at most 10000): not searched: "))
         << lines.size();
     EXPECT_TRUE(HasLineWith(lines, "plug-in: ", "zz")) << "the folder left out is named";
-    fs::remove_all(base);
+    qeltest::RemoveTree(base);
 }
 
 }  // namespace
