@@ -222,4 +222,31 @@ TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
     qeltest::RemoveTree(base);
 }
 
+// Started without an argument, the .exe checks the folder it stands in; where that holds no game
+// (only the release's own programs) it says plainly where it must be put.
+TEST(KitFolderHere, OutsideAGameFolderSaysWhereToPutIt) {
+    const fs::path base = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-here");
+    ASSERT_TRUE(qelkit::WriteGameFolder("own-tools", base / "Game"));
+    fs::remove(base / "Game" / "game.exe");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(qelcheck::RunInstallHere((base / "Game").u8string(), out, err), 1);
+    const auto lines = Lines(out.str());
+    EXPECT_TRUE(HasLineWith(lines, "game: to fix: quenmarl-check.exe stands in ",
+                            ", which holds no game executable: it checks the folder it stands in only when that is "
+                            "the game's folder"))
+        << out.str();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "verdict: something to fix: Put quenmarl-check.exe in the game's folder (beside the game's .exe) and "
+              "start it again, or drag the game's folder onto quenmarl-check.exe.")
+        << out.str();
+    // In a game's folder it is the installation check.
+    ASSERT_TRUE(qelkit::WriteGameFolder("own-tools", base / "Game"));
+    std::ostringstream ready;
+    EXPECT_EQ(qelcheck::RunInstallHere((base / "Game").u8string(), ready, err), 0) << ready.str();
+    EXPECT_EQ(Lines(ready.str()).back(), "verdict: ready");
+    qeltest::RemoveTree(base);
+}
+
 }  // namespace
