@@ -280,6 +280,16 @@ const Outcome kOutcomes[] = {
       std::string("pair: warning: \tBad.tex: rejected: ") + kRejectedPairMessage,
       std::string("pair: warning: \tLone.mdl: rejected: ") + kUnreadablePairMessage, "pair: \tWolf.tex: acceptable"},
      "verdict: ready, with warnings: 2 warnings above"},
+    // An archive the engine may refuse: the pair is listed and can spawn, with a warning.
+    {"CutCompressedArchive",
+     [](InstallTest& t, const fs::path&) {
+         qelkit::Image cut = qelkit::BuildCompressedTex(GoodTex());
+         cut.resize(300);
+         t.Put("ModModels/Wolf.tex", cut);
+     },
+     0,
+     {"pair: \tWolf.tex: acceptable: ", "pair: warning: \tWolf.tex: warning: the zlib stream ends early"},
+     "verdict: ready, with warnings: 1 warning above"},
     {"EveryPairRefused",
      [](InstallTest& t, const fs::path&) {
          Bytes mdl = GoodMdl();
