@@ -71,7 +71,12 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out) {
         }
         any = true;
     } else if (const DirEntry* no = Unusable(f.entries, "Quenmarl.log")) {
-        out.NotUsed("log", std::string(), *no);
+        if (no->isFolder) {
+            out.NotUsed("log", std::string(), *no, false, Level::Warn, ", so the plug-in cannot write its log there");
+        } else {
+            out.NotUsed("log", std::string(), *no);
+        }
+        any = true;
     }
     const std::string windows = qeltext::Utf8OfUtf16(paths.exeWindows);
     const bool programFiles = windows.size() > 3 && (Lower(windows.substr(2, 15)) == "\\program files\\" ||
