@@ -1,6 +1,8 @@
 // quenmarl-check's one parse of its arguments into a mode and its options, and the help text.
 #include "tools/check/args.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "tools/check/install/codepage.h"
@@ -106,14 +108,18 @@ bool CodePageOf(const std::string& value, unsigned& codePage, std::string& error
 }
 
 // The first look: --help or --version anywhere among the options, and the first mode option.
-// The value of --codepage is skipped, so that "--codepage --game" names no mode.
+// The value of --codepage is skipped, so that "--codepage --game" names no mode; --help is
+// help there too, since no code page is named so.
 Mode FirstLook(const std::vector<std::string>& args) {
     bool version = false;
     Mode mode = Mode::Files;
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") return Mode::Help;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") return Mode::Help;
         if (arg == "--version") version = true;
         if (arg == "--codepage") ++i;
         if (mode == Mode::Files && arg == "--game") mode = Mode::Game;
@@ -173,7 +179,9 @@ Command ParseArgs(const std::vector<std::string>& args) {
         }
     }
     if (command.error.empty()) {
-        if (mode == Mode::Files && command.operands.empty()) {
+        if (std::find(command.operands.begin(), command.operands.end(), std::string()) != command.operands.end()) {
+            Refuse(command, "an empty name is no file or folder");
+        } else if (mode == Mode::Files && command.operands.empty()) {
             Refuse(command, "no PATH given");
         } else if (mode != Mode::Files && command.operands.empty()) {
             Refuse(command, mode == Mode::Game ? "--game needs the game's executable"

@@ -115,7 +115,9 @@ std::string JsonMember(const char* key, const std::string& text) {
     return std::string(",\"") + key + "\":" + JsonString(text);
 }
 
-std::string JsonMember(const char* key, std::size_t n) { return std::string(",\"") + key + "\":" + std::to_string(n); }
+std::string JsonMember(const char* key, std::uint64_t n) {
+    return std::string(",\"") + key + "\":" + std::to_string(n);
+}
 
 std::string Join(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
 

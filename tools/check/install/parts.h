@@ -128,7 +128,7 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out);
 [[nodiscard]] std::string WhyUnusable(const DirEntry& e, bool folder = false);
 // A JSON member after others: ,"key":"text" or ,"key":n.
 [[nodiscard]] std::string JsonMember(const char* key, const std::string& text);
-[[nodiscard]] std::string JsonMember(const char* key, std::size_t n);
+[[nodiscard]] std::string JsonMember(const char* key, std::uint64_t n);
 // A member of the folder at `rel`.
 [[nodiscard]] std::string Join(const std::string& rel, const std::string& name);
 // A relative path with the system's separator, for display.

@@ -830,6 +830,17 @@ TEST_F(InstallTest, LogLinesAreExplained) {
     }
 }
 
+// A log's size is its full 64-bit size in both forms, also where the check is 32-bit code.
+TEST_F(InstallTest, ALogOverFourGiBKeepsItsSize) {
+    Ready();
+    PutText("Quenmarl.log", "");
+    fs::resize_file(root_ / "Quenmarl.log", (std::uint64_t{5} << 30) + 32);
+    const std::string size = std::to_string((std::uint64_t{5} << 30) + 32);
+    EXPECT_TRUE(HasLine(Lines(Install().out), "Quenmarl.log: " + size + " bytes; its last ")) << Install().out;
+    const RunResult json = Install({"--json"});
+    EXPECT_NE(json.out.find("\"bytes\":" + size + "}"), std::string::npos) << json.out;
+}
+
 TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     Ready();
     Remove(root_ / "dinput8.dll");
