@@ -74,8 +74,9 @@ constexpr const char* kHelp =
     "file that is not the supported build; for --install, something to fix),\n"
     "2 for a usage error or an operand that cannot be found, listed or read (no\n"
     "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
-    "a name too long, permission denied, an I/O error). With several operands the\n"
-    "highest applies.\n";
+    "a name too long, permission denied, an I/O error; for --game also anything\n"
+    "that is not a file). With several operands the highest applies. A pipe or a\n"
+    "device given as a model file is rejected (1): the plug-in's reader refuses it.\n";
 
 // What each mode is called in its errors and which options go with it.
 const char* ModeName(Mode mode) { return mode == Mode::Game ? "--game" : "--install"; }
