@@ -17,6 +17,7 @@
 #include "tools/check/core.h"
 #include "tools/check/install_core.h"
 #include "tools/common/json.h"
+#include "tools/common/text.h"
 
 namespace {
 
@@ -207,6 +208,13 @@ QC_EXPORT(qc_result_len) std::uint32_t qc_result_len(int which) {
 QC_EXPORT(qc_size_status) int qc_size_status(double size) {
     std::uint64_t bytes = 0;
     return static_cast<int>(FileSize(size, bytes) ? SizeStatus(bytes) : ReadStatus::Failed);
+}
+
+// 1 when the code point is a layout control (a bidirectional control, U+2028 or U+2029) that the
+// checker escapes in its text and JSON, else 0: the page escapes the same set where it shows a
+// name, so a dropped file's name can neither reorder nor split a line of the page.
+QC_EXPORT(qc_is_layout_control) int qc_is_layout_control(std::uint32_t codePoint) {
+    return qeltext::IsLayoutControl(static_cast<char32_t>(codePoint)) ? 1 : 0;
 }
 
 // 0 MDL, 1 TEX, 2 neither, by the name alone.

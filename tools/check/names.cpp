@@ -123,9 +123,9 @@ std::string TextName(std::string_view bytes) {
         }
         char32_t cp = 0;
         const std::size_t n = qeltext::Utf8Sequence(bytes, i, cp);
-        const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || qeltext::IsLayoutControl(cp);
         if (control) {
-            // A C1 control is escaped byte by byte, like a byte that is not UTF-8.
+            // A C1 or layout control is escaped byte by byte, like a byte that is not UTF-8.
             const std::size_t k = n == 0 ? 1 : n;
             for (std::size_t j = 0; j < k; ++j) {
                 const auto b = static_cast<unsigned char>(bytes[i + j]);

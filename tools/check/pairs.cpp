@@ -13,15 +13,6 @@ void SortEntries(std::vector<DirEntry>& entries) {
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
-void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names) {
-    names.clear();
-    for (const DirEntry& entry : entries) {
-        if (!entry.isFolder && HasExtension(entry.name, ".mdl")) {
-            names.push_back(entry.name);
-        }
-    }
-}
-
 std::uint32_t TexCount(const std::vector<DirEntry>& entries) {
     std::uint32_t n = 0;
     for (const DirEntry& entry : entries) {
