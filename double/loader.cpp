@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/frames.h"
 #include "double/imports.h"
-#include "plugin/facts.h"
+#include "double/memory.h"
+#include "double/startup.h"
+#include "double/text.h"
+#include "double/world.h"
+#include "plugin/words.h"
 
 namespace dbl {
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
+#include "plugin/words.h"
+#include "tools/check/core/core.h"
 #include "kit/qelkit.h"
 
 namespace {

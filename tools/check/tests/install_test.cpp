@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/codepage.h"
+#include "plugin/words.h"
+#include "tools/check/install/codepage.h"
 #include "kit/game_exe.h"
-#include "tools/check/install.h"
-#include "tools/check/pe.h"
+#include "tools/check/install/install.h"
+#include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"
@@ -521,6 +522,26 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
                         "model path has a character that code page 1252 cannot hold exactly)"))
         << r.out;
     EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
+}
+
+// The plug-in's own lines that it never logs are named as such, in text and in JSON.
+TEST_F(InstallTest, LinesThePlugInNeverLogsAreNotCalledForeign) {
+    Ready();
+    const std::pair<std::string, std::string> log[] = {
+        {"[Quenmarl] Diagnostic F6 menu installed.", "the plug-in sends this line to a debugger, never to the log"},
+        {"[Quenmarl] Unsupported frame hook.", "the plug-in sends this line to a debugger, never to the log"},
+        {kInitialStatusLine, "the plug-in shows this line in its menu, never in the log"},
+        {"ModModels: 3 MDL / 2 TEX (3 listed)", "the plug-in shows this line in its menu, never in the log"},
+        {"[Quenmarl] Unsupported frame hook", "not a message of this plug-in"},
+    };
+    for (const auto& line : log) {
+        PutText("Quenmarl.log", line.first + "\r\n");
+        const auto lines = Lines(Install().out);
+        EXPECT_TRUE(HasLine(lines, "log: \"" + line.first + "\": " + line.second)) << Joined(lines);
+        const std::string json = Install({"--json"}).out;
+        const std::string means = line.second == "not a message of this plug-in" ? "" : line.second;
+        EXPECT_NE(json.find("\"means\":\"" + means + "\""), std::string::npos) << json;
+    }
 }
 
 TEST_F(InstallTest, LogLinesAreExplained) {
