@@ -372,10 +372,12 @@ void Versus(const std::string& what, const std::vector<Side>& sides, const std::
     const std::vector<double> checker = Series(t[0]), floor = Series(t[1]);
     const Spread r = RatioSpread(checker, floor);
     const double c = Median(checker), f = Median(floor);
-    const double room = goal * f - c;
+    // The per-batch ratios' median moves with the checker's time: a run slower by the share
+    // goal / median - 1 would bring it to the goal.
+    const double share = goal / r.median - 1;
     const std::string flips =
-        room > 0 ? Format("flips when the checker takes %s (%.1f%%) more", Duration(room).c_str(), room / c * 100)
-                 : "above the goal";
+        share > 0 ? Format("flips when the checker takes %s (%.1f%%) more", Duration(share * c).c_str(), share * 100)
+                  : "above the goal";
     Emit({Figure(what, sides[1].label), Format("%s; %s", RatioValue(r, c, f).c_str(), flips.c_str()),
           Format("<= %g", goal), Met(r.median <= goal)});
     Walls(what, sides, t);

@@ -9,6 +9,7 @@ import datetime, sys
 out, machine, load, commit, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
 whole = [r for r in runs if r != "slowdown"]
 walls = {}  # run -> {side: median wall seconds}
+on_the_wall = set()  # figures timed on the wall (under Wine, in the browser), which a load moves
 
 def read_figures(path, rows, notes, wall=None):
     """Appends the "@row" lines of one benchmark's output to rows, its "@note" lines to notes and
@@ -39,12 +40,17 @@ def table(run):
         native.append(("validator times per file", "not measured: no figures from validator-bench", "(information)", "-"))
     # quenmarl-check beside the minimal reader, natively and under Wine.
     for name, what in (("check-native", "native"), ("check-wine", ".exe under Wine")):
+        first = len(rows)
         if not read_figures(f"{out}/{run}/{name}.txt", rows, notes, wall):
             rows.append((f"quenmarl-check ({what}) figures", "not measured: check-bench gave no figures", "-", "-"))
+        if name == "check-wine":
+            on_the_wall.update(r[0] for r in rows[first:])
+    first = len(rows)
     if read_figures(f"{out}/{run}/double.txt", rows, notes) is None:
         rows.append(("plug-in figures", "not measured: the Wine benchmark did not run", "-", "-"))
     if not read_figures(f"{out}/{run}/web.txt", rows, notes):
         rows.append(("web page figures", "not measured: scripts/bench-web.sh gave no figures", "<= 3", "-"))
+    on_the_wall.update(r[0] for r in rows[first:])
     shares = [r for r in rows if r[0].startswith("validation,")]
     rest = [r for r in rows if not r[0].startswith("validation,")]
     return shares + native + rest, notes
@@ -65,12 +71,21 @@ def met_column(rows):
 
 stability = None
 if len(whole) > 1:
-    columns = [met_column(t[0]) for t in tables]
-    figures = sorted(set().union(*columns))
-    differing = [f for f in figures if len({c.get(f) for c in columns}) > 1]
+    # Every figure must agree between the quiet runs; under the load, the figures timed by
+    # processor time must agree too, while those timed on the wall are expected to move.
+    quiet = [r for r in whole if r != "loaded"]
+    columns = {r: met_column(t[0]) for r, t in zip(whole, tables)}
+    figures = sorted(set().union(*columns.values()))
+    def differ(names, figure):
+        return len({columns[n].get(figure) for n in names}) > 1
+    differing = [f for f in figures if differ(quiet, f) or (f not in on_the_wall and differ(whole, f))]
+    moved = [f for f in figures if f in on_the_wall and not differ(quiet, f) and differ(whole, f)]
     names = ", ".join(whole)
-    stability = (f"The \"met\" column was the same in all {len(whole)} whole runs ({names})." if not differing else
-                 f"The \"met\" column differed between the runs ({names}) for: " + "; ".join(differing) + ".")
+    stability = (f"The \"met\" column was the same in all {len(whole)} whole runs ({names})" if not differing else
+                 f"The \"met\" column differed between the runs ({names}) for: " + "; ".join(differing))
+    if moved:
+        stability += "; of the figures timed on the wall, the load moved: " + "; ".join(moved)
+    stability += "."
 
 slowdown = None
 if "slowdown" in runs:
@@ -96,9 +111,9 @@ print("The machine's load average (1, 5 and 15 minutes) at the start of each run
       "; ".join(f"{r} {loadavg(r)}" for r in runs) + ". " + load + "\n")
 if "loaded" in walls and whole[0] in walls and walls["loaded"]:
     quiet = walls[whole[0]]
-    print("The checker's figures are processor time natively (user and system, which a competing process does not")
-    print("add to) and wall time under Wine; the medians of the wall times moved from the quiet run "
-          f"({whole[0]}) to the loaded run as follows:\n")
+    print("The native figures of the checker and the validators are processor time (user and system, which a")
+    print("competing process does not add to); those under Wine and in the browser are wall time. The medians of")
+    print(f"the checker's wall times moved from the quiet run ({whole[0]}) to the loaded run as follows:\n")
     print(f"| side | {whole[0]} | loaded | loaded / {whole[0]} |")
     print("| --- | --- | --- | --- |")
     for side, loaded in walls["loaded"].items():
