@@ -150,15 +150,15 @@ fs::path CompressedArchive() {
     return file;
 }
 
-// A game folder of 100,000 files: the game, a loader and the plug-in beside 100,000 small files
+// A game folder of 100,000 files: the game, a loader DLL and the plug-in beside 100,000 small files
 // that no check of the installation opens, and no ModModels folder.
 fs::path GameFolder(int files) {
-    const fs::path dir = gFolders / ("game-" + std::to_string(files));
+    const fs::path dir = gFolders / ("install-" + std::to_string(files));
     if (Written(dir)) return dir;
     qelkit::GameExeSpec spec;
     spec.imports = {"KERNEL32.dll", "DINPUT8.dll"};
     WriteBytes(dir / "game.exe", qelkit::BuildGameExe(spec).bytes);
-    WriteBytes(dir / "dinput8.dll", qelkit::Image(64, 0));
+    WriteBytes(dir / "dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
     WriteBytes(dir / "Quenmarl.asi", qelkit::BuildPluginDll());
     const qelkit::Image small(16, 'x');
     char name[64];

@@ -1,6 +1,8 @@
 // quenmarl-check's one parse of its arguments into a mode and its options, and the help text.
 #include "tools/check/args.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "tools/check/install/codepage.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
     "       quenmarl-check [--json] --game GAME-EXE\n"
-    "       quenmarl-check [--json] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
+    "       quenmarl-check [--json] [--strict] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
     "       quenmarl-check --version\n"
     "\n"
     "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
@@ -26,7 +28,10 @@ constexpr const char* kHelp =
     "      a rejected pair, or acceptable. Files are read with the plug-in's limits:\n"
     "      empty files and files above 33554432 bytes are unreadable. After the\n"
     "      pairs: TEX files without an MDL file (counted by the menu, not listed)\n"
-    "      and folders named like models (skipped by the plug-in).\n"
+    "      and folders named like models (skipped by the plug-in); last, a line of\n"
+    "      counts (pairs, acceptable, refused, warnings) and the menu's counts line.\n"
+    "      A partner that differs from the name the plug-in opens only in case is a\n"
+    "      warning: it is found only where the folder ignores case.\n"
     "\n"
     "  A compressed archive, which the plug-in accepts on its header alone, is also\n"
     "  inflated (at most its size field's value plus one byte) and its content\n"
@@ -51,7 +56,12 @@ constexpr const char* kHelp =
     "           bytes in base64 (see docs/quenmarl-check.md).\n"
     "  --why    for a rejected file, the first rule that failed, its field and the\n"
     "           field's byte offset, from the same validator call as the verdict.\n"
-    "  --strict every warning counts as a refusal (exit status 1).\n"
+    "  --install GAME-FOLDER|GAME-EXE  why the plug-in works in a game folder or\n"
+    "      does nothing: ends with \"verdict: ready\", \"verdict: ready, with\n"
+    "      warnings: ...\" or \"verdict: something to fix: ...\" (see\n"
+    "      docs/quenmarl-check.md).\n"
+    "  --strict every warning counts as a refusal (exit status 1); when that alone\n"
+    "           decides it, the last line says so.\n"
     "  --version  prints the version.\n"
     "  --help   this text.\n"
     "\n"
@@ -61,18 +71,19 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when everything is acceptable (warnings aside),\n"
     "1 when something is rejected (a warning too with --strict; for --game, any\n"
-    "file that is not the supported build),\n"
+    "file that is not the supported build; for --install, something to fix),\n"
     "2 for a usage error or an operand that cannot be found, listed or read (no\n"
     "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
-    "a name too long, permission denied, an I/O error). With several operands the\n"
-    "highest applies.\n";
+    "a name too long, permission denied, an I/O error; for --game also anything\n"
+    "that is not a file). With several operands the highest applies. A pipe or a\n"
+    "device given as a model file is rejected (1): the plug-in's reader refuses it.\n";
 
 // What each mode is called in its errors and which options go with it.
 const char* ModeName(Mode mode) { return mode == Mode::Game ? "--game" : "--install"; }
 
 std::string GoesWithOnly(Mode mode, const std::string& arg) {
     return mode == Mode::Game ? "--game goes with --json only, not " + TextName(arg)
-                              : "--install goes with --json and --codepage only, not " + TextName(arg);
+                              : "--install goes with --json, --strict and --codepage only, not " + TextName(arg);
 }
 
 // The code page number of --codepage VALUE, or the reason it is refused.
@@ -98,14 +109,18 @@ bool CodePageOf(const std::string& value, unsigned& codePage, std::string& error
 }
 
 // The first look: --help or --version anywhere among the options, and the first mode option.
-// The value of --codepage is skipped, so that "--codepage --game" names no mode.
+// The value of --codepage is skipped, so that "--codepage --game" names no mode; --help is
+// help there too, since no code page is named so.
 Mode FirstLook(const std::vector<std::string>& args) {
     bool version = false;
     Mode mode = Mode::Files;
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") return Mode::Help;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") return Mode::Help;
         if (arg == "--version") version = true;
         if (arg == "--codepage") ++i;
         if (mode == Mode::Files && arg == "--game") mode = Mode::Game;
@@ -140,6 +155,8 @@ Command ParseArgs(const std::vector<std::string>& args) {
             command.install.json = true;
         } else if (mode == Mode::Files && (arg == "--why" || arg == "--strict")) {
             (arg == "--why" ? command.files.why : command.files.strict) = true;
+        } else if (mode == Mode::Install && arg == "--strict") {
+            command.install.strict = true;
         } else if (mode != Mode::Files && arg == ModeName(mode)) {
             if (modeSeen) {
                 Refuse(command, mode == Mode::Game ? "--game takes one executable"
@@ -163,7 +180,9 @@ Command ParseArgs(const std::vector<std::string>& args) {
         }
     }
     if (command.error.empty()) {
-        if (mode == Mode::Files && command.operands.empty()) {
+        if (std::find(command.operands.begin(), command.operands.end(), std::string()) != command.operands.end()) {
+            Refuse(command, "an empty name is no file or folder");
+        } else if (mode == Mode::Files && command.operands.empty()) {
             Refuse(command, "no PATH given");
         } else if (mode != Mode::Files && command.operands.empty()) {
             Refuse(command, mode == Mode::Game ? "--game needs the game's executable"

@@ -228,6 +228,17 @@ worker.onerror = (event) => {
   setState('failed');
 };
 
+// The installation check's verdict level, from the module's last JSON line.
+const kInstallLevels = {ready: 'ready', warnings: 'ready, with warnings', fix: 'something to fix'};
+function installLevel(r) {
+  const last = r.out.trim().split('\n').at(-1);
+  try {
+    return kInstallLevels[JSON.parse(last).level] || 'something to fix';
+  } catch {
+    return 'something to fix';
+  }
+}
+
 function summary() {
   let pairs = 0;
   let refused = 0;
@@ -235,7 +246,7 @@ function summary() {
   let other = 0;
   const installs = [];
   for (const r of results) {
-    if (r.kind === 'install') installs.push(`${r.name}: ${r.severity === 0 ? 'ready' : 'something to fix'}`);
+    if (r.kind === 'install') installs.push(`${r.name}: ${installLevel(r)}`);
     else if (r.kind === 'folder') {
       pairs += r.pairs.length;
       refused += r.pairs.filter((p) => !p.view.ok).length;
@@ -258,7 +269,7 @@ function jsonLines() {
   for (const r of results) {
     if (r.kind === 'folder') {
       for (const p of r.pairs) out += p.out;
-      out += r.extras || '';
+      out += (r.extras || '') + (r.summary || '');
     }
     else out += r.out;
   }

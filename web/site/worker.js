@@ -129,8 +129,10 @@ async function judgeFolder(item, job) {
     pairs.push({...names, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)});
     step(job);
   }
+  wasm.qc_folder_summary();
+  const summary = results();
   return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
-          notes: plan.notes, pairs, extras: listing.extras};
+          notes: plan.notes, pairs, extras: listing.extras, summary: summary.out};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.

@@ -7,7 +7,7 @@
 //                         --chromium PATH [--screenshot FILE] [--phone-screenshot FILE]
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdirSync} from 'node:fs';
+import {mkdirSync, readFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -556,11 +556,24 @@ try {
                         'log: "Static NPC spawned. HP 100.": an NPC was spawned: the plug-in works']) {
       assert.ok(game.some((l) => l.includes(want)), want);
     }
-    assert.match(game.at(-1), /^verdict: fix this first: Mend the pair Lone\.mdl/);
+    // Lone.mdl is refused beside Wolf.mdl, and the two copies differ in version: two warnings.
+    assert.match(game.at(-1), /^verdict: ready, with warnings: 2 warnings above/);
     assert.ok(bare.some((l) => l.startsWith('loader: to fix: no plug-in loader found beside the game')));
     assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
-    assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);
-    assert.match(run.message, /Installation check of Game: something to fix; Bare-game: something to fix/);
+    assert.match(bare.at(-1), /^verdict: something to fix: Install a plug-in loader/);
+    assert.match(run.message, /Installation check of Game: ready, with warnings; Bare-game: something to fix/);
+  });
+
+  await check('each kit-made game folder gets its findings and verdict level on the page, as on the command line', async () => {
+    const cases = lines(readFileSync(join(fixture, 'kit-cases.txt'), 'utf8')).map((l) => l.split(' '));
+    assert.ok(cases.length >= 10, 'the kit cases are there');
+    const names = cases.map(([name]) => `kit-${name}`);
+    const run = await dropPaths(names.map((n) => join(fixture, n)));
+    await assertInstallLikeCli(run, names);
+    const verdicts = lines(run.out).filter((l) => l.startsWith('{"check":"verdict"'));
+    assert.deepEqual(verdicts.map((l) => JSON.parse(l).level), cases.map(([, level]) => level));
+    const words = {ready: 'ready', warnings: 'ready, with warnings', fix: 'something to fix'};
+    assert.match(run.message, new RegExp(`Installation check of ${names[0]}: ${words[cases[0][1]]};`));
   });
 
   await check('the folder picker gives a game folder the same installation check', async () => {

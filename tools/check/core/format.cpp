@@ -59,7 +59,30 @@ std::string WarningLines(const std::string& shown, const TexVerdict& v) {
 
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
+std::string CaseLine(const PairOutcome& p) {
+    return TextName(p.texShown) + ": warning: the plug-in opens " + TextName(p.opens) +
+           ", which differs from this name only in case: the pair works only where the folder ignores case "
+           "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
+           "system)\n";
+}
+
+void Count(const Options& opt, bool ok, int warnings) {
+    if (opt.tally == nullptr) return;
+    ++(ok ? opt.tally->acceptable : opt.tally->refused);
+    opt.tally->warnings += warnings;
+}
+
 }  // namespace
+
+int PairWarnings(const PairOutcome& p) {
+    if (p.message != nullptr) return 0;
+    return (p.texJudged ? Warnings(p.tex) : 0) + (p.caseOnly ? 1 : 0);
+}
+
+std::string StrictLine(int warnings) {
+    return "--strict: " + std::to_string(warnings) + (warnings == 1 ? " warning counts" : " warnings count") +
+           " as refusals";
+}
 
 std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error) {
     std::string json = "{" + JsonName("path", given) + ",\"kind\":\"other\"";
@@ -132,6 +155,7 @@ Status FormatFile(const std::string& given, ReadStatus read, bool ok, const std:
                   const qelassets::Rejection& why, const std::string& json, const Options& opt, std::string& out,
                   std::string& err) {
     const std::string shown = TextName(given);
+    if (!IsIoError(read)) Count(opt, ok && read == ReadStatus::Ok, 0);
     if (opt.json) {
         out += "{" + JsonName("path", given) + json + "}\n";
         // The words for a person stay on standard error.
@@ -164,6 +188,7 @@ Status FormatTexFile(const std::string& given, const TexVerdict& v, const Option
     Status status =
         FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt, out, err);
     if (!opt.json) out += WarningLines(TextName(given), v);
+    if (status == kAcceptable && opt.tally != nullptr) opt.tally->warnings += Warnings(v);
     if (opt.strict && Warnings(v) > 0 && status == kAcceptable) status = kRejected;
     return status;
 }
@@ -203,6 +228,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         if (p.havePartner && p.tex.read != ReadStatus::Ok) {
             out += ",\"partnerRead\":" + JsonString(ReadStatusKey(p.tex.read));
         }
+        if (p.message == nullptr && p.caseOnly) out += ",\"caseOnly\":true," + JsonName("opens", p.opens);
         out += std::string(",\"pairOk\":") + (p.message == nullptr ? "true" : "false");
         if (p.message != nullptr) {
             out += ",\"message\":" + JsonString(p.message);
@@ -223,22 +249,41 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         out += FormText(p.tex.result);
         out += "\n";
         out += WarningLines(texText, p.tex);
+        if (p.caseOnly) out += CaseLine(p);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";
     }
 
-    // A file that is there but cannot be read is an error of the run; a missing partner is the
-    // pair's refusal, already in its line.
-    const bool mdlError = IsIoError(p.mdl.read) && p.mdl.read != ReadStatus::Missing;
-    const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
+    // A file that is there but cannot be read is an error of the run; a name that leads to no
+    // file (a dangling link, a loop of links, a pipe) is the pair's refusal, as for the game,
+    // already in its line.
+    const auto runError = [](ReadStatus read) {
+        return IsIoError(read) && read != ReadStatus::Missing && read != ReadStatus::Loop;
+    };
+    const bool mdlError = runError(p.mdl.read);
+    const bool texError = p.havePartner && runError(p.tex.read);
+    if (opt.tally != nullptr) ++opt.tally->pairs;
+    Count(opt, p.message == nullptr, PairWarnings(p));
     if (mdlError || texError) {
         return kError;
     }
-    if (opt.strict && p.texJudged && Warnings(p.tex) > 0) {
+    if (opt.strict && PairWarnings(p) > 0) {
         return kRejected;
     }
     return p.message == nullptr ? kAcceptable : kRejected;
+}
+
+std::string SummaryLine(const std::string& given, const Tally& t, const std::string& counts, bool json) {
+    if (json) {
+        return "{" + JsonName("path", given) + ",\"kind\":\"summary\",\"pairs\":" + std::to_string(t.pairs) +
+               ",\"acceptable\":" + std::to_string(t.acceptable) + ",\"refused\":" + std::to_string(t.refused) +
+               ",\"warnings\":" + std::to_string(t.warnings) + ",\"counts\":" + JsonString(counts) + "}\n";
+    }
+    const auto n = [](int k, const char* one, const char* many) { return std::to_string(k) + (k == 1 ? one : many); };
+    return TextName(given) + ": " + n(t.pairs, " pair", " pairs") + ", " + std::to_string(t.acceptable) +
+           " acceptable, " + std::to_string(t.refused) + " refused, " + n(t.warnings, " warning", " warnings") +
+           "; menu: \"" + counts + "\"\n";
 }
 
 std::string NoMdlFilesNote(const std::string& given) { return TextName(given) + ": no MDL files\n"; }

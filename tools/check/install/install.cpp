@@ -11,6 +11,10 @@
 #include "tools/common/text.h"
 #include "tools/check/install/codepage.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace qelcheck {
@@ -52,11 +56,11 @@ public:
     }
 
     // The direct entries of `dir`, sorted by name bytes; a link that leads out counts as neither
-    // a file nor a folder. False when the folder cannot be listed.
+    // a file nor a folder, whatever it leads to. False when the folder cannot be listed.
     bool List(const fs::path& dir, std::vector<DirEntry>& entries) const {
         if (!ListFolder(dir, entries)) return false;
         for (DirEntry& e : entries) {
-            if (e.isLink && (e.isRegular || e.isFolder) && !Inside(dir / fs::u8path(e.name))) {
+            if (e.isLink && !Inside(dir / fs::u8path(e.name))) {
                 e.isRegular = e.isFolder = false;
                 e.other = ReadStatus::Outside;
             }
@@ -108,6 +112,22 @@ public:
 #else
         (void)windowsFolder, (void)max, (void)shown, (void)size, (void)tail;
         return 0;
+#endif
+    }
+
+    bool ForWine() override {
+#ifdef _WIN32
+        // Wine's ntdll exports its version; Windows' does not.
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+        // Inside a prefix the game's folder lies under drive_c.
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(folder_, ec);
+        for (const fs::path& part : absolute.lexically_normal()) {
+            if (part == "drive_c") return true;
+        }
+        return false;
 #endif
     }
 
@@ -202,6 +222,12 @@ int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream&
     int status = 2;
     out << FormatInstall(findings, opt, status);
     return status;
+}
+
+int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err) {
+    InstallOptions opt;
+    opt.here = true;
+    return RunInstall(folder, opt, out, err);
 }
 
 }  // namespace qelcheck

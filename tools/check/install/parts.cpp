@@ -11,13 +11,35 @@ namespace qelcheck::install {
 std::string Folder::Shown(const std::string& rel) const { return TextName(JoinForDisplay(given, Native(rel))); }
 
 void Findings::Add(const char* check, Level level, std::string text, std::string fix, std::string json) {
-    out_.push_back({check, level, std::move(text), std::move(fix), std::move(json)});
+    out_.push_back({check, level, std::move(text), std::move(fix), std::move(json), level == Level::Warn ? 1 : 0});
 }
 
-void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e) {
+bool IsProjectProgram(const PeInfo& info) { return info.isPe && !info.dll && info.product == QUENMARL_PRODUCT; }
+
+bool IsProjectPlugin(const PeInfo& info) {
+    return info.isPe && info.dll && info.machine == 0x14C && info.magic == 0x10B && info.product == QUENMARL_PRODUCT &&
+           std::find(info.exports.begin(), info.exports.end(), "InitializeASI") != info.exports.end();
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string all;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) all += i + 1 == items.size() ? " and " : ", ";
+        all += items[i];
+    }
+    return all;
+}
+
+void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e, bool folder, Level level,
+                       const std::string& then, std::string fix) {
     const std::string rel = Join(dir, e.name);
-    Add(check, Level::Info, folder_.Shown(rel) + ": " + ReadStatusText(e.other) + ", so it was not used", {},
-        JsonMember("file", Native(rel)) + JsonMember("read", ReadStatusKey(e.other)));
+    const bool outside = e.other == ReadStatus::Outside;
+    if (outside && level == Level::Fix) level = Level::Warn;
+    if (outside || level != Level::Fix) fix.clear();
+    Add(check, level, folder_.Shown(rel) + ": " + WhyUnusable(e, folder) + (outside ? ", so it was not checked" : then),
+        std::move(fix),
+        JsonMember("file", Native(rel)) +
+            JsonMember("read", ReadStatusKey(e.isFolder ? ReadStatus::NotAFile : e.other)));
 }
 
 namespace {
@@ -74,20 +96,28 @@ const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wa
     return best;
 }
 
-const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted) {
+const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
     for (const DirEntry& e : entries) {
-        if (!e.isRegular && !e.isFolder && e.other != ReadStatus::Ok && EqualIgnoringAsciiCase(e.name, wanted)) {
-            return &e;
-        }
+        const bool neither = !e.isRegular && !e.isFolder && e.other != ReadStatus::Ok;
+        if ((neither || (e.isFolder && !folder)) && EqualIgnoringAsciiCase(e.name, wanted)) return &e;
     }
     return nullptr;
+}
+
+std::string WhyUnusable(const DirEntry& e, bool folder) {
+    if (e.isFolder) return "a folder, not a file";
+    if (e.other == ReadStatus::NotAFile) return folder ? "not a folder" : "not a file";
+    if (e.other == ReadStatus::Missing && e.isLink) return "a symbolic link that leads nowhere";
+    return ReadStatusText(e.other);
 }
 
 std::string JsonMember(const char* key, const std::string& text) {
     return std::string(",\"") + key + "\":" + JsonString(text);
 }
 
-std::string JsonMember(const char* key, std::size_t n) { return std::string(",\"") + key + "\":" + std::to_string(n); }
+std::string JsonMember(const char* key, std::uint64_t n) {
+    return std::string(",\"") + key + "\":" + std::to_string(n);
+}
 
 std::string Join(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
 

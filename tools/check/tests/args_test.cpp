@@ -50,6 +50,10 @@ TEST(ParseArgs, AcceptedFormsOfEveryMode) {
         {{"--version", "--game", "g.exe"}, Mode::Version, {}, false},
         {{"a.mdl", "--why", "--version"}, Mode::Version, {}, false},
         {{"--install", "--codepage", "12x", "--version"}, Mode::Version, {}, false},
+        // Also where it stands after --codepage, in every mode.
+        {{"--codepage", "--help"}, Mode::Help, {}, false},
+        {{"--strict", "--codepage", "--help", "x.mdl"}, Mode::Help, {}, false},
+        {{"--install", "d", "--codepage", "-h"}, Mode::Help, {}, false},
         // After `--` they are operands.
         {{"--", "--help"}, Mode::Files, {"--help"}, false},
         {{"--", "--install", "g"}, Mode::Files, {"--install", "g"}, false},
@@ -67,6 +71,11 @@ TEST(ParseArgs, AcceptedFormsOfEveryMode) {
     const qelcheck::Command files = ParseArgs({"--strict", "a.mdl", "--why"});
     EXPECT_TRUE(files.files.why && files.files.strict);
     EXPECT_EQ(ParseArgs({"--install", "d", "--codepage", "1252"}).install.codePage, 1252u);
+    // --strict goes with every mode that can warn, in any order.
+    EXPECT_TRUE(ParseArgs({"--strict", "--install", "d"}).install.strict);
+    EXPECT_TRUE(ParseArgs({"--install", "d", "--strict"}).install.strict);
+    EXPECT_FALSE(ParseArgs({"--install", "d"}).install.strict);
+    EXPECT_TRUE(ParseArgs({"a.mdl", "--strict"}).files.strict);
 }
 
 TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
@@ -85,10 +94,10 @@ TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
         {{"--game", "a.exe", "--game", "a.exe"}, "--game takes one executable"},
         {{"--game", "a.exe", "--strict"}, "--game goes with --json only, not --strict"},
         {{"--game", "a.exe", "--install"}, "--game goes with --json only, not --install"},
-        {{"--install", "d", "--game"}, "--install goes with --json and --codepage only, not --game"},
+        {{"--install", "d", "--game"}, "--install goes with --json, --strict and --codepage only, not --game"},
         {{"--install"}, "--install needs the game's folder or executable"},
-        {{"--install", "d", "e"}, "--install goes with --json and --codepage only, not e"},
-        {{"--install", "d", "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", "d", "e"}, "--install goes with --json, --strict and --codepage only, not e"},
+        {{"--install", "d", "--why"}, "--install goes with --json, --strict and --codepage only, not --why"},
         {{"--install", "d", "--codepage"}, "--codepage needs a number, such as 1252"},
         {{"--install", "d", "--codepage", "--json"}, "--codepage --json: not a code page number"},
         {{"--install", "d", "--codepage", "65536"}, "--codepage 65536: not a code page number"},
@@ -96,6 +105,12 @@ TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
         // The first thing that is wrong is the one named, and it is escaped for the terminal.
         {{"--fast", "--slow", "a.mdl"}, "unknown option --fast"},
         {{"--game", "a.exe", "\x1b[2J"}, "--game goes with --json only, not \\x1b[2J"},
+        // An empty operand names nothing, in every mode.
+        {{""}, "an empty name is no file or folder"},
+        {{"a.mdl", ""}, "an empty name is no file or folder"},
+        {{"--game", ""}, "an empty name is no file or folder"},
+        {{"--install", "", "--strict"}, "an empty name is no file or folder"},
+        {{"--", ""}, "an empty name is no file or folder"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
@@ -175,7 +190,8 @@ TEST_F(ArgsRun, ExitStatusOfEachMode) {
     EXPECT_EQ(help.out, qelcheck::HelpText());
     const RunResult usage = RunTool({"--install", P("game"), "--why"});
     EXPECT_EQ(usage.out, "");
-    EXPECT_EQ(usage.err, "quenmarl-check: --install goes with --json and --codepage only, not --why (see --help)\n");
+    EXPECT_EQ(usage.err,
+              "quenmarl-check: --install goes with --json, --strict and --codepage only, not --why (see --help)\n");
 }
 
 }  // namespace

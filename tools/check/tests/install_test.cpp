@@ -17,17 +17,20 @@
 #include "plugin/words.h"
 #include "tools/check/install/codepage.h"
 #include "kit/game_exe.h"
+#include "tools/check/core/files.h"
 #include "tools/check/install/install.h"
 #include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"
+#include "tools/check/tests/temp_tree.h"
 
 #ifdef _WIN32
 #include <process.h>
 #include <windows.h>
 #define getpid _getpid
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -86,15 +89,11 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        base_ = fs::temp_directory_path() / ("qelinstall-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(base_);
+        base_ = qeltest::FreshDir("qelinstall-" + std::to_string(getpid()) + "-" + name);
         root_ = base_ / "Game";
         ASSERT_TRUE(fs::create_directories(root_));
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    void TearDown() override { qeltest::RemoveTree(base_); }
     void Put(const std::string& rel, const Bytes& b, const fs::path& in = {}) {
         const fs::path p = (in.empty() ? root_ : in) / fs::u8path(rel);
         fs::create_directories(p.parent_path());
@@ -105,7 +104,7 @@ public:
     void PutText(const std::string& rel, const std::string& text) { Put(rel, Bytes(text.begin(), text.end())); }
     void Ready(const fs::path& in = {}) {
         Put("game.exe", GameExe(), in);
-        Put("dinput8.dll", Bytes(64, 0x90), in);
+        Put("dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()), in);
         Put("Quenmarl.asi", Plugin(), in);
         Put("ModModels/Wolf.mdl", GoodMdl(), in);
         Put("ModModels/Wolf.tex", GoodTex(), in);
@@ -130,7 +129,7 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
           std::string("paths: executable path "), std::string("of at most 259"),
           std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
           std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
-          std::string("set to native"), std::string("cannot see"),
+          std::string("the usual way a plug-in loader is loaded"), std::string("cannot see"),
           std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
           std::string("ModModels: beside the game, where the plug-in looks for it"), std::string("code page 1252"),
           std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""), std::string("menu: entry 1: \"Wolf.mdl\""),
@@ -141,6 +140,11 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "verdict: ready");
     EXPECT_FALSE(HasLine(lines, "to fix:")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "warning:")) << r.out;
+#ifndef _WIN32
+    // A folder outside any Wine prefix gets no word about Wine's DLL overrides.
+    EXPECT_FALSE(HasLine(lines, "WINEDLLOVERRIDES")) << r.out;
+#endif
     // The order of the checks.
     const char* order[] = {
         "game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
@@ -158,7 +162,7 @@ struct Outcome {
     const char* name;
     std::function<void(InstallTest&, const fs::path&)> change;
     int status;
-    std::vector<std::string> lines;  // parts of lines that must be there
+    std::vector<std::string> lines;  // parts of lines that must be there ("START\tPART": a line so starting)
     std::string verdict;             // part of the verdict line
 };
 
@@ -171,7 +175,11 @@ TEST_P(InstallOutcome, GivesItsLinesAndVerdict) {
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
     for (const std::string& want : GetParam().lines) {
-        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+        const std::size_t tab = want.find('\t');
+        EXPECT_TRUE(tab == std::string::npos ? HasLine(lines, want)
+                                             : HasLineWith(lines, want.substr(0, tab), want.substr(tab + 1)))
+            << "missing: " << want << "\n"
+            << r.out;
     }
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(GetParam().verdict), std::string::npos) << lines.back();
@@ -183,7 +191,7 @@ void Remove(const fs::path& p) { fs::remove_all(p); }
 const Outcome kOutcomes[] = {
     {"NoLoader", [](InstallTest&, const fs::path& d) { Remove(d / "dinput8.dll"); }, 1,
      {"loader: to fix: no plug-in loader found beside the game (no DLL beside it is named like one of its 2 imported"},
-     "verdict: fix this first: Install a plug-in loader"},
+     "verdict: something to fix: Install a plug-in loader"},
     {"OnlyAKnownDllBeside",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "dinput8.dll");
@@ -193,7 +201,7 @@ const Outcome kOutcomes[] = {
      "Install a plug-in loader"},
     {"NoPlugin", [](InstallTest&, const fs::path& d) { Remove(d / "Quenmarl.asi"); }, 1,
      {"plug-in: to fix: no Quenmarl.asi beside the game nor in its scripts or plugins folder"},
-     "fix this first: Copy Quenmarl.asi beside the game's executable"},
+     "something to fix: Copy Quenmarl.asi beside the game's executable"},
     {"PluginInScriptsFolder",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "Quenmarl.asi");
@@ -267,10 +275,32 @@ const Outcome kOutcomes[] = {
          t.Put("ModModels/Bad.tex", GoodTex());
          t.Put("ModModels/Lone.mdl", GoodMdl());
      },
+     // Refused pairs beside one that spawns: the install works, with a warning for each.
+     0,
+     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"",
+      std::string("pair: warning: \tBad.tex: rejected: ") + kRejectedPairMessage,
+      std::string("pair: warning: \tLone.mdl: rejected: ") + kUnreadablePairMessage, "pair: \tWolf.tex: acceptable"},
+     "verdict: ready, with warnings: 2 warnings above"},
+    // An archive the engine may refuse: the pair is listed and can spawn, with a warning.
+    {"CutCompressedArchive",
+     [](InstallTest& t, const fs::path&) {
+         qelkit::Image cut = qelkit::BuildCompressedTex(GoodTex());
+         cut.resize(300);
+         t.Put("ModModels/Wolf.tex", cut);
+     },
+     0,
+     {"pair: \tWolf.tex: acceptable: ", "pair: warning: \tWolf.tex: warning: the zlib stream ends early"},
+     "verdict: ready, with warnings: 1 warning above"},
+    {"EveryPairRefused",
+     [](InstallTest& t, const fs::path&) {
+         Bytes mdl = GoodMdl();
+         qelkit::Put32(mdl, 4, 2);
+         t.Put("ModModels/Wolf.mdl", mdl);
+     },
      1,
-     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + kRejectedPairMessage,
-      std::string("Lone.mdl: rejected: ") + kUnreadablePairMessage, "Wolf.tex: acceptable"},
-     "Mend the pair Bad.mdl"},
+     {std::string("pair: to fix: \tWolf.tex: rejected: ") + kRejectedPairMessage,
+      "ModModels: to fix: no listed pair can spawn: the menu lists 1 pair, and it is refused"},
+     "verdict: something to fix: Mend the pair Wolf.mdl"},
     {"UnsupportedBuild",
      [](InstallTest& t, const fs::path&) {
          qelkit::GameExeSpec spec;
@@ -317,7 +347,7 @@ TEST_F(InstallTest, UnreadablePathsAndUsageErrorsExitTwo) {
         {{"--install", (root_ / "nothing").u8string()}, "nothing: no such file or folder"},
         {{"--install"}, "--install needs the game's folder or executable"},
         {{"--install", game, "--install", game}, "--install takes one game folder or executable"},
-        {{"--install", game, "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", game, "--why"}, "--install goes with --json, --strict and --codepage only, not --why"},
         {{"--install", game, "--codepage"}, "--codepage needs a number"},
         {{"--install", game, "--codepage", "12x"}, "--codepage 12x: not a code page number"},
         {{"--install", game, "--codepage", "0"}, "--codepage 0: not a code page number"},
@@ -365,9 +395,19 @@ TEST_F(InstallTest, FollowsNoLinkOutOfTheFolder) {
     fs::create_directory_symlink(outside, root_ / "scripts");
     const RunResult r = Install();
     const auto lines = Lines(r.out);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(HasLine(lines, "no Quenmarl.asi beside the game")) << r.out;
-    EXPECT_TRUE(HasLine(lines, "no ModModels folder beside the game")) << r.out;
+    // Not followed, so what stands there is not known: each is named as not checked, and no line
+    // says the game would find nothing there.
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(HasLineWith(lines, "plug-in: warning: ",
+                            "Quenmarl.asi: a symbolic link that leads out of the game's folder, not followed, so it "
+                            "was not checked"))
+        << r.out;
+    EXPECT_TRUE(HasLineWith(lines, "ModModels: warning: ",
+                            "ModModels: a symbolic link that leads out of the game's folder, not followed, so it was "
+                            "not checked"))
+        << r.out;
+    EXPECT_FALSE(HasLine(lines, "no Quenmarl.asi beside the game")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "no ModModels folder beside the game")) << r.out;
     // A link that stays inside is followed.
     Remove(root_ / "ModModels");
     fs::create_directory(root_ / "Real");
@@ -376,6 +416,194 @@ TEST_F(InstallTest, FollowsNoLinkOutOfTheFolder) {
     EXPECT_TRUE(HasLine(Lines(Install().out), "menu: entry 1: \"A.mdl\""));
 }
 #endif
+
+#ifndef _WIN32
+// A link out of the folder, whatever it leads to, is named as not checked, a warning: no line after
+// it says what the game would find there.
+TEST_F(InstallTest, ALinkOutOfTheFolderIsNotCheckedNorTakenForAnAbsence) {
+    struct Case {
+        const char* rel;
+        const char* target;  // inside the folder "outside", or a path of its own
+        const char* line;    // START<TAB>PART
+        const char* never;
+    };
+    const std::string out = ": a symbolic link that leads out of the game's folder, not followed, so ";
+    const Case cases[] = {
+        {"Quenmarl.asi", "Quenmarl.asi", "plug-in: warning: \tQuenmarl.asi", "no Quenmarl.asi"},
+        {"Quenmarl.asi", "/dev/null", "plug-in: warning: \tQuenmarl.asi", "no Quenmarl.asi"},
+        {"ModModels", "ModModels", "ModModels: warning: \tModModels", "no ModModels folder"},
+        {"ModModels/Wolf.mdl", "ModModels/Wolf.mdl", "pair: warning: \tWolf.mdl", "pair: to fix:"},
+        {"ModModels/Wolf.tex", "ModModels/Wolf.tex", "pair: warning: \tWolf.tex", "pair: to fix:"},
+        {"game.exe", "game.exe", "game: \tgame.exe: cannot be read (a symbolic", "none of the executables"},
+        {"game.exe", "/dev/null", "game: \tgame.exe: cannot be read (a symbolic", "none of the executables"},
+        {"dinput8.dll", "dinput8.dll", "loader: warning: \tdinput8.dll", "no plug-in loader found"},
+    };
+    const fs::path outside = base_ / "outside";
+    Ready(outside);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " -> " + c.target);
+        Remove(root_);
+        Ready();
+        Remove(root_ / c.rel);
+        const fs::path target = c.target[0] == '/' ? fs::path(c.target) : outside / c.target;
+        if (fs::is_directory(target)) {
+            fs::create_directory_symlink(target, root_ / c.rel);
+        } else {
+            fs::create_symlink(target, root_ / c.rel);
+        }
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        const std::string line = c.line;
+        const std::size_t tab = line.find('\t');
+        const std::string rel = c.rel;
+        std::string words = out + (rel.rfind("ModModels/", 0) == 0 ? "the pair was not checked" : "it was not checked");
+        if (rel == "game.exe") {
+            words = " link that leads out of the game's folder, not followed), so it was not checked";
+            EXPECT_TRUE(HasLine(lines,
+                                "game: warning: whether the game is the supported build is not known: an "
+                                "executable here leads out of the game's folder"))
+                << r.out;
+        }
+        EXPECT_TRUE(HasLineWith(lines, line.substr(0, tab), line.substr(tab + 1) + words)) << r.out;
+        EXPECT_FALSE(HasLine(lines, c.never)) << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("verdict: ready, with warnings: ", 0), 0u) << r.out;
+    }
+}
+#endif
+
+// A name the check looks for that stands there but cannot be used as what is wanted (a folder
+// for a file, a pipe for a folder, a loop, a link to nothing) is named with why, once: no line
+// after it says there is none.
+TEST_F(InstallTest, ANameThatCannotBeUsedIsNamedOnceWithWhy) {
+    enum Kind { Folder, Pipe, Loop, Dangling };
+    struct Case {
+        const char* rel;
+        Kind kind;
+        int status;
+        const char* line;  // START<TAB>PART
+        std::vector<const char*> never;
+    };
+    const char* noLoader = "no DLL beside it is named like";
+    const Case cases[] = {
+        {"Quenmarl.asi",
+         Folder,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: a folder, not a file, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.log",
+         Folder,
+         0,
+         "log: warning: \tQuenmarl.log: a folder, not a file, so the plug-in cannot write its log there",
+         {"no Quenmarl.log"}},
+        {"game.exe", Folder, 1, "game: \tgame.exe: a folder, not a file, so it was not used", {}},
+        {"dinput8.dll",
+         Folder,
+         1,
+         "loader: to fix: \tdinput8.dll: a folder, not a file (named like DINPUT8.dll, a DLL the game imports): "
+         "the game cannot load it",
+         {noLoader, "no plug-in loader found"}},
+#ifndef _WIN32
+        {"Quenmarl.asi",
+         Pipe,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: not a file, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.asi",
+         Loop,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: its name leads through a loop of symbolic links, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.asi",
+         Dangling,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: a symbolic link that leads nowhere, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.log", Pipe, 0, "log: \tQuenmarl.log: not a file, so it was not used", {"no Quenmarl.log"}},
+        {"ModModels",
+         Pipe,
+         1,
+         "ModModels: to fix: \tModModels: not a folder, so the plug-in lists nothing from it",
+         {"no ModModels folder"}},
+        {"dinput8.dll", Pipe, 1, "loader: to fix: \tdinput8.dll: not a file (named like DINPUT8.dll", {noLoader}},
+        {"dinput8.dll", Loop, 1, "loader: to fix: \tdinput8.dll: its name leads through a loop", {noLoader}},
+        {"dinput8.dll", Dangling, 1, "loader: to fix: \tdinput8.dll: a symbolic link that leads nowhere", {noLoader}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " " + std::to_string(c.kind));
+        Remove(root_);
+        Ready();
+        Remove(root_ / c.rel);
+        const fs::path p = root_ / c.rel;
+        switch (c.kind) {
+            case Folder:
+                fs::create_directories(p);
+                break;
+#ifndef _WIN32
+            case Pipe:
+                ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+                break;
+            case Loop:
+                fs::create_symlink(p.filename(), p);
+                break;
+            case Dangling:
+                fs::create_symlink("nothing-here", p);
+                break;
+#endif
+            default:
+                break;
+        }
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        const std::string line = c.line;
+        const std::size_t tab = line.find('\t');
+        EXPECT_TRUE(HasLineWith(lines, line.substr(0, tab), line.substr(tab + 1))) << r.out;
+        for (const char* never : c.never) EXPECT_FALSE(HasLine(lines, never)) << never << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << r.out;
+    }
+}
+
+// A loader beside the game is loaded by Windows into the game's 32-bit process: anything else under
+// its name stops the game, and is the thing to fix.
+TEST_F(InstallTest, ALoaderTheGameCannotLoadIsToFix) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    qelkit::PluginDllSpec x64 = qelkit::LoaderDllSpec();
+    x64.machine = 0x8664;
+    x64.optionalMagic = 0x20B;
+    qelkit::PluginDllSpec notDll = qelkit::LoaderDllSpec();
+    notDll.dll = false;
+    const std::string text = "not a dll\n";
+    const Case cases[] = {
+        {"empty", Bytes()},
+        {"text", Bytes(text.begin(), text.end())},
+        {"64-bit", qelkit::BuildPluginDll(x64)},
+        {"an executable", qelkit::BuildPluginDll(notDll)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remove(root_);
+        Ready();
+        Put("dinput8.dll", c.bytes);
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(HasLineWith(lines, "loader: to fix: ",
+                                "dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll), but "
+                                "not a 32-bit DLL: the game cannot load it"))
+            << r.out;
+        EXPECT_FALSE(HasLine(lines, "the usual way a plug-in loader is loaded")) << r.out;
+        EXPECT_FALSE(HasLine(lines, "no plug-in loader found")) << r.out;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "verdict: something to fix: Put the plug-in loader's DLL in place of dinput8.dll beside the game: "
+                  "the game cannot load it.");
+    }
+}
 
 // The plug-in stops, lists nothing or logs nothing at exact lengths of the executable's folder
 // (the index of its last backslash, p): log path p + 26, search pattern p + 16, ModModels p + 10,
@@ -490,7 +718,8 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
     }
     const RunResult r = Install({"--codepage", "1252"});
     const auto lines = Lines(r.out);
-    EXPECT_EQ(r.status, 1);
+    // Wolf and the two that the code page holds spawn: the others are warnings.
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(HasLine(lines, "paths: ModModels folder path in code page 1252: ")) << r.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +750,7 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
                         "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
                         "model path has a character that code page 1252 cannot hold exactly)"))
         << r.out;
-    EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "something to fix: Move the game to a folder whose path has only characters")) << r.out;
 }
 
 // The plug-in's own lines that it never logs are named as such, in text and in JSON.
@@ -601,6 +830,17 @@ TEST_F(InstallTest, LogLinesAreExplained) {
     }
 }
 
+// A log's size is its full 64-bit size in both forms, also where the check is 32-bit code.
+TEST_F(InstallTest, ALogOverFourGiBKeepsItsSize) {
+    Ready();
+    PutText("Quenmarl.log", "");
+    fs::resize_file(root_ / "Quenmarl.log", (std::uint64_t{5} << 30) + 32);
+    const std::string size = std::to_string((std::uint64_t{5} << 30) + 32);
+    EXPECT_TRUE(HasLine(Lines(Install().out), "Quenmarl.log: " + size + " bytes; its last ")) << Install().out;
+    const RunResult json = Install({"--json"});
+    EXPECT_NE(json.out.find("\"bytes\":" + size + "}"), std::string::npos) << json.out;
+}
+
 TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     Ready();
     Remove(root_ / "dinput8.dll");
@@ -621,8 +861,9 @@ TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     const std::string pairLine = Lines(folder.out).at(0);
     EXPECT_TRUE(HasLine(lines, "{\"check\":\"pair\",\"level\":\"ok\",\"result\":" + pairLine + "}")) << r.out;
     EXPECT_EQ(lines.back(),
-              "{\"check\":\"verdict\",\"ready\":false,\"fix\":\"Install a plug-in loader for the game: it does not "
-              "load Quenmarl.asi by itself, and no loader was found beside its executable.\",\"from\":\"loader\"}");
+              "{\"check\":\"verdict\",\"level\":\"fix\",\"ready\":false,\"warnings\":0,\"fix\":\"Install a plug-in "
+              "loader for the game: it does not load Quenmarl.asi by itself, and no loader was found beside its "
+              "executable.\",\"from\":\"loader\"}");
 }
 
 // A game under Program Files: on Windows its log may be in the user's VirtualStore folder.
@@ -683,6 +924,16 @@ TEST(InstallPe, ReadsTheKitFilesFields) {
     EXPECT_EQ(plugin.version[1], 7);
     EXPECT_EQ(plugin.version[2], 1);
     EXPECT_EQ(plugin.version[3], 65535);
+    EXPECT_EQ(plugin.product, "Quenmarl");
+    EXPECT_EQ(plugin.internalName, "Quenmarl");
+    const Bytes tool = qelkit::BuildPluginDll(qelkit::ProjectProgramSpec("quenmarl-check"));
+    const qelcheck::PeInfo program = qelcheck::ReadPe(tool.data(), tool.size());
+    EXPECT_FALSE(program.dll);
+    EXPECT_EQ(program.product, "Quenmarl");
+    EXPECT_EQ(program.internalName, "quenmarl-check");
+    // Without the string table, no names; a string table cut short gives none either.
+    const Bytes bare = Plugin([](auto& s) { s.strings.clear(); });
+    EXPECT_EQ(qelcheck::ReadPe(bare.data(), bare.size()).product, "");
     const Bytes game = GameExe({"A.dll", "b.DLL", "kernel32.dll"});
     const qelcheck::PeInfo exe = qelcheck::ReadPe(game.data(), game.size());
     EXPECT_FALSE(exe.dll);
@@ -769,6 +1020,27 @@ TEST(InstallCodePage, Windows1252AgreesWithTheSystemForEveryUnit) {
     EXPECT_EQ(differences, 0);
 }
 
+// The .exe reads every path through its long form, whatever its length.
+TEST(InstallLongPath, EveryPathTakesTheLongForm) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* form;
+    };
+    const Case cases[] = {
+        {L"C:\\Games\\The Game", L"\\\\?\\C:\\Games\\The Game"},
+        {L"C:/Games/The Game/game.exe", L"\\\\?\\C:\\Games\\The Game\\game.exe"},
+        {L"\\\\server\\share\\Game", L"\\\\?\\UNC\\server\\share\\Game"},
+        {L"\\\\?\\C:\\Games\\Game", L"\\\\?\\C:\\Games\\Game"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qelcheck::LongPathForm(fs::path(c.path)), std::wstring(c.form));
+    }
+    // A relative path is made absolute first.
+    const std::wstring relative = qelcheck::LongPathForm(fs::path(L"Game"));
+    EXPECT_EQ(relative.rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(relative.substr(relative.size() - 5), L"\\Game");
+}
+
 #ifdef QUENMARL_PLUGIN_FILE
 // The real plug-in module, as the build made it: its version resource and its export.
 TEST(InstallPe, TheBuiltPluginIsUsable) {
@@ -779,6 +1051,9 @@ TEST(InstallPe, TheBuiltPluginIsUsable) {
     EXPECT_TRUE(info.isPe && info.dll);
     EXPECT_EQ(info.machine, 0x14C);
     EXPECT_EQ(info.exports, std::vector<std::string>{"InitializeASI"});
+    // The version resource's strings, by which the installation check knows the project's files.
+    EXPECT_EQ(info.product, QUENMARL_PRODUCT);
+    EXPECT_EQ(info.internalName, "Quenmarl");
     ASSERT_TRUE(info.haveVersion);
     EXPECT_EQ(
         std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." + std::to_string(info.version[2]),
