@@ -31,9 +31,13 @@ struct Folder {
 Folder gFolder;
 std::string gResult[3];
 
-// A string or block from the page: a null pointer with a size (an allocation that failed) holds
-// nothing.
-bool Given(const void* data, std::uint32_t size) { return data != nullptr || size == 0; }
+// A string or block from the page: a null pointer with a size (an allocation that failed), or a
+// block that runs past the end of the module's memory, holds nothing.
+bool Given(const void* data, std::uint32_t size) {
+    if (size == 0) return true;
+    const std::uint64_t end = reinterpret_cast<std::uintptr_t>(data) + std::uint64_t{size};
+    return data != nullptr && end <= std::uint64_t{__builtin_wasm_memory_size(0)} * 65536;
+}
 
 std::string Arg(const char* data, std::uint32_t size) {
     return Given(data, size) ? std::string(data, size) : std::string();
@@ -65,12 +69,16 @@ std::string ViewList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// A read code from the page; one the module does not know is a failed read.
+ReadStatus ReadCode(int read) {
+    return read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
+               ? static_cast<ReadStatus>(read)
+               : ReadStatus::Failed;
+}
+
 FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
     FileBytes f;
-    // A read code the module does not know is a failed read.
-    f.read = read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
-                 ? static_cast<ReadStatus>(read)
-                 : ReadStatus::Failed;
+    f.read = ReadCode(read);
     // Bytes that never reached the module (its allocation failed) were not read.
     if (f.read == ReadStatus::Ok && !Given(data, size)) {
         f.read = ReadStatus::Failed;
@@ -108,12 +116,17 @@ public:
         }
     }
     // The worker's answer to a request: the key ("R", "P" or "T", a space, the path), the read
-    // outcome, the bytes (the last ones, for "T") and the file's whole size.
-    void Provide(const std::string& key, ReadStatus read, const std::uint8_t* data, std::uint32_t size, double whole) {
+    // outcome and bytes (the last ones, for "T"), and the file's whole size. A whole size that is
+    // no whole number of bytes makes the read a failed one, as do bytes that never arrived.
+    void Provide(const std::string& key, const FileBytes& file, double whole) {
         Provided& g = given_files_[key];
-        g.read = read;
-        g.bytes.assign(data, data + size);
-        g.whole = whole < 0 ? 0 : static_cast<std::uint64_t>(whole);
+        g.read = file.read;
+        g.bytes.assign(file.data, file.data + file.size);
+        g.whole = 0;
+        if (!FileSize(whole, g.whole)) {
+            g.read = ReadStatus::Failed;
+            g.bytes.clear();
+        }
     }
     std::vector<std::string>& Requests() { return requests_; }
 
@@ -391,7 +404,7 @@ QC_EXPORT(qc_install_entry) void qc_install_entry(const char* path, std::uint32_
 QC_EXPORT(qc_install_file)
 void qc_install_file(const char* key, std::uint32_t keySize, int read, const std::uint8_t* data, std::uint32_t size,
                      double whole) {
-    gInstall.Provide(Arg(key, keySize), static_cast<ReadStatus>(read), data, size, whole);
+    gInstall.Provide(Arg(key, keySize), Bytes(read, data, size), whole);
 }
 
 namespace {

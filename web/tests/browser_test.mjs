@@ -603,6 +603,58 @@ try {
     assert.equal(got.gameNull, 2);
   });
 
+  await check('the module refuses a bad hand-over of an installation file, a pair index out of range; 512 is not too many', async () => {
+    const got = await page.evaluate(async () => {
+      const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+      const w = instance.exports;
+      w._initialize();
+      const put = (s) => {
+        const b = new TextEncoder().encode(s);
+        const p = w.qc_alloc(b.length);
+        new Uint8Array(w.memory.buffer).set(b, p);
+        return [p, b.length];
+      };
+      const text = (i) => new TextDecoder().decode(new Uint8Array(w.memory.buffer, w.qc_result_ptr(i), w.qc_result_len(i)));
+      const block = w.qc_alloc(64);
+      // A game folder of one executable, whose read is handed over as `exe` says; the check's text lines.
+      const install = (exe) => {
+        w.qc_install_begin(...put('G'));
+        w.qc_install_entry(...put('game.exe'), 1);
+        for (let round = 0; round < 3 && w.qc_install_run() > 0; round += 1) {
+          for (const key of text(1).split('\n').filter((k) => k !== '')) {
+            const [read, ptr, size, whole] = key === 'R game.exe' ? exe : [w.qc_read_not_a_file(), 0, 0, 0];
+            w.qc_install_file(...put(key), read, ptr, size, whole);
+          }
+        }
+        return text(2);
+      };
+      const failed = install([w.qc_read_failed(), 0, 0, 64]);
+      const tooLarge = install([0, block, 64, 2 ** 40]);
+      const empty = install([0, block, 0, 0]);
+      const asFailed = [[0, 0, 4096, 4096], [0, block, 2 ** 31, 2 ** 31], [0, block, 64, NaN], [0, block, 64, Infinity],
+                        [0, block, 64, -1], [99, block, 64, 64]].map((exe) => install(exe) === failed);
+      const asTooLarge = [[0, block, 64, 1e300], [0, block, 64, 2 ** 64]].map((exe) => install(exe) === tooLarge);
+      // A folder of exactly as many models as the menu lists, then one more.
+      const folder = (n) => {
+        w.qc_folder_begin(...put('F'));
+        for (let i = 0; i < n; i += 1) w.qc_folder_entry(...put(`m${String(i).padStart(3, '0')}.mdl`), 1);
+        return [w.qc_folder_plan(), text(1)];
+      };
+      const pair = (i) => [w.qc_folder_pair(i, w.qc_read_failed(), 0, 0, w.qc_read_missing(), 0, 0), text(0), text(2)];
+      const full = folder(512);
+      return {distinct: new Set([failed, tooLarge, empty]).size, asFailed, asTooLarge, full, last: pair(511),
+              beyond: pair(512), more: folder(513)};
+    });
+    assert.equal(got.distinct, 3, 'a failed, an oversized and an empty executable read alike');
+    assert.deepEqual(got.asFailed, [true, true, true, true, true, true], 'null bytes, bytes past memory, a bad size or code');
+    assert.deepEqual(got.asTooLarge, [true, true]);
+    assert.deepEqual(got.full, [512, ''], '512 models are not too many');
+    assert.match(got.last[1], /"path":"F\/m511\.mdl"/);
+    assert.deepEqual(got.beyond, [2, '', ''], 'a pair index equal to the count is refused');
+    assert.equal(got.more[0], 513);
+    assert.match(got.more[1], /F: 513 MDL files; the plug-in's menu lists only the first 512/);
+  });
+
   await check('at 390 px: no sideways scrolling, no text under 12 px, menu lines apart; at 1280 px cells hold their text', async () => {
     await dropPaths([folder]);
     const measure = () => page.evaluate(() => {
