@@ -222,6 +222,13 @@ QC_EXPORT(qc_size_status) int qc_size_status(double size) {
     return static_cast<int>(FileSize(size, bytes) ? SizeStatus(bytes) : ReadStatus::Failed);
 }
 
+// A name as the command line's text output shows it (controls and the characters that could
+// reorder or break a line escaped), in result 2, for the page's headings, cells and messages.
+QC_EXPORT(qc_shown_name) void qc_shown_name(const char* name, std::uint32_t size) {
+    Clear();
+    gResult[2] = TextName(Arg(name, size));
+}
+
 // 0 MDL, 1 TEX, 2 neither, by the name alone.
 QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
     return static_cast<int>(KindOf(Arg(name, size)));
@@ -259,13 +266,15 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
         gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
     }
     std::string& v = gResult[2];
-    v = "{\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
+    v = "{\"shown\":" + ViewString(TextName(gFolder.given)) +
+        ",\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
         ",\"listed\":" + std::to_string(listed) + ",\"pairs\":[";
     for (std::size_t i = 0; i < gFolder.pairs.size(); ++i) {
         const PairNames& p = gFolder.pairs[i];
         v += (i ? "," : "") + std::string("{\"label\":") + ViewString(MenuLabel(p.mdlName)) +
              ",\"mdl\":" + ViewString(p.mdlName) + ",\"tex\":" + (p.havePartner ? ViewString(p.texName) : "null") +
-             ",\"wanted\":" + ViewString(p.wantedTex) + "}";
+             ",\"texShown\":" + (p.havePartner ? ViewString(TextName(p.texName)) : "null") +
+             ",\"wantedShown\":" + ViewString(TextName(p.wantedTex)) + "}";
     }
     // The checker's JSON lines for what takes part in no pair (a TEX file without its MDL file, a
     // folder named like a model), which follow the pairs' lines.
@@ -301,6 +310,7 @@ int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, st
                                   : "";
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
                  ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
+                 ",\"warnings\":" + ViewList(p.texJudged ? WarningTexts(p.tex) : std::vector<std::string>()) +
                  ",\"text\":" + ViewString(text) + ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;
 }
@@ -317,6 +327,7 @@ int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, cons
     std::string ignored;
     std::string statusLine;
     std::vector<std::string> explain;
+    std::vector<std::string> warnings;
     bool ok;
     if (kind == 0) {
         const MdlVerdict v = JudgeMdlFile(file, true);
@@ -331,13 +342,16 @@ int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, cons
         FormatTexFile(name, v, kTextWhy, text, ignored);
         statusLine = FileStatusLine(v);
         explain = ExplainFile(name, v);
+        warnings = WarningTexts(v);
         ok = v.result != 0;
     }
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
-    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"label\":" + ViewString(MenuLabel(name)) +
-                 ",\"status\":" + ViewString(statusLine) + ",\"text\":" + ViewString(text) +
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"shown\":" + ViewString(TextName(name)) +
+                 ",\"label\":" + ViewString(MenuLabel(name)) +
+                 ",\"status\":" + ViewString(statusLine) + ",\"warnings\":" + ViewList(warnings) +
+                 ",\"text\":" + ViewString(text) +
                  ",\"explain\":" + ViewList(explain) + "}";
     return status;
 }
@@ -371,7 +385,8 @@ int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uin
     if (file.read != ReadStatus::Ok) {
         gResult[0] = GameReadJson(name, file.read);
         gResult[1] = GameReadNote(name, file.read);
-        gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
+        gResult[2] = "{\"ok\":false,\"shown\":" + ViewString(TextName(name)) +
+                     ",\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
         return kError;
     }
     const GameReport report = CheckGameImage(file.data, file.size);
@@ -379,7 +394,7 @@ int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uin
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
     const bool ok = report.failed == GameCheck::None;
-    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") +
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"shown\":" + ViewString(TextName(name)) +
                  ",\"status\":" + ViewString(ok ? "supported build" : "not the supported build") +
                  ",\"text\":" + ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) +
                  "}";

@@ -44,21 +44,24 @@ std::string TexJsonFields(const TexVerdict& v) {
     return json;
 }
 
-// The warning lines of an archive whose inflated content the engine may refuse, or that has bytes
-// after its stream, each after the archive's path as shown.
+// The warning lines of an archive, each after the archive's path as shown.
 std::string WarningLines(const std::string& shown, const TexVerdict& v) {
-    if (!v.inflateRan) return {};
     std::string lines;
-    if (InflateFailed(v.inflate)) {
-        lines += shown + ": warning: " + InflateFailureText(v.inflate) + "; " + kEngineMayRefuse + "\n";
-    }
-    if (v.inflate.trailing > 0) lines += shown + ": warning: " + InflateTrailingText(v.inflate) + "\n";
+    for (const std::string& w : WarningTexts(v)) lines += shown + ": warning: " + w + "\n";
     return lines;
 }
 
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
 }  // namespace
+
+std::vector<std::string> WarningTexts(const TexVerdict& v) {
+    std::vector<std::string> texts;
+    if (!v.inflateRan) return texts;
+    if (InflateFailed(v.inflate)) texts.push_back(InflateFailureText(v.inflate) + "; " + kEngineMayRefuse);
+    if (v.inflate.trailing > 0) texts.push_back(InflateTrailingText(v.inflate));
+    return texts;
+}
 
 std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error) {
     std::string json = "{" + JsonName("path", given) + ",\"kind\":\"other\"";

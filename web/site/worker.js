@@ -183,8 +183,8 @@ async function judgeFolder(item, job) {
     pairs.push({...names, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)});
     step(job);
   }
-  return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
-          notes: plan.notes, pairs, extras: listing.extras};
+  return {kind: 'folder', name: item.name, shown: listing.shown, counts: listing.counts, listed: listing.listed,
+          notes: plan.notes, pairs, extras: listing.extras, lost: item.lost || 0};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.
@@ -208,7 +208,10 @@ async function judgeFile(item, job) {
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
     step(job);
-    return {kind: 'other', name: item.name, out: result(0), err: result(1)};
+    const r = {kind: 'other', name: item.name, out: result(0), err: result(1)};
+    withString(item.name, (p, n) => wasm.qc_shown_name(p, n));
+    r.shown = result(2);
+    return r;
   }
   const file = await readFile(item.file);
   let r;
@@ -257,7 +260,8 @@ async function judgeInstall(item, job) {
   }
   const r = results();
   step(job);
-  return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status()};
+  return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status(),
+          lost: item.lost || 0};
 }
 
 let queue = Promise.resolve();

@@ -259,17 +259,20 @@ try {
     await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
     await page.click('h1');
     const order = [];
-    for (let i = 0; i < 6; i += 1) {
+    for (let i = 0; i < 40 && !order.some((o) => o.name === 'page-down'); i += 1) {
       await page.keyboard.press('Tab');
       order.push(await page.evaluate(() => {
         const a = document.activeElement;
         return {name: a.id || a.className, outline: getComputedStyle(a).outlineStyle};
       }));
     }
-    // Page up is disabled on the first page; after the pager the rows of the table are not controls.
-    assert.deepEqual(order.slice(0, 5).map((o) => o.name), ['choose-files', 'choose-folder', 'download', 'menu',
-                                                            'page-down']);
-    for (const o of order.slice(0, 5)) assert.equal(o.outline, 'solid', `${o.name} shows no focus`);
+    // The controls, then the refused and warned pairs listed before the menu (a folder of more
+    // than one page), the menu and its pager; Page up is disabled on the first page.
+    const picks = await page.$$eval('.folder .attention button', (bs) => bs.map((b) => b.className));
+    assert.ok(picks.length > 0);
+    assert.deepEqual(order.map((o) => o.name), ['choose-files', 'choose-folder', 'download', 'clear', ...picks, 'menu',
+                                                'page-down']);
+    for (const o of order) assert.equal(o.outline, 'solid', `${o.name} shows no focus`);
     // Enter on the pager's button turns the page; the focus moves to the button still enabled.
     await page.focus('.folder .page-down');
     await page.keyboard.press('Enter');
@@ -659,7 +662,8 @@ try {
     await dropPaths([folder]);
     const measure = () => page.evaluate(() => {
       const small = [];
-      for (const node of document.querySelectorAll('body *')) {
+      // The drawn menu is a picture of the game's screen: its text scales with it.
+      for (const node of document.querySelectorAll('body *:not(.menu .line)')) {
         const own = [...node.childNodes].some((c) => c.nodeType === Node.TEXT_NODE && c.textContent.trim() !== '');
         const box = node.getBoundingClientRect();
         if (own && box.width > 1 && parseFloat(getComputedStyle(node).fontSize) < 12) small.push(node.textContent.slice(0, 30));
@@ -669,7 +673,12 @@ try {
       for (let i = 1; i < entries.length; i += 1) if (entries[i].top < entries[i - 1].bottom - 0.5) overlaps += 1;
       const spill = [...document.querySelectorAll('table.entries td')].filter((td) => td.scrollWidth > td.clientWidth + 1)
         .map((td) => td.textContent.slice(0, 30));
-      return {scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth, small, overlaps, spill};
+      // No line of the drawn menu runs past its edge, the status line included.
+      const edge = document.querySelector('.folder .menu').getBoundingClientRect().right;
+      const cut = [...document.querySelectorAll('.folder .menu .line')].filter((l) => l.getBoundingClientRect().right > edge)
+        .map((l) => l.textContent);
+      return {scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth, small, overlaps, spill,
+              cut};
     });
     await page.setViewport({width: 390, height: 844});
     const phone = await measure();
@@ -678,8 +687,8 @@ try {
     const desk = await measure();
     if (opt.screenshot) await page.screenshot({path: opt.screenshot, clip: {x: 0, y: 0, width: 1280, height: 1100}});
     await page.setViewport({width: 1280, height: 1600});
-    assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: []});
-    assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: []});
+    assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
+    assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
   });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
