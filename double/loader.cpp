@@ -7,7 +7,7 @@
 
 #include "double/double.h"
 #include "double/imports.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 
 namespace dbl {
 namespace {

@@ -7,12 +7,13 @@
 
 #include "library/scan.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 
 // One pass over the ModModels folder for `extension`: counts every matching file in `counter`
 // and, with `list`, makes it an entry while fewer than kMaxEntries exist.
 static void Scan(const wchar_t* extension, std::uint32_t& counter, bool list) {
     wchar_t pattern[MAX_PATH];
-    if (FAILED(StringCchPrintfW(pattern, MAX_PATH, L"%ls\\*%ls", gModModelsDir, extension))) return;
+    if (FAILED(StringCchPrintfW(pattern, MAX_PATH, kSearchPatternFormat, gModModelsDir, extension))) return;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -45,6 +46,6 @@ void Rescan() {
     gEntryCount = 0;
     gTexCount = 0;
     gMdlCount = 0;
-    Scan(L".mdl", gMdlCount, true);
-    Scan(L".tex", gTexCount, false);
+    Scan(kMdlExtension, gMdlCount, true);
+    Scan(kTexExtension, gTexCount, false);
 }

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "menu/draw.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 
 constexpr std::uint32_t kEntriesPerPage = 10;
 
@@ -24,13 +25,13 @@ static void DrawMenuLine(const char* text, bool highlight, float y) {
 void DrawMenu() {
     char counts[128];
     // Three 32-bit counts always fit in 128 characters.
-    StringCchPrintfA(counts, sizeof counts, "ModModels: %u MDL / %u TEX (%u listed)", static_cast<unsigned>(gMdlCount),
+    StringCchPrintfA(counts, sizeof counts, kCountsLineFormat, static_cast<unsigned>(gMdlCount),
                      static_cast<unsigned>(gTexCount), static_cast<unsigned>(gEntryCount));
 
-    DrawMenuLine("QUENMARL", false, 0.06f);
-    DrawMenuLine("Arrows move | ENTER select | F6 close", false, 0.12f);
-    DrawMenuLine(gHunterBehaviour ? "Behavior: Hunter" : "Behavior: Static", gSelectedRow == 0, 0.17f);
-    DrawMenuLine("Rescan ModModels", gSelectedRow == 1, 0.22f);
+    DrawMenuLine(kMenuTitle, false, 0.06f);
+    DrawMenuLine(kMenuKeysLine, false, 0.12f);
+    DrawMenuLine(gHunterBehaviour ? kHunterBehaviourLine : kStaticBehaviourLine, gSelectedRow == 0, 0.17f);
+    DrawMenuLine(kRescanLine, gSelectedRow == 1, 0.22f);
     DrawMenuLine(counts, false, 0.28f);
 
     // Fixed pages of ten; the page shown holds the selected entry, the first while row 0 or 1 is selected.

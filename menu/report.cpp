@@ -6,6 +6,7 @@
 
 #include "menu/report.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 
 void Report(const char* message) {
     // Screen and debugger first, so the user sees every report even when logging fails.
@@ -13,7 +14,7 @@ void Report(const char* message) {
     OutputDebugStringA(gStatusLine);
 
     wchar_t path[MAX_PATH];
-    if (FAILED(StringCchPrintfW(path, MAX_PATH, L"%ls\\..\\Quenmarl.log", gModModelsDir))) return;
+    if (FAILED(StringCchPrintfW(path, MAX_PATH, kLogPathFormat, gModModelsDir))) return;
     // Append access alone: the system puts every write at the end of the file.
     HANDLE file =
         CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -21,6 +22,6 @@ void Report(const char* message) {
     DWORD written = 0;
     WriteFile(file, gStatusLine, static_cast<DWORD>(lstrlenA(gStatusLine)), &written, nullptr);
     // The line end goes out whatever the first write did.
-    WriteFile(file, "\r\n", 2, &written, nullptr);
+    WriteFile(file, kLogLineEnd, sizeof kLogLineEnd - 1, &written, nullptr);
     CloseHandle(file);
 }

@@ -9,9 +9,9 @@
 
 #include "host/host.h"
 #include "menu/frame.h"
-#include "plugin/facts.h"
 #include "plugin/hook.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool DeriveModModelsDir() {
     while (i > 0 && gModModelsDir[i - 1] != L'\\') --i;
     if (i == 0) return false;
     // Just after the last backslash, in the characters left there, the terminator included.
-    return !FAILED(StringCchCopyW(gModModelsDir + i, MAX_PATH - i, L"ModModels"));
+    return !FAILED(StringCchCopyW(gModModelsDir + i, MAX_PATH - i, kModModelsFolder));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Facts of the plug-in that its tools and tests rely on too: limits, and texts that users
-// see. quenmarl-check, the sandbox and the tests include this header rather than typing the
-// values again. Portable: it needs only the standard library.
+// Facts of the plug-in that its tools and tests rely on too: its limits (its texts are in
+// plugin/words.def). quenmarl-check, the sandbox and the tests include this header rather than
+// typing the values again. Portable: it needs only the standard library.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,3 @@ constexpr std::uint32_t kMaxFileBufferSize = 0x2000000;  // 32 MiB
 
 // The listing holds at most this many entries; more MDL files are counted, not listed.
 constexpr std::uint32_t kMaxEntries = 512;
-
-// The status line from load until the first report; a macro too, so that it can initialise
-// the status line's array.
-#define QUENMARL_INITIAL_STATUS_LINE "Select an MDL and press ENTER to spawn."
-constexpr char kInitialStatusLine[] = QUENMARL_INITIAL_STATUS_LINE;
-
-// The reports of a spawn whose pair cannot be read, and of one whose pair the validators refuse.
-constexpr char kUnreadablePairMessage[] = "Put matching MDL and TEX files with the same base name in ModModels.";
-constexpr char kRejectedPairMessage[] = "Use a single humanoid PC model with a compatible PC TEX archive.";
-
-// The entry point's two lines of debugger output.
-constexpr char kInstalledMessage[] = "[Quenmarl] Diagnostic F6 menu installed.\n";
-constexpr char kUnsupportedHookMessage[] = "[Quenmarl] Unsupported frame hook.\n";

@@ -3,6 +3,7 @@
 #include "plugin/state.h"
 
 #include "plugin/facts.h"
+#include "plugin/words.h"
 
 QUENMARL_STATE_BEGIN
 

@@ -11,7 +11,7 @@
 #include "sandbox/script.h"
 #include "sandbox/transcript.h"
 #include "double/world_level.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 
 namespace sandbox {
 

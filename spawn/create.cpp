@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "menu/report.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 #include "spawn/create.h"
 #include "spawn/hunter.h"
 
@@ -24,7 +25,9 @@ static std::int32_t TruncateHealth(float health) {
 }
 
 // The template's head is kept only for the head-less template "no_hed" (any case).
-static bool KeepsHead(const char* headName) { return headName != nullptr && lstrcmpiA(headName, "no_hed") == 0; }
+static bool KeepsHead(const char* headName) {
+    return headName != nullptr && lstrcmpiA(headName, kHeadlessTemplateHead) == 0;
+}
 
 void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t model) {
     // In front of the player at the player's height, each operation in single precision.
@@ -40,7 +43,7 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
     ++gSpawnSerial;
     const std::uint32_t serial = gSpawnSerial;
     char entityName[48];
-    StringCchPrintfA(entityName, sizeof entityName, "QELCustomNPC%u(hunter)", serial);
+    StringCchPrintfA(entityName, sizeof entityName, kNpcNameFormat, serial);
 
     // Swap the model in (and the head out) for the create call only.
     const std::uint32_t word = HostWord(templ, hostrec::kTemplateWord);
@@ -58,20 +61,20 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
     SetHostPointer(templ, hostrec::kTemplateHeadName, heldHeadName);
 
     if (entity == nullptr) {
-        Report("The engine refused to create this NPC.");
+        Report(kEngineRefusedNpcMessage);
         return;
     }
     ++gSpawnedInLevel;
     HostEntityVirtualOp25(entity, 0);
 
-    const char* message = "Static NPC spawned.";
+    const char* message = kStaticSpawnedMessage;
     bool motionStep = true;
     if (gHunterBehaviour) {
         if (WireHunter(entity, entityName, serial)) {
-            message = "Hunter spawned with a hunt-player goal.";
+            message = kHunterSpawnedMessage;
             motionStep = false;
         } else {
-            message = "NPC spawned. A leader or player AI target is unavailable.";
+            message = kNoHunterSetUpMessage;
         }
     }
     if (motionStep) {
@@ -80,12 +83,12 @@ void CreateNpc(std::uint8_t* templ, const std::uint8_t* transform, std::uint32_t
             ClearHostBytes(entity, hostrec::kEntityMotionField, hostrec::kEntityMotionFieldSize);
             SetHostWord(motion, hostrec::kMotionWord, 1);
         } else {
-            message = "NPC spawned. The engine did not initialize motion state.";
+            message = kNoMotionStateMessage;
         }
     }
 
     char line[160];
-    StringCchPrintfA(line, sizeof line, "%s HP %d.", message,
+    StringCchPrintfA(line, sizeof line, kHealthReportFormat, message,
                      TruncateHealth(HostFloat(entity, hostrec::kEntityHealth)));
     Report(line);
 }

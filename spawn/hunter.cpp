@@ -6,9 +6,11 @@
 #include <strsafe.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/host.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 #include "spawn/hunter.h"
 
 constexpr std::uint8_t kMaxLeaderPacksForNew = 15;
@@ -17,8 +19,11 @@ constexpr std::uint8_t kMaxAiCountForNew = 111;
 // True when the hunter is wired; false falls back. What the host did before a failed test
 // (a registration, a new pack, the leader's settings, a new hunt) stays as it is.
 bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t serial) {
-    char leader[15] = "leader(leader)";
-    char player[15] = "player(player)";
+    // The names go to the host in this call's own buffers.
+    char leader[sizeof kAiLeaderName];
+    char player[sizeof kAiPlayerName];
+    std::memcpy(leader, kAiLeaderName, sizeof leader);
+    std::memcpy(player, kAiPlayerName, sizeof player);
 
     // Targets in the world: the player, and the NPC reachable under its own name.
     if (HostFindEntityByName(player) == nullptr) return false;
@@ -63,8 +68,8 @@ bool WireHunter(std::uint8_t* entity, const char* entityName, std::uint32_t seri
         if (HostAiCount() > kMaxAiCountForNew) return false;
 
         // The names are set before the pack is confirmed: a later hunter tests them for reuse.
-        StringCchPrintfA(gPackName, sizeof gPackName, "QELCustomPack%u", serial);
-        StringCchPrintfA(gHuntName, sizeof gHuntName, "QELCustomHunt%u", serial);
+        StringCchPrintfA(gPackName, sizeof gPackName, kPackNameFormat, serial);
+        StringCchPrintfA(gHuntName, sizeof gHuntName, kHuntNameFormat, serial);
         HostAiCreatePack(leader, gPackName);
         const std::uint8_t pack = HostPackRegistryIndex(gPackName);
         if (pack >= hostaddr::kPackSlotCount) return false;

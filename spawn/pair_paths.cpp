@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "plugin/words.h"
 #include "spawn/pair_paths.h"
 
 bool FormPairPaths(const wchar_t* folder, const wchar_t* name, wchar_t (&mdlPath)[MAX_PATH],
                    wchar_t (&texPath)[MAX_PATH]) {
-    if (FAILED(StringCchPrintfW(mdlPath, MAX_PATH, L"%ls\\%ls", folder, name))) return false;
+    if (FAILED(StringCchPrintfW(mdlPath, MAX_PATH, kPairPathFormat, folder, name))) return false;
     // The formatting succeeded, so the path and its terminator fit in the TEX path's buffer too.
     std::uint32_t length = 0;
     for (; length < MAX_PATH - 1 && mdlPath[length] != L'\0'; ++length) texPath[length] = mdlPath[length];

@@ -12,8 +12,8 @@
 #include "host/host.h"
 #include "library/file_buffer.h"
 #include "menu/report.h"
-#include "plugin/facts.h"
 #include "plugin/state.h"
+#include "plugin/words.h"
 #include "spawn/create.h"
 #include "spawn/pair_paths.h"
 #include "spawn/spawn.h"
@@ -25,7 +25,7 @@ constexpr std::int32_t kUsableTemplateType = 31;
 // The level's hunter template: the one known by name when it is usable, else the first
 // usable record among the first 4096 nodes of the template list. Null when there is none.
 static std::uint8_t* FindHunterTemplate() {
-    std::uint8_t* const named = HostFindTemplateByName("asy_bodAwhedH");
+    std::uint8_t* const named = HostFindTemplateByName(kHunterTemplateName);
     if (named != nullptr && HostInt(named, hostrec::kTemplateType) == kUsableTemplateType &&
         HostWord(named, hostrec::kTemplateModel) != 0)
         return named;
@@ -58,14 +58,14 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     wchar_t mdlPath[MAX_PATH];
     wchar_t texPath[MAX_PATH];
     if (!FormPairPaths(gModModelsDir, name, mdlPath, texPath)) {
-        Report("The model path is too long.");
+        Report(kModelPathTooLongMessage);
         return 0;
     }
 
     char mdlAnsi[MAX_PATH];
     char texAnsi[MAX_PATH];
     if (!ToAnsiPath(mdlPath, mdlAnsi) || !ToAnsiPath(texPath, texAnsi)) {
-        Report("File path is unsupported by the game's local encoding.");
+        Report(kUnencodablePathMessage);
         return 0;
     }
 
@@ -101,11 +101,11 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     HostSetLoadContext(context);
 
     if (slot.model == 0) {
-        Report("The engine could not load this model pair.");
+        Report(kEngineLoadFailedMessage);
         return 0;
     }
     char line[160];
-    StringCchPrintfA(line, sizeof line, "Loaded ModModels archive, internal model %s.", model.name);
+    StringCchPrintfA(line, sizeof line, kLoadedModelFormat, model.name);
     Report(line);
     return slot.model;
 }
@@ -123,14 +123,14 @@ static bool SameName(const wchar_t* key, const wchar_t* name) {
 void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     const wchar_t* const name = gEntryFiles[entry];
     const int n = lstrlenW(name);
-    if (lstrcmpiW(name + n - 4, L".mdl") != 0) {
-        Report("Select the MDL entry to spawn its character.");
+    if (lstrcmpiW(name + n - 4, kMdlExtension) != 0) {
+        Report(kPickMdlEntryMessage);
         return;
     }
 
     std::uint8_t* const templ = FindHunterTemplate();
     if (templ == nullptr) {
-        Report("No active hunter template was found in this level.");
+        Report(kNoHunterTemplateMessage);
         return;
     }
 
@@ -138,21 +138,21 @@ void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {
     const std::uint8_t* const transform =
         transformCell != nullptr ? HostPointer(transformCell, hostrec::kCellTransform) : nullptr;
     if (transform == nullptr || gSpawnedInLevel >= kMaxSpawnsPerLevel) {
-        Report("NPC limit reached or player not ready.");
+        Report(kSpawnLimitMessage);
         return;
     }
 
     for (std::uint32_t i = 0; i < gModelCacheCount; ++i) {
         if (!SameName(gModelCache[i].fileName, name)) continue;
         if (gModelCache[i].model == 0) {
-            Report("This pair failed to load. Restart the game to retry it.");
+            Report(kFailedPairMessage);
             return;
         }
         CreateNpc(templ, transform, gModelCache[i].model);
         return;
     }
     if (gModelCacheCount == kModelCacheSlots) {
-        Report("Model cache is full. Restart the game to clear it.");
+        Report(kCacheFullMessage);
         return;
     }
 

@@ -17,6 +17,7 @@
 #include "tools/check/core.h"
 #include "tools/check/install_core.h"
 #include "tools/common/json.h"
+#include "tools/common/text.h"
 
 namespace {
 
@@ -227,6 +228,13 @@ QC_EXPORT(qc_size_status) int qc_size_status(double size) {
 QC_EXPORT(qc_shown_name) void qc_shown_name(const char* name, std::uint32_t size) {
     Clear();
     gResult[2] = TextName(Arg(name, size));
+}
+
+// 1 when the code point is a layout control (a bidirectional control, U+2028 or U+2029) that the
+// checker escapes in its text and JSON, else 0: the page escapes the same set where it shows a
+// name, so a dropped file's name can neither reorder nor split a line of the page.
+QC_EXPORT(qc_is_layout_control) int qc_is_layout_control(std::uint32_t codePoint) {
+    return qeltext::IsLayoutControl(static_cast<char32_t>(codePoint)) ? 1 : 0;
 }
 
 // 0 MDL, 1 TEX, 2 neither, by the name alone.

@@ -20,7 +20,7 @@
 #include "double/double.h"
 #include "tools/common/json.h"
 #include "sandbox/level.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 #include "sandbox/tests/sandbox_test.h"
 #include "sandbox/screen.h"
 #include "sandbox/script.h"

@@ -3,7 +3,7 @@
 The files of plugin/, host/, menu/, library/ and spawn/ (plugin/Quenmarl.cpp aside, which
 includes every source file) include each other only downward: no file reaches, directly or
 through the files it includes, a file that includes it back. A file outside plugin/ includes of
-plugin/ only state.h and facts.h. And the table of the section "The plug-in's floors" in
+plugin/ only state.h, facts.h and words.h. And the table of the section "The plug-in's floors" in
 docs/architecture.md names, for every such file, exactly the project's files it includes.
 Prints one line per fault and exits 1 when there is one."""
 import os
@@ -12,7 +12,7 @@ import sys
 
 ROOMS = ("plugin", "host", "menu", "library", "spawn")
 UNITY = "plugin/Quenmarl.cpp"
-PLUGIN_FROM_BELOW = {"plugin/state.h", "plugin/facts.h"}
+PLUGIN_FROM_BELOW = {"plugin/state.h", "plugin/facts.h", "plugin/words.h"}
 SECTION = "## The plug-in's floors"
 
 

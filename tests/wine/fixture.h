@@ -10,6 +10,7 @@
 
 #include "double/double.h"
 #include "plugin/facts.h"
+#include "plugin/words.h"
 
 namespace qtest {
 

@@ -5,6 +5,7 @@
 #include "host/addresses.h"
 #include "host/records.h"
 #include "plugin/facts.h"
+#include "plugin/words.h"
 #include "double/world_level.h"
 
 namespace {

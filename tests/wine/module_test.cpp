@@ -1,12 +1,16 @@
 // The built Quenmarl.asi read from its file: nothing of ours or of a C runtime runs at attach,
-// detach or thread start, and the import table holds only the system functions the plug-in
-// uses, the formatters behind strsafe and the memory helpers the compiler may emit.
+// detach or thread start, the import table holds only the system functions the plug-in
+// uses, the formatters behind strsafe and the memory helpers the compiler may emit, and the
+// plug-in's strings in it are exactly the texts of its table, without their meanings.
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "tests/wine/fixture.h"
+#include "tools/check/plugin_words.h"
 
 namespace {
 
@@ -59,6 +63,7 @@ public:
         return bytes_.data() + offset;
     }
     const char* Text(DWORD rva) const { return reinterpret_cast<const char*>(At(rva)); }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
     // "DLL!Function" for every import, the DLL name in upper case.
     std::vector<std::string> Imports() const {
@@ -87,6 +92,49 @@ private:
     std::vector<std::uint8_t> bytes_;
     const IMAGE_NT_HEADERS32* nt_ = nullptr;
 };
+
+// The strings in `size` bytes: runs of printable ASCII (with tab, CR and LF) of at least two
+// characters between NULs, or such runs of UTF-16 units with `wide`. A run that starts after
+// another byte is a piece of a number, not a string.
+void CollectStrings(const std::uint8_t* data, std::size_t size, bool wide, std::set<std::string>& out) {
+    const std::size_t unit = wide ? 2 : 1;
+    auto at = [&](std::size_t i) -> unsigned { return wide ? data[i] | data[i + 1] << 8 : data[i]; };
+    auto printable = [](unsigned c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; };
+    for (std::size_t i = 0; i + unit <= size;) {
+        if (i > 0 && at(i - unit) != 0) {
+            i += unit;
+            continue;
+        }
+        std::string run;
+        std::size_t j = i;
+        for (; j + unit <= size && printable(at(j)); j += unit) run += static_cast<char>(at(j));
+        if (run.size() >= 2 && j + unit <= size && at(j) == 0) out.insert(run);
+        i = run.empty() ? i + unit : j;
+    }
+}
+
+// The strings of the data sections (named .data or .rdata, with any $ suffix) of a PE image or
+// of a COFF object: `headers` points at the file header, `sections` at the first section header.
+void CollectSectionStrings(const std::vector<std::uint8_t>& file, const IMAGE_FILE_HEADER& header,
+                           const IMAGE_SECTION_HEADER* sections, bool wide, std::set<std::string>& out) {
+    for (WORD i = 0; i < header.NumberOfSections; ++i) {
+        const IMAGE_SECTION_HEADER& s = sections[i];
+        const std::string name(reinterpret_cast<const char*>(s.Name),
+                               strnlen(reinterpret_cast<const char*>(s.Name), 8));
+        const std::string base = name.substr(0, name.find('$'));
+        if (base != ".data" && base != ".rdata") continue;
+        std::size_t size = s.SizeOfRawData;
+        // In an image the raw size is rounded up to the file alignment; the virtual size is exact.
+        if (s.Misc.VirtualSize != 0 && s.Misc.VirtualSize < size) size = s.Misc.VirtualSize;
+        if (s.PointerToRawData > file.size() || file.size() - s.PointerToRawData < size) continue;
+        CollectStrings(file.data() + s.PointerToRawData, size, wide, out);
+    }
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class ModuleTest : public testing::Test {
 protected:
@@ -176,6 +224,58 @@ TEST_F(ModuleTest, ImportsOnlyThePlatformFunctionsTheFormattersAndMemoryHelpers)
     EXPECT_THAT(unexpected, IsEmpty());
     EXPECT_THAT(missing, IsEmpty());
     EXPECT_EQ(present.size(), imports.size()) << "an import listed twice";
+}
+
+// Both sides come from the build: the strings that the plug-in's own code put into the module
+// (those of the module's data sections less those the validators' objects bring) against the
+// table, which the plug-in's code expands into its constants. A text typed in the code, or a row
+// that the code never uses, shows here.
+TEST_F(ModuleTest, HoldsExactlyTheTextsOfItsTableAndNoneOfTheirMeanings) {
+    ASSERT_TRUE(file.Valid());
+    std::set<std::string> validators[2];
+    std::size_t objects = 0;
+    std::string list = QUENMARL_VALIDATOR_OBJECTS;
+    for (std::size_t from = 0; from <= list.size();) {
+        const std::size_t bar = std::min(list.find('|', from), list.size());
+        const std::vector<std::uint8_t> object = ReadAll(list.substr(from, bar - from));
+        ASSERT_GE(object.size(), sizeof(IMAGE_FILE_HEADER)) << list.substr(from, bar - from);
+        const auto* header = reinterpret_cast<const IMAGE_FILE_HEADER*>(object.data());
+        ASSERT_EQ(header->Machine, IMAGE_FILE_MACHINE_I386) << list.substr(from, bar - from);
+        const auto* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(object.data() + sizeof *header);
+        ASSERT_LE(sizeof *header + header->NumberOfSections * sizeof *sections, object.size());
+        for (int wide = 0; wide < 2; ++wide) CollectSectionStrings(object, *header, sections, wide, validators[wide]);
+        ++objects;
+        from = bar + 1;
+    }
+    ASSERT_GT(objects, 0u);
+
+    std::set<std::string> module[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        CollectSectionStrings(file.Bytes(), file.Nt().FileHeader, IMAGE_FIRST_SECTION(&file.Nt()), wide, module[wide]);
+    }
+    for (int wide = 0; wide < 2; ++wide) {
+        std::set<std::string> table;
+        for (const qelcheck::PluginWord& w : qelcheck::kPluginWords)
+            if (w.wide == (wide == 1)) table.insert(w.text);
+        std::vector<std::string> untabled, unused;
+        for (const std::string& s : module[wide])
+            if (!validators[wide].count(s) && !table.count(s)) untabled.push_back(s);
+        for (const std::string& t : table)
+            if (!module[wide].count(t)) unused.push_back(t);
+        EXPECT_THAT(untabled, IsEmpty()) << (wide ? "UTF-16 " : "") << "strings of the plug-in that its table lacks";
+        EXPECT_THAT(unused, IsEmpty()) << (wide ? "UTF-16 " : "") << "texts of the table that the module lacks";
+    }
+
+    // The meanings serve the checker and the docs; the module carries none of them.
+    const std::vector<std::uint8_t>& bytes = file.Bytes();
+    for (const qelcheck::PluginWord& w : qelcheck::kPluginWords) {
+        for (const char* meaning : {w.means, w.toDo, w.inLog}) {
+            if (meaning == nullptr || *meaning == '\0') continue;
+            const std::string_view m = meaning;
+            EXPECT_EQ(std::search(bytes.begin(), bytes.end(), m.begin(), m.end()), bytes.end())
+                << w.name << ": " << meaning;
+        }
+    }
 }
 
 }  // namespace

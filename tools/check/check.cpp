@@ -476,16 +476,6 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
     return status;
 }
 
-bool ListModModels(const fs::path& dir, std::vector<std::string>& names) {
-    std::vector<DirEntry> entries;
-    names.clear();
-    if (!Snapshot(dir, entries)) {
-        return false;
-    }
-    MdlNames(entries, names);
-    return true;
-}
-
 bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string& found) {
     std::vector<DirEntry> entries;
     found.clear();

@@ -40,10 +40,6 @@ private:
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
                                        std::size_t& size);
 
-// File names of the MDL files directly in `dir` as the plug-in lists them, sorted by bytes.
-// Returns false when the folder cannot be listed.
-[[nodiscard]] bool ListModModels(const std::filesystem::path& dir, std::vector<std::string>& names);
-
 // Finds the entry of `dir` whose name equals `wanted` ignoring case as Windows' file systems do
 // (upcase.h), as Windows would open it.
 // An exact match wins over case variants, which only a case-sensitive file system can hold.

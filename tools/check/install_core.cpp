@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "plugin/words.h"
 #include "tools/check/codepage.h"
 #include "tools/check/format.h"
 #include "tools/check/game.h"
 #include "tools/check/names.h"
 #include "tools/check/pairs.h"
 #include "tools/check/pe.h"
+#include "tools/check/plugin_words.h"
 #include "tools/check/read_status.h"
 #include "tools/common/text.h"
 
@@ -302,8 +304,8 @@ void CheckPaths(Context& c) {
         c.Add("paths", Level::Fix,
               "ModModels folder path in code page " + std::to_string(cp) +
                   ": it has a character that this code "
-                  "page cannot hold exactly: every pair gets \"File path is unsupported by the game's local "
-                  "encoding.\"",
+                  "page cannot hold exactly: every pair gets \"" +
+                  kUnencodablePathMessage + "\"",
               "Move the game to a folder whose path has only characters of the game's Windows language (code "
               "page " +
                   std::to_string(cp) + "), such as plain letters and digits.",
@@ -494,7 +496,7 @@ const char* PathRefusal(const Context& c, const std::string& mdlName, std::strin
     const std::u16string mdl = dir + Utf16Of(mdlName);
     if (mdl.size() > kMaxPath) {
         why = "the model path is " + Units(mdl.size()) + ", over 259";
-        return "The model path is too long.";
+        return kModelPathTooLongMessage;
     }
     std::u16string tex = mdl;
     const std::u16string* paths[] = {&mdl, &tex};
@@ -506,12 +508,12 @@ const char* PathRefusal(const Context& c, const std::string& mdlName, std::strin
         if (!AnsiLength(*path, c.opt.codePage, bytes)) {
             why = std::string("the ") + which + " path has a character that code page " + std::to_string(cp) +
                   " cannot hold exactly";
-            return "File path is unsupported by the game's local encoding.";
+            return kUnencodablePathMessage;
         }
         if (bytes > kMaxPath) {
             why = std::string("the ") + which + " path is " + std::to_string(bytes) + " bytes in code page " +
                   std::to_string(cp) + ", over 259";
-            return "File path is unsupported by the game's local encoding.";
+            return kUnencodablePathMessage;
         }
     }
     return nullptr;
@@ -645,56 +647,6 @@ void CheckModModels(Context& c) {
     ListModels(c, elsewhere.front(), JoinForDisplay(c.given, at));
 }
 
-// The plug-in's log messages and what each means, for the last lines of the log.
-struct Meaning {
-    const char* prefix;
-    const char* suffix;  // the text after a number or a name; null when the message is fixed
-    const char* means;
-};
-
-constexpr Meaning kMeanings[] = {
-    {"Select the MDL entry to spawn its character.", nullptr, "the chosen entry's name does not end in .mdl"},
-    {"No active hunter template was found in this level.", nullptr,
-     "the level has no hunter-type character to copy: try another level"},
-    {"NPC limit reached or player not ready.", nullptr,
-     "12 NPCs were spawned in that level, or the player was not yet in control"},
-    {"This pair failed to load. Restart the game to retry it.", nullptr,
-     "the engine failed to load this pair earlier in that session"},
-    {"Model cache is full. Restart the game to clear it.", nullptr,
-     "twelve pairs were loaded or failed in that session"},
-    {"The model path is too long.", nullptr,
-     "the game folder, ModModels and the file name exceed 259 characters: use a shorter name or folder"},
-    {"File path is unsupported by the game's local encoding.", nullptr,
-     "a character of the path is not in the game's Windows code page: rename with plain letters"},
-    {kUnreadablePairMessage, nullptr, "NAME.mdl or its NAME.tex was missing, empty, too large or unreadable"},
-    {kRejectedPairMessage, nullptr, "the validators refused the model or its archive"},
-    {"The engine could not load this model pair.", nullptr, "the files passed the checks but the engine refused them"},
-    {"Loaded ModModels archive, internal model ", ".", "the engine loaded the pair: the plug-in works"},
-    {"Static NPC spawned. HP ", ".", "an NPC was spawned: the plug-in works"},
-    {"Hunter spawned with a hunt-player goal. HP ", ".", "a hunter was spawned: the plug-in works"},
-    {"NPC spawned. A leader or player AI target is unavailable. HP ", ".",
-     "an NPC was spawned, but without the hunter set-up in that level"},
-    {"NPC spawned. The engine did not initialize motion state. HP ", ".",
-     "an NPC was spawned, but the game gave it no motion state"},
-    {"The engine refused to create this NPC.", nullptr, "the model loaded, but the game did not create the NPC"},
-};
-
-const char* MeaningOf(const std::string& line) {
-    for (const Meaning& m : kMeanings) {
-        const std::string prefix = m.prefix;
-        if (m.suffix == nullptr) {
-            if (line == prefix) return m.means;
-            continue;
-        }
-        const std::string suffix = m.suffix;
-        if (line.size() > prefix.size() + suffix.size() && line.compare(0, prefix.size(), prefix) == 0 &&
-            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            return m.means;
-        }
-    }
-    return nullptr;
-}
-
 void ShowLog(Context& c, std::uint64_t size, const std::string& tail, const std::string& shown) {
     const std::uint64_t from = size > tail.size() ? size - tail.size() : 0;
     std::vector<std::string> lines;
@@ -723,7 +675,7 @@ void ShowLog(Context& c, std::uint64_t size, const std::string& tail, const std:
           {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
     const std::size_t first = lines.size() > kLogLinesShown ? lines.size() - kLogLinesShown : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
-        const char* means = MeaningOf(lines[i]);
+        const char* means = LogLineMeaning(lines[i]);
         c.Add("log", Level::Info,
               "\"" + TextName(lines[i]) + "\": " + (means != nullptr ? means : "not a message of this plug-in"), {},
               JsonMember("line", lines[i]) + JsonMember("means", means != nullptr ? means : ""));

@@ -1,5 +1,7 @@
 #include "tools/check/names.h"
 
+#include "plugin/words.h"
+#include "tools/check/plugin_words.h"
 #include "tools/common/json.h"
 #include "tools/common/text.h"
 
@@ -123,9 +125,9 @@ std::string TextName(std::string_view bytes) {
         }
         char32_t cp = 0;
         const std::size_t n = qeltext::Utf8Sequence(bytes, i, cp);
-        const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        const bool control = n == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || qeltext::IsLayoutControl(cp);
         if (control) {
-            // A C1 control is escaped byte by byte, like a byte that is not UTF-8.
+            // A C1 or layout control is escaped byte by byte, like a byte that is not UTF-8.
             const std::size_t k = n == 0 ? 1 : n;
             for (std::size_t j = 0; j < k; ++j) {
                 const auto b = static_cast<unsigned char>(bytes[i + j]);
@@ -181,8 +183,7 @@ std::string MenuLabel(std::string_view utf8Name) {
 }
 
 std::string CountsLine(std::uint32_t mdlCount, std::uint32_t texCount, std::uint32_t listed) {
-    return "ModModels: " + std::to_string(mdlCount) + " MDL / " + std::to_string(texCount) + " TEX (" +
-           std::to_string(listed) + " listed)";
+    return FillFormat(kCountsLineFormat, {std::to_string(mdlCount), std::to_string(texCount), std::to_string(listed)});
 }
 
 FileKind KindOf(std::string_view name) {

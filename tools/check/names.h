@@ -38,9 +38,10 @@ enum class FileKind { Mdl, Tex, Other };
 [[nodiscard]] std::string JsonName(const char* key, std::string_view name);
 
 // A name for the text output, escaped visibly so that it stays on its line and cannot drive the
-// terminal: control bytes, DEL, the C1 controls and bytes that are not valid UTF-8 become \xHH,
-// a backslash in a name becomes \\ (except on Windows, where it is the separator); valid UTF-8
-// stays as it is.
+// terminal: control bytes, DEL, the C1 controls, the layout controls (qeltext::IsLayoutControl:
+// the bidirectional controls and the line and paragraph separators) and bytes that are not valid
+// UTF-8 become \xHH, a backslash in a name becomes \\ (except on Windows, where it is the
+// separator); other valid UTF-8 stays as it is.
 [[nodiscard]] std::string TextName(std::string_view bytes);
 
 // The internal model name: the name field up to its NUL, at most 40 bytes.

@@ -4,22 +4,13 @@
 #include <unordered_map>
 
 #include "tools/check/names.h"
-#include "plugin/facts.h"
+#include "plugin/words.h"
 #include "tools/check/upcase.h"
 
 namespace qelcheck {
 
 void SortEntries(std::vector<DirEntry>& entries) {
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-}
-
-void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names) {
-    names.clear();
-    for (const DirEntry& entry : entries) {
-        if (!entry.isFolder && HasExtension(entry.name, ".mdl")) {
-            names.push_back(entry.name);
-        }
-    }
 }
 
 std::uint32_t TexCount(const std::vector<DirEntry>& entries) {

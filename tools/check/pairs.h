@@ -25,10 +25,6 @@ struct DirEntry {
 // Sorts a folder's entries by name bytes, the order in which the checker lists them.
 void SortEntries(std::vector<DirEntry>& entries);
 
-// Names of the sorted entries that the plug-in lists as MDL entries (regular files, at least five
-// characters, ending in .mdl in any case), in the entries' order.
-void MdlNames(const std::vector<DirEntry>& entries, std::vector<std::string>& names);
-
 // The number of regular files the plug-in counts as TEX files.
 [[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
 

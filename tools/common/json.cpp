@@ -64,7 +64,7 @@ std::string String(std::string_view bytes, Bytes form) {
             if (n == 0) {
                 Unicode(out, 0xDC00u + c);
                 ++i;
-            } else if (cp <= 0x9F || cp == 0x2028 || cp == 0x2029) {
+            } else if (cp <= 0x9F || qeltext::IsLayoutControl(cp)) {
                 Unicode(out, static_cast<unsigned>(cp));
                 i += n;
             } else {

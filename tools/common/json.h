@@ -21,7 +21,9 @@ enum class Bytes {
 
 // A JSON string literal, with its quotes. In both forms `"` and `\` are escaped, control
 // characters too (\n, \r, \t, else \u00XX), and so are DEL, the C1 controls U+0080..U+009F and
-// U+2028/U+2029: the text never holds a byte that a terminal would act on.
+// the layout controls (qeltext::IsLayoutControl: the bidirectional controls and U+2028/U+2029, which
+// a script that embeds the JSON would take as line ends): the text never holds a character that a
+// terminal or a page would act on.
 std::string String(std::string_view bytes, Bytes form);
 
 // The shortest decimal text that reads back as the same float (parsed as a double and rounded to

@@ -1,5 +1,5 @@
-// The two small text tools under everything the tools write: the UTF-8 decoder and the
-// hexadecimal digit. Portable.
+// The small text tools under everything the tools write: the UTF-8 decoder, the hexadecimal
+// digit, and the set of layout controls that every output escapes. Portable.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,16 @@ namespace qeltext {
 // or 0 when none starts there (a stray continuation byte, an overlong form, a surrogate, a
 // value above U+10FFFF, or a sequence cut short).
 std::size_t Utf8Sequence(std::string_view s, std::size_t i, char32_t& codePoint);
+
+// The code points beyond the C0 and C1 controls that change how a line reads or where it breaks:
+// the bidirectional marks (U+061C, U+200E, U+200F), embeddings and overrides (U+202A..U+202E),
+// isolates (U+2066..U+2069), and the line and paragraph separators (U+2028, U+2029). The text
+// output escapes them as it escapes the controls and JSON writes them as \uXXXX, so a name can
+// neither reorder the line it stands on nor split it.
+constexpr bool IsLayoutControl(char32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+}
 
 enum class HexLetters { Lower, Upper };
 

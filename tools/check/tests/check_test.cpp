@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "plugin/words.h"
+#include "tools/check/block_output.h"
 #include "tools/check/check.h"
+#include "tools/check/core.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/common/text.h"
 #include "kit/qelkit.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -749,5 +754,236 @@ TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
               std::string::npos)
         << lines[1];
 }
+
+// The code points that reorder or split a line are escaped like the controls, in the text output
+// byte by byte and in JSON as \uXXXX; their neighbours, and other text, stay as they are.
+TEST(CheckText, LayoutControlsAndDelAreEscapedInTextAndJson) {
+    struct Row {
+        const char* bytes;
+        const char* text;
+        const char* json;
+    };
+    const Row rows[] = {
+        {"\x7f", "\\x7f", "\"\\u007f\""},                      // DEL
+        {"\xd8\x9c", "\\xd8\\x9c", "\"\\u061c\""},             // U+061C
+        {"\xe2\x80\x8e", "\\xe2\\x80\\x8e", "\"\\u200e\""},    // U+200E
+        {"\xe2\x80\x8f", "\\xe2\\x80\\x8f", "\"\\u200f\""},    // U+200F
+        {"\xe2\x80\xa8", "\\xe2\\x80\\xa8", "\"\\u2028\""},    // U+2028
+        {"\xe2\x80\xa9", "\\xe2\\x80\\xa9", "\"\\u2029\""},    // U+2029
+        {"\xe2\x80\xaa", "\\xe2\\x80\\xaa", "\"\\u202a\""},    // U+202A
+        {"\xe2\x80\xae", "\\xe2\\x80\\xae", "\"\\u202e\""},    // U+202E
+        {"\xe2\x81\xa6", "\\xe2\\x81\\xa6", "\"\\u2066\""},    // U+2066
+        {"\xe2\x81\xa9", "\\xe2\\x81\\xa9", "\"\\u2069\""},    // U+2069
+        {"\xd8\x9b", "\xd8\x9b", "\"\xd8\x9b\""},              // U+061B, beside the set
+        {"\xe2\x80\x8d", "\xe2\x80\x8d", "\"\xe2\x80\x8d\""},  // U+200D
+        {"\xe2\x80\xa7", "\xe2\x80\xa7", "\"\xe2\x80\xa7\""},  // U+2027
+        {"\xe2\x80\xaf", "\xe2\x80\xaf", "\"\xe2\x80\xaf\""},  // U+202F
+        {"\xe2\x81\xa5", "\xe2\x81\xa5", "\"\xe2\x81\xa5\""},  // U+2065
+        {"\xe2\x81\xaa", "\xe2\x81\xaa", "\"\xe2\x81\xaa\""},  // U+206A
+        {"evil\xe2\x80\xaelpm.exe", "evil\\xe2\\x80\\xaelpm.exe", "\"evil\\u202elpm.exe\""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(qelcheck::TextName(row.bytes), row.text) << row.text;
+        EXPECT_EQ(qelcheck::JsonString(row.bytes), row.json) << row.text;
+    }
+    // The text output and JSON escape the same characters: every code point below U+3000 that
+    // one escapes, the other does too.
+    for (char32_t cp = 0x20; cp < 0x3000; ++cp) {
+        if (cp == '\\' || cp == '"' || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        std::string utf8;
+        if (cp < 0x80) {
+            utf8 += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (cp >> 12));
+            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        const bool textEscapes = qelcheck::TextName(utf8) != utf8;
+        const bool jsonEscapes = qelcheck::JsonString(utf8) != "\"" + utf8 + "\"";
+        ASSERT_EQ(textEscapes, jsonEscapes) << std::hex << static_cast<unsigned>(cp);
+        ASSERT_EQ(textEscapes, cp >= 0x7F && (cp <= 0x9F || qeltext::IsLayoutControl(cp)))
+            << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
+#ifndef _WIN32
+// A folder's member is shown after the folder as the user wrote it, with one separator between.
+TEST_F(CheckTest, MembersJoinTheFolderWithOneSlash) {
+    struct Row {
+        const char* folder;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"dir", "dir/x.tex"}, {"dir/", "dir/x.tex"}, {"/", "/x.tex"}, {"", "x.tex"}, {"a//", "a//x.tex"}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(qelcheck::JoinForDisplay(row.folder, "x.tex"), row.shown) << row.folder;
+    }
+    WriteFile(root_ / "Wolf.mdl", GoodMdl());
+    WriteFile(root_ / "Wolf.tex", GoodTex());
+    const RunResult r = RunTool({root_.string() + "/"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(Path("Wolf.mdl") + " + " + Path("Wolf.tex") + ": acceptable: ", 0), 0u) << r.out;
+}
+#endif
+
+// A readable model whose partner could not be read is marked unjudged in JSON, as the plug-in
+// never judges it; a model that could not be read itself, or a pair read whole, is not.
+TEST_F(CheckTest, JsonMarksOnlyAReadableModelWithoutItsPartnerUnjudged) {
+    WriteFile(root_ / "lone.mdl", GoodMdl());
+    WriteFile(root_ / "nothing.mdl", {});
+    WriteFile(root_ / "pair.mdl", GoodMdl());
+    WriteFile(root_ / "pair.tex", GoodTex());
+    WriteFile(root_ / "hollow.mdl", GoodMdl());
+    WriteFile(root_ / "hollow.tex", {});
+    const RunResult r = RunTool({"--json", root_.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    struct Row {
+        std::string path;
+        bool unjudged;
+    };
+    const Row rows[] = {
+        {Path("hollow.mdl"), true}, {Path("lone.mdl"), true}, {Path("nothing.mdl"), false}, {Path("pair.mdl"), false}};
+    const std::vector<std::string> lines = Lines(r.out);
+    for (const Row& row : rows) {
+        const std::string head = "{\"path\":" + qelcheck::JsonString(row.path) + ",";
+        const auto line =
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+        ASSERT_NE(line, lines.end()) << row.path << "\n" << r.out;
+        EXPECT_EQ(line->find(",\"judged\":false") != std::string::npos, row.unjudged) << *line;
+    }
+}
+
+// A file listed in the folder that is gone, empty or not a file when it is read refuses its pair
+// (status 1); only a file that is there and cannot be read is an error of the run (status 2).
+TEST(CheckPairs, AFileGoneBeforeItIsReadRefusesThePair) {
+    const qelkit::Image mdl = GoodMdl();
+    const qelkit::Image tex = GoodTex();
+    using qelcheck::ReadStatus;
+    struct Row {
+        ReadStatus mdl;
+        bool partner;
+        ReadStatus tex;
+        qelcheck::Status status;
+    };
+    const Row rows[] = {
+        {ReadStatus::Ok, true, ReadStatus::Ok, qelcheck::kAcceptable},
+        {ReadStatus::Missing, false, ReadStatus::Missing, qelcheck::kRejected},
+        {ReadStatus::Missing, true, ReadStatus::Ok, qelcheck::kRejected},
+        {ReadStatus::Ok, true, ReadStatus::Missing, qelcheck::kRejected},
+        {ReadStatus::Empty, false, ReadStatus::Missing, qelcheck::kRejected},
+        {ReadStatus::NotAFile, true, ReadStatus::Ok, qelcheck::kRejected},
+        {ReadStatus::Permission, false, ReadStatus::Missing, qelcheck::kError},
+        {ReadStatus::Failed, true, ReadStatus::Ok, qelcheck::kError},
+        {ReadStatus::Ok, true, ReadStatus::Permission, qelcheck::kError},
+    };
+    for (const Row& row : rows) {
+        qelcheck::PairNames names;
+        names.mdlName = "a.mdl";
+        names.wantedTex = "a.tex";
+        names.havePartner = row.partner;
+        if (row.partner) names.texName = "a.tex";
+        const qelcheck::FileBytes mdlFile{row.mdl, row.mdl == ReadStatus::Ok ? mdl.data() : nullptr,
+                                          row.mdl == ReadStatus::Ok ? mdl.size() : 0};
+        const qelcheck::FileBytes texFile{row.tex, row.tex == ReadStatus::Ok ? tex.data() : nullptr,
+                                          row.tex == ReadStatus::Ok ? tex.size() : 0};
+        for (const bool json : {false, true}) {
+            qelcheck::Options opt;
+            opt.json = json;
+            std::string out;
+            std::string err;
+            const qelcheck::PairOutcome p = qelcheck::JudgePair("m", names, mdlFile, texFile, false);
+            EXPECT_EQ(qelcheck::FormatPair(p, opt, out, err), row.status)
+                << qelcheck::ReadStatusKey(row.mdl) << " " << row.partner << " " << qelcheck::ReadStatusKey(row.tex);
+        }
+    }
+}
+
+// Each reader's limit is itself readable; one byte more is not.
+TEST(CheckReader, EachSizeLimitIsInclusive) {
+    using qelcheck::ReadStatus;
+    EXPECT_EQ(qelcheck::SizeStatus(0), ReadStatus::Empty);
+    EXPECT_EQ(qelcheck::SizeStatus(1), ReadStatus::Ok);
+    EXPECT_EQ(qelcheck::SizeStatus(kMaxFileBufferSize), ReadStatus::Ok);
+    EXPECT_EQ(qelcheck::SizeStatus(kMaxFileBufferSize + 1), ReadStatus::TooLarge);
+    EXPECT_EQ(qelcheck::GameSizeStatus(1), ReadStatus::Ok);
+    EXPECT_EQ(qelcheck::GameSizeStatus(256u << 20), ReadStatus::Ok);
+    EXPECT_EQ(qelcheck::GameSizeStatus((256u << 20) + 1), ReadStatus::TooLarge);
+    EXPECT_EQ(qelcheck::GameSizeStatus(UINT64_MAX), ReadStatus::TooLarge);
+}
+
+#ifndef _WIN32
+// The block keeps every byte in its order, whichever call crosses or lands on its boundary, and a
+// write the system refuses makes the stream fail.
+TEST_F(CheckTest, BlockOutputKeepsEveryByteAcrossItsBoundary) {
+    const std::size_t block = qelcheck::BlockOutput::kBlockSize;
+    const auto pattern = [](std::size_t n, std::size_t from) {
+        std::string s(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (from + i) % 23);
+        return s;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::size_t> writes;  // lengths; 1 goes through put(), the rest through write()
+    };
+    const Row rows[] = {
+        {"a character exactly on the boundary", {block, 1, 5}},
+        {"a character after one short of a block", {block - 1, 1, 1, 1}},
+        {"a write across the boundary", {block - 3, 7}},
+        {"two whole blocks and a character", {2 * block, 1}},
+        {"characters one at a time to the boundary and past", {block - 2, 1, 1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        const std::string file = Path("out.bin");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        std::string expected;
+        {
+            qelcheck::BlockOutput buf(fd);
+            std::ostream out(&buf);
+            for (const std::size_t n : row.writes) {
+                const std::string part = pattern(n, expected.size());
+                if (n == 1) {
+                    out.put(part[0]);
+                } else {
+                    out.write(part.data(), static_cast<std::streamsize>(n));
+                }
+                expected += part;
+            }
+            out.flush();
+            EXPECT_TRUE(out.good()) << row.what;
+        }
+        ::close(fd);
+        std::ifstream in(file, std::ios::binary);
+        const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got.size(), expected.size()) << row.what;
+        EXPECT_TRUE(got == expected) << row.what;
+    }
+    // A device that takes nothing: the flush fails, and so does the program's run.
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    {
+        qelcheck::BlockOutput buf(full);
+        std::ostream out(&buf);
+        out << "one line\n";
+        out.flush();
+        EXPECT_FALSE(out.good());
+    }
+    ::close(full);
+    WriteFile(root_ / "Wolf.mdl", GoodMdl());
+    WriteFile(root_ / "Wolf.tex", GoodTex());
+    const std::string command =
+        std::string("'") + QELCHECK_EXE + "' '" + root_.string() + "' > /dev/full 2>'" + Path("err.txt") + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    std::ifstream err(Path("err.txt"));
+    std::string line;
+    std::getline(err, line);
+    EXPECT_EQ(line, "quenmarl-check: cannot write the output");
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/words.h"
 #include "tools/check/core.h"
 #include "kit/qelkit.h"
 

@@ -169,4 +169,50 @@ TEST(Inflate, TheFileVerdictKeepsTheMenusAndWarns) {
               "engine may refuse this archive.");
 }
 
+// The buffer kept between archives grows for a larger one after a smaller one: each archive is
+// inflated whole, into room of its own bound (an overflow here writes megabytes past the block).
+TEST(Inflate, ALargerArchiveAfterASmallerOneGetsItsRoom) {
+    const Image plain = Plain();
+    const auto m = static_cast<std::uint32_t>(plain.size());
+    struct Row {
+        std::uint32_t sizeField;  // zeros of this length, deflated; 0: the kit's plain archive
+        InflateReport::Outcome outcome;
+    };
+    const Row rows[] = {
+        {0, InflateReport::Ok}, {20u << 20, InflateReport::Breaks},       {30u << 20, InflateReport::Breaks},
+        {0, InflateReport::Ok}, {(30u << 20) + 1, InflateReport::Breaks},
+    };
+    for (const Row& row : rows) {
+        const Image archive =
+            row.sizeField == 0 ? Deflated(plain, m) : Deflated(Image(row.sizeField, 0), row.sizeField);
+        const InflateReport r = Inflate(archive);
+        EXPECT_EQ(r.outcome, row.outcome) << row.sizeField;
+        EXPECT_EQ(r.inflated, row.sizeField == 0 ? m : row.sizeField);
+    }
+}
+
+TEST(Inflate, TrailingBytesCountedInWords) {
+    struct Row {
+        std::size_t extra;
+        std::string text;
+    };
+    const Row rows[] = {
+        {0, ""},
+        {1, "1 byte follows the end of the zlib stream"},
+        {2, "2 bytes follow the end of the zlib stream"},
+        {300, "300 bytes follow the end of the zlib stream"},
+    };
+    for (const Row& row : rows) {
+        Image a = qelkit::BuildCompressedTex(Plain());
+        a.insert(a.end(), row.extra, 0x55);
+        const InflateReport r = Inflate(a);
+        EXPECT_EQ(r.trailing, row.extra);
+        EXPECT_EQ(qelcheck::InflateTrailingText(r), row.text);
+        const std::string sentence = qelcheck::InflateSentence(r);
+        if (row.extra > 0) {
+            EXPECT_EQ(sentence.substr(sentence.size() - row.text.size() - 2), " " + row.text + ".");
+        }
+    }
+}
+
 }  // namespace

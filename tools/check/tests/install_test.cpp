@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/words.h"
 #include "tools/check/codepage.h"
 #include "kit/game_exe.h"
 #include "tools/check/install.h"
@@ -523,6 +524,26 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
     EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
 }
 
+// The plug-in's own lines that it never logs are named as such, in text and in JSON.
+TEST_F(InstallTest, LinesThePlugInNeverLogsAreNotCalledForeign) {
+    Ready();
+    const std::pair<std::string, std::string> log[] = {
+        {"[Quenmarl] Diagnostic F6 menu installed.", "the plug-in sends this line to a debugger, never to the log"},
+        {"[Quenmarl] Unsupported frame hook.", "the plug-in sends this line to a debugger, never to the log"},
+        {kInitialStatusLine, "the plug-in shows this line in its menu, never in the log"},
+        {"ModModels: 3 MDL / 2 TEX (3 listed)", "the plug-in shows this line in its menu, never in the log"},
+        {"[Quenmarl] Unsupported frame hook", "not a message of this plug-in"},
+    };
+    for (const auto& line : log) {
+        PutText("Quenmarl.log", line.first + "\r\n");
+        const auto lines = Lines(Install().out);
+        EXPECT_TRUE(HasLine(lines, "log: \"" + line.first + "\": " + line.second)) << Joined(lines);
+        const std::string json = Install({"--json"}).out;
+        const std::string means = line.second == "not a message of this plug-in" ? "" : line.second;
+        EXPECT_NE(json.find("\"means\":\"" + means + "\""), std::string::npos) << json;
+    }
+}
+
 TEST_F(InstallTest, LogLinesAreExplained) {
     Ready();
     const std::pair<std::string, std::string> log[] = {
@@ -764,6 +785,111 @@ TEST(InstallPe, TheBuiltPluginIsUsable) {
         QUENMARL_VERSION);
 }
 #endif
+#endif
+
+// Only a module that is both for i386 and in the 32-bit format is a usable plug-in: either field
+// alone wrong makes it "not a 32-bit module".
+TEST_F(InstallTest, ThePluginNeedsTheI386MachineAndThePe32Format) {
+    Ready();
+    struct Row {
+        std::uint16_t machine;
+        std::uint16_t magic;
+        bool usable;
+    };
+    const Row rows[] = {{0x14C, 0x10B, true}, {0x14C, 0x20B, false}, {0x8664, 0x10B, false}, {0x8664, 0x20B, false}};
+    for (const Row& row : rows) {
+        Put("Quenmarl.asi", Plugin([&](auto& spec) {
+                spec.machine = row.machine;
+                spec.optionalMagic = row.magic;
+            }));
+        const RunResult r = Install();
+        SCOPED_TRACE(std::to_string(row.machine) + " " + std::to_string(row.magic));
+        EXPECT_EQ(r.status, row.usable ? 0 : 1) << r.out;
+        EXPECT_EQ(HasLine(Lines(r.out), "Quenmarl.asi: version 1.0.0.0, " + kPluginOk), row.usable) << r.out;
+        EXPECT_EQ(HasLine(Lines(r.out), "not a 32-bit module (the game is 32-bit)"), !row.usable) << r.out;
+    }
+}
+
+// Of two supported executables the first is the one checked (ok); the other is only noted (info),
+// in the text and in JSON alike.
+TEST_F(InstallTest, ASecondSupportedExecutableIsOnlyNoted) {
+    Ready();
+    Put("other.exe", GameExe());
+    const auto text = Lines(Install().out);
+    EXPECT_TRUE(HasLineWith(text, "game: ", "game.exe: supported build: the plug-in can start here")) << Joined(text);
+    EXPECT_TRUE(
+        HasLineWith(text, "game: ", "other.exe: supported build (another copy; the checks below use the first)"))
+        << Joined(text);
+    const RunResult json = Install({"--json"});
+    EXPECT_EQ(json.status, 0) << json.out;
+    const auto lines = Lines(json.out);
+    EXPECT_TRUE(HasLineWith(lines, "{\"check\":\"game\",\"level\":\"ok\",", "\"file\":\"game.exe\",\"supported\":true"))
+        << json.out;
+    EXPECT_TRUE(
+        HasLineWith(lines, "{\"check\":\"game\",\"level\":\"info\",", "\"file\":\"other.exe\",\"supported\":true"))
+        << json.out;
+}
+
+// A ModModels folder away from the game is found whatever the case of its name.
+TEST_F(InstallTest, AMisplacedModModelsIsFoundInAnyCase) {
+    Ready();
+    Remove(root_ / "ModModels");
+    Put("mods/modmodels/Wolf.mdl", GoodMdl());
+    Put("mods/modmodels/Wolf.tex", GoodTex());
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(HasLine(lines, "modmodels: a ModModels folder, but not beside the game")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "menu: entry 1: \"Wolf.mdl\"")) << r.out;
+    EXPECT_NE(lines.back().find("Move the ModModels folder from mods"), std::string::npos) << lines.back();
+}
+
+// The menu lists up to 512 models: exactly that many is no warning, one more is.
+TEST_F(InstallTest, TooManyModelsStartsAfterTheMenusLimit) {
+    Ready();
+    for (std::uint32_t i = 1; i < kMaxEntries; ++i)
+        Put("ModModels/m" + std::to_string(1000 + i) + ".mdl", Bytes(1, 'x'));
+    const auto at = Lines(Install().out);
+    EXPECT_TRUE(HasLine(at, "menu: \"ModModels: 512 MDL / 1 TEX (512 listed)\"")) << Joined(at);
+    EXPECT_FALSE(HasLine(at, "MDL files: the menu lists only the first")) << Joined(at);
+    Put("ModModels/m2000.mdl", Bytes(1, 'x'));
+    const auto over = Lines(Install().out);
+    EXPECT_TRUE(HasLine(over, "ModModels: warning: 513 MDL files: the menu lists only the first 512")) << Joined(over);
+}
+
+// The executable's path is shown as its text whatever the length of each character's UTF-8
+// form, at each boundary of the forms.
+TEST_F(InstallTest, TheExecutablesPathKeepsEveryCharacter) {
+    // U+007E, U+0080 (a C1 control, shown escaped), U+07FF, U+0800, U+FFFD, U+10000, U+10FFFF.
+    const std::string name = "~\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf";
+    const std::string shown = "~\\xc2\\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf";
+    const fs::path game = base_ / fs::u8path(name);
+    Ready(game);
+    const RunResult r = Install({}, game);
+    EXPECT_TRUE(HasLineWith(Lines(r.out), "paths: ", "executable path ")) << r.out;
+    EXPECT_TRUE(HasLineWith(Lines(r.out), "paths: ", shown + "\\game.exe")) << r.out;
+    const RunResult json = Install({"--json"}, game);
+    EXPECT_TRUE(
+        HasLineWith(Lines(json.out), "{\"check\":\"paths\",",
+                    "\\\\" + std::string("~\\u0080\xdf\xbf\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf") +
+                        "\\\\game.exe\""))
+        << json.out;
+}
+
+#ifndef _WIN32
+// Among names that differ only in case, the exact name is the one the plug-in opens.
+TEST_F(InstallTest, TheExactNameWinsOverItsCaseVariants) {
+    Ready();
+    // "MODMODELS" sorts before "ModModels" and holds a different model.
+    Put("MODMODELS/Decoy.mdl", GoodMdl());
+    Put("MODMODELS/Decoy.tex", GoodTex());
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(HasLine(lines, "/ModModels: beside the game, where the plug-in looks for it")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "menu: entry 1: \"Wolf.mdl\"")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "Decoy")) << r.out;
+}
 #endif
 
 }  // namespace

@@ -66,4 +66,30 @@ TEST(JsonTest, FloatsReadBackBitForBit) {
     }
 }
 
+// In the UTF-8 form text stays text, except the characters that a terminal or a script that
+// embeds the JSON would act on: the C1 controls and the layout controls, U+2028 and U+2029 among
+// them, are written as \uXXXX.
+TEST(JsonTest, Utf8FormEscapesTheControlsAndTheLineSeparators) {
+    struct Row {
+        const char* bytes;
+        const char* json;
+    };
+    const Row rows[] = {
+        {"\xe2\x80\xa8", "\"\\u2028\""},
+        {"\xe2\x80\xa9", "\"\\u2029\""},
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c",
+         "\"a\\u2028b\\u2029c\""},
+        {"\xe2\x80\xae", "\"\\u202e\""},
+        {"\xc2\x85", "\"\\u0085\""},
+        {"\xe2\x80\xa7\xe2\x80\xaf", "\"\xe2\x80\xa7\xe2\x80\xaf\""},
+        {"\xc3\xa9", "\"\xc3\xa9\""},
+        {"\xff", "\"\\udcff\""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(qeljson::String(row.bytes, qeljson::Bytes::Utf8), row.json) << row.json;
+    // The Latin-1 form writes each byte beyond ASCII as its own \u00XX.
+    EXPECT_EQ(qeljson::String("\xe2\x80\xa8", qeljson::Bytes::Latin1), "\"\\u00e2\\u0080\\u00a8\"");
+}
+
 }  // namespace
