@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "menu/layout.h"
 #include "tools/check/core.h"
 #include "tools/check/install_core.h"
 #include "tools/common/json.h"
@@ -237,6 +238,42 @@ QC_EXPORT(qc_is_layout_control) int qc_is_layout_control(std::uint32_t codePoint
     return qeltext::IsLayoutControl(static_cast<char32_t>(codePoint)) ? 1 : 0;
 }
 
+// One frame of the open menu, lined up as the plug-in draws it, in result 2: {"first": the first
+// entry of the page shown, "lines": [{"kind", "text", "x", "y", "scale", "colour": [red, green,
+// blue, alpha], "highlight"}, ...]} from the top. An entry line holds "entry", its index, in place
+// of its text: the page has the labels from the listing. `status` is the status line to show; an
+// empty one is the plug-in's first.
+QC_EXPORT(qc_menu)
+void qc_menu(std::uint32_t selectedRow, int hunter, std::uint32_t mdlCount, std::uint32_t texCount,
+             std::uint32_t listed, const char* status, std::uint32_t statusSize) {
+    Clear();
+    static constexpr const char* kKinds[] = {"title", "keys", "behaviour", "rescan", "counts", "entry", "status"};
+    const std::string statusLine = statusSize == 0 ? std::string(kInitialStatusLine) : Arg(status, statusSize);
+    const std::string counts = CountsLine(mdlCount, texCount, listed);
+    // A fraction or scale of the layout (0 to 10) in decimals, to the float's precision; the
+    // module links no printf.
+    const auto number = [](float f) {
+        const auto n = static_cast<std::uint64_t>(std::llround(static_cast<double>(f) * 1e9));
+        std::string fraction = std::to_string(1000000000 + n % 1000000000).substr(1);
+        while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
+        return std::to_string(n / 1000000000) + "." + fraction;
+    };
+    std::string lines;
+    LayOutMenu(selectedRow, hunter != 0, listed, counts.c_str(), statusLine.c_str(),
+               [](std::uint32_t) -> const char* { return nullptr; },
+               [&](MenuLineKind kind, std::uint32_t entry, const char* text, bool highlight, float y) {
+                   const std::uint8_t* c = highlight ? kMenuHighlightColour : kMenuNormalColour;
+                   lines += std::string(lines.empty() ? "{" : ",{") + "\"kind\":\"" +
+                            kKinds[static_cast<int>(kind)] + "\"," +
+                            (text == nullptr ? "\"entry\":" + std::to_string(entry) : "\"text\":" + ViewString(text)) +
+                            ",\"x\":" + number(kMenuLineX) + ",\"y\":" + number(y) +
+                            ",\"scale\":" + number(kMenuLineScale) + ",\"colour\":[" + std::to_string(c[0]) + "," +
+                            std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]) +
+                            "],\"highlight\":" + (highlight ? "true" : "false") + "}";
+               });
+    gResult[2] = "{\"first\":" + std::to_string(MenuFirstEntry(selectedRow)) + ",\"lines\":[" + lines + "]}";
+}
+
 // 0 MDL, 1 TEX, 2 neither, by the name alone.
 QC_EXPORT(qc_kind_of) int qc_kind_of(const char* name, std::uint32_t size) {
     return static_cast<int>(KindOf(Arg(name, size)));
@@ -274,7 +311,8 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
         gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
     }
     std::string& v = gResult[2];
-    v = "{\"shown\":" + ViewString(TextName(gFolder.given)) +
+    v = "{\"shown\":" + ViewString(TextName(gFolder.given)) + ",\"mdlCount\":" + std::to_string(mdlCount) +
+        ",\"texCount\":" + std::to_string(TexCount(gFolder.entries)) + ",\"perPage\":" + std::to_string(kEntriesPerPage) +
         ",\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
         ",\"listed\":" + std::to_string(listed) + ",\"pairs\":[";
     for (std::size_t i = 0; i < gFolder.pairs.size(); ++i) {

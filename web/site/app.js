@@ -3,12 +3,7 @@
 // reasons beside them. All wording comes from the checker; this file only arranges it.
 'use strict';
 
-const PAGE = 10;  // entries on one page of the menu
 const ATTENTION_MAX = 200;  // refused and warned pairs listed before the menu
-const NO_REPORT_YET = 'Select an MDL and press ENTER to spawn.';
-// The menu's lines: y as a fraction of the screen's height.
-const Y = {title: 0.06, hints: 0.12, behaviour: 0.17, rescan: 0.22, counts: 0.28, firstEntry: 0.33, step: 0.043,
-           status: 0.81};
 
 const $ = (id) => document.getElementById(id);
 const worker = new Worker('worker.js');
@@ -385,12 +380,6 @@ function jsonLines() {
 // ---------------------------------------------------------------------------------------------
 // Showing the results
 
-function menuLine(text, y, cls = '') {
-  const line = el('div', {class: `line ${cls}`.trim(), text});
-  line.style.top = `${(y * 100).toFixed(3)}%`;
-  return line;
-}
-
 function explainList(view) {
   return el('ul', {class: 'explain'}, ...view.explain.map((s) => el('li', {}, breakable(s))));
 }
@@ -479,36 +468,42 @@ function pagedList(count, size, show) {
   return box;
 }
 
-// One frame of the menu as the game draws it: its lines, the widest line's length (the text
-// scales so that it fits, as the game never wraps a line), what a screen reader says, and the
-// first entry of the page shown.
+// One frame of the menu as the plug-in draws it, from the module: its lines, placed here at the
+// module's x and y (fractions of the screen), scale and colour, with the entries' labels from the
+// listing; the widest line's length (the text scales so that it fits, as the game never wraps a
+// line); what a screen reader says; the first entry of the page shown.
 function drawnMenu(r, listed, selected, hunter, open) {
   if (!open) {
     return {lines: [el('p', {class: 'closed', text: 'The menu is closed (F6 opens it).'})], widest: 1,
             spoken: 'The menu is closed.', first: 0};
   }
-  const lines = [];
-  let widest = 1;
-  const line = (text, y, cls = '') => {
-    widest = Math.max(widest, text.length);
-    lines.push(menuLine(text, y, cls));
-    return lines[lines.length - 1];
-  };
-  line('QUENMARL', Y.title);
-  line('Arrows move | ENTER select | F6 close', Y.hints);
-  line(hunter ? 'Behavior: Hunter' : 'Behavior: Static', Y.behaviour, selected === 0 ? 'selected' : '');
-  line('Rescan ModModels', Y.rescan, selected === 1 ? 'selected' : '');
-  line(r.counts, Y.counts, 'counts');
-  const first = selected < 2 ? 0 : PAGE * Math.floor((selected - 2) / PAGE);
-  for (let i = first; i < first + PAGE && i < listed.length; i += 1) {
-    const t = i - first;
-    line(listed[i].label, Y.firstEntry + Y.step * t, `entry${i + 2 === selected ? ' selected' : ''}`).dataset.row = String(i + 2);
+  const status = selected >= 2 ? listed[selected - 2].view.status : '';
+  const utf8 = encoder.encode(status);
+  const ptr = utf8.length ? checker.qc_alloc(utf8.length) : 0;
+  if (ptr) new Uint8Array(checker.memory.buffer).set(utf8, ptr);
+  try {
+    checker.qc_menu(selected, hunter ? 1 : 0, r.mdlCount, r.texCount, listed.length, ptr, ptr ? utf8.length : 0);
+  } finally {
+    if (ptr) checker.qc_free(ptr);
   }
-  const status = selected >= 2 ? listed[selected - 2].view.status : NO_REPORT_YET;
-  line(status, Y.status, 'status');
-  const row = selected === 0 ? (hunter ? 'Behavior: Hunter' : 'Behavior: Static')
-    : selected === 1 ? 'Rescan ModModels' : listed[selected - 2].label;
-  return {lines, widest, spoken: `${row}. ${status}`, first};
+  const frame = JSON.parse(moduleText(2));
+  let widest = 1;
+  let selectedText = '';
+  let statusText = '';
+  const lines = frame.lines.map((l) => {
+    const text = l.kind === 'entry' ? listed[l.entry].label : l.text;
+    widest = Math.max(widest, text.length);
+    if (l.highlight) selectedText = text;
+    if (l.kind === 'status') statusText = text;
+    const line = el('div', {class: `line ${l.kind}${l.highlight ? ' selected' : ''}`, text});
+    line.style.left = `${(l.x * 100).toFixed(3)}%`;
+    line.style.top = `${(l.y * 100).toFixed(3)}%`;
+    line.style.setProperty('--scale', String(l.scale));
+    line.style.color = `rgb(${l.colour[0]} ${l.colour[1]} ${l.colour[2]} / ${l.colour[3] / 255})`;
+    if (l.kind === 'entry') line.dataset.row = String(l.entry + 2);
+    return line;
+  });
+  return {lines, widest, spoken: `${selectedText}. ${statusText}`, first: frame.first};
 }
 
 function folderView(r) {
@@ -518,13 +513,14 @@ function folderView(r) {
   if (r.notes) box.append(el('p', {class: 'notes', text: r.notes.trimEnd()}));
   const listed = r.pairs.slice(0, r.listed);
   const rows = listed.length + 2;
+  const PAGE = r.perPage;  // the menu's entries a page, from the module
   let selected = listed.length ? 2 : 0;
   let hunter = false;
   let open = true;
 
   // In a folder of more than one page, the refused and warned pairs first, each a way to its row.
   const attention = r.pairs.map((p, i) => [p, i]).filter(([p]) => look(p.view) !== 'ok');
-  if (r.pairs.length > PAGE && attention.length) {
+  if (r.pairs.length > r.perPage && attention.length) {
     const list = el('ul', {class: 'attention'});
     const shownHere = attention.slice(0, ATTENTION_MAX);
     for (const [p, i] of shownHere) {

@@ -184,6 +184,7 @@ async function judgeFolder(item, job) {
     step(job);
   }
   return {kind: 'folder', name: item.name, shown: listing.shown, counts: listing.counts, listed: listing.listed,
+          mdlCount: listing.mdlCount, texCount: listing.texCount, perPage: listing.perPage,
           notes: plan.notes, pairs, extras: listing.extras, lost: item.lost || 0};
 }
 
