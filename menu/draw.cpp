@@ -27,5 +27,7 @@ void DrawMenu() {
     LayOutMenu(
         gSelectedRow, gHunterBehaviour, gEntryCount, counts, gStatusLine,
         [](std::uint32_t i) -> const char* { return gEntryLabels[i]; },
-        [](MenuLineKind, std::uint32_t, const char* text, bool highlight, float y) { DrawMenuLine(text, highlight, y); });
+        [](MenuLineKind, std::uint32_t, const char* text, bool highlight, float y) {
+            DrawMenuLine(text, highlight, y);
+        });
 }

@@ -259,18 +259,17 @@ void qc_menu(std::uint32_t selectedRow, int hunter, std::uint32_t mdlCount, std:
         return std::to_string(n / 1000000000) + "." + fraction;
     };
     std::string lines;
-    LayOutMenu(selectedRow, hunter != 0, listed, counts.c_str(), statusLine.c_str(),
-               [](std::uint32_t) -> const char* { return nullptr; },
-               [&](MenuLineKind kind, std::uint32_t entry, const char* text, bool highlight, float y) {
-                   const std::uint8_t* c = highlight ? kMenuHighlightColour : kMenuNormalColour;
-                   lines += std::string(lines.empty() ? "{" : ",{") + "\"kind\":\"" +
-                            kKinds[static_cast<int>(kind)] + "\"," +
-                            (text == nullptr ? "\"entry\":" + std::to_string(entry) : "\"text\":" + ViewString(text)) +
-                            ",\"x\":" + number(kMenuLineX) + ",\"y\":" + number(y) +
-                            ",\"scale\":" + number(kMenuLineScale) + ",\"colour\":[" + std::to_string(c[0]) + "," +
-                            std::to_string(c[1]) + "," + std::to_string(c[2]) + "," + std::to_string(c[3]) +
-                            "],\"highlight\":" + (highlight ? "true" : "false") + "}";
-               });
+    LayOutMenu(
+        selectedRow, hunter != 0, listed, counts.c_str(), statusLine.c_str(),
+        [](std::uint32_t) -> const char* { return nullptr; },
+        [&](MenuLineKind kind, std::uint32_t entry, const char* text, bool highlight, float y) {
+            const std::uint8_t* c = highlight ? kMenuHighlightColour : kMenuNormalColour;
+            lines += std::string(lines.empty() ? "{" : ",{") + "\"kind\":\"" + kKinds[static_cast<int>(kind)] + "\"," +
+                     (text == nullptr ? "\"entry\":" + std::to_string(entry) : "\"text\":" + ViewString(text)) +
+                     ",\"x\":" + number(kMenuLineX) + ",\"y\":" + number(y) + ",\"scale\":" + number(kMenuLineScale) +
+                     ",\"colour\":[" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
+                     "," + std::to_string(c[3]) + "],\"highlight\":" + (highlight ? "true" : "false") + "}";
+        });
     gResult[2] = "{\"first\":" + std::to_string(MenuFirstEntry(selectedRow)) + ",\"lines\":[" + lines + "]}";
 }
 
@@ -312,7 +311,8 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     }
     std::string& v = gResult[2];
     v = "{\"shown\":" + ViewString(TextName(gFolder.given)) + ",\"mdlCount\":" + std::to_string(mdlCount) +
-        ",\"texCount\":" + std::to_string(TexCount(gFolder.entries)) + ",\"perPage\":" + std::to_string(kEntriesPerPage) +
+        ",\"texCount\":" + std::to_string(TexCount(gFolder.entries)) +
+        ",\"perPage\":" + std::to_string(kEntriesPerPage) +
         ",\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
         ",\"listed\":" + std::to_string(listed) + ",\"pairs\":[";
     for (std::size_t i = 0; i < gFolder.pairs.size(); ++i) {
@@ -395,9 +395,8 @@ int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, cons
         text.pop_back();
     }
     gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"shown\":" + ViewString(TextName(name)) +
-                 ",\"label\":" + ViewString(MenuLabel(name)) +
-                 ",\"status\":" + ViewString(statusLine) + ",\"warnings\":" + ViewList(warnings) +
-                 ",\"text\":" + ViewString(text) +
+                 ",\"label\":" + ViewString(MenuLabel(name)) + ",\"status\":" + ViewString(statusLine) +
+                 ",\"warnings\":" + ViewList(warnings) + ",\"text\":" + ViewString(text) +
                  ",\"explain\":" + ViewList(explain) + "}";
     return status;
 }
