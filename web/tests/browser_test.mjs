@@ -7,7 +7,7 @@
 //                         --chromium PATH [--screenshot FILE] [--phone-screenshot FILE]
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdirSync} from 'node:fs';
+import {copyFileSync, mkdirSync, rmSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -222,6 +222,36 @@ try {
     assert.equal(entries[entries.length - 1].selected, true);
   });
 
+  await check('the menu by the page\'s keys: Home and End, Page Down, Enter on an entry shows its verdict beside the menu', async () => {
+    await page.setViewport({width: 1280, height: 700});
+    await page.focus('.folder .menu');
+    const selected = async () => ((await menuLines()).find((l) => l.selected) || {}).text;
+    const reason = () => page.$eval('.folder .reason', (r) => ({text: r.querySelector('.verdict').textContent,
+                                                                  cls: r.className, top: r.getBoundingClientRect().top,
+                                                                  bottom: r.getBoundingClientRect().bottom}));
+    await page.keyboard.press('End');
+    assert.equal(await selected(), 'Wolf?2.mdl');
+    assert.equal(await page.$eval('.folder .pager .page', (p) => p.textContent), 'page 2 of 2');
+    assert.equal((await reason()).text, 'Wolf?2.mdl: acceptable');
+    await page.keyboard.press('Home');
+    assert.equal(await selected(), 'Blank.mdl');
+    await page.keyboard.press('PageDown');
+    assert.equal(await selected(), 'Magic.mdl');
+    // Enter on an entry: its verdict and reasons, beside the menu, in sight.
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.keyboard.press('Enter');
+    const r = await reason();
+    assert.equal(r.text, 'Magic.mdl: refused');
+    assert.match(r.cls, /\brefused\b.*\bshown\b|\bshown\b.*\brefused\b/);
+    assert.ok(r.top >= 0 && r.bottom <= 700, `the reasons are out of sight: ${r.top}..${r.bottom}`);
+    // The game's arrows still wrap; the page's Home goes back to the first entry.
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await selected(), 'Rescan ModModels');
+    await page.keyboard.press('Home');
+    await page.setViewport({width: 1280, height: 1600});
+  });
+
   await check('each pair\'s reason in words: rule, field and byte offset', async () => {
     await page.click('.pager button');  // back to the first page
     const rows = await page.$$eval('.folder table.entries tr', (trs) => trs.map((tr) => tr.textContent));
@@ -420,6 +450,12 @@ try {
     assert.deepEqual(bare.map((l) => l.text), ['QUENMARL', 'Arrows move | ENTER select | F6 close', 'Behavior: Static',
       'Rescan ModModels', 'ModModels: 0 MDL / 1 TEX (0 listed)', 'Select an MDL and press ENTER to spawn.']);
     assert.equal(bare[2].selected, true);
+    // The pair beyond the menu's 512 is on the page, and the refused pairs come before the menu.
+    const beyond = await page.$$eval('.folder .beyond tr', (trs) => trs.slice(1).map((tr) => tr.cells[0].textContent));
+    assert.deepEqual(beyond, ['m512.mdl']);
+    const attention = await page.$$eval('.folder:first-of-type .attention button', (bs) => bs.map((b) => b.textContent));
+    assert.deepEqual([attention.length, attention[0]], [200, 'm000.mdl']);
+    assert.match(await page.$eval('.folder', (f) => f.textContent), /513 pairs need a look.*and 313 more, in the pages below/s);
   });
 
   const looseNames = ['good.mdl', 'old.MDL', 'plain.tex', 'packed.TEX', 'paint.tex', 'notes.txt', 'zero.mdl', 'huge.tex'];
@@ -468,6 +504,91 @@ try {
     assert.match(rows.find((r) => r.startsWith('cut.tex')), /the game's engine may refuse this archive/);
   });
 
+  // A folder of hostile names, written here: one the browser cannot pass on (not UTF-8), one with a
+  // backslash, and names with a right-to-left override, a control character and a newline in
+  // both columns, beside one plain pair.
+  const odd = join(work, 'names', 'Odd');
+  rmSync(join(work, 'names'), {recursive: true, force: true});
+  mkdirSync(odd, {recursive: true});
+  const oddBases = [Buffer.from('bad\xff', 'latin1'), 'back\\slash', 'r\u202eevil', 'c\u0001x', 'n\nx', 'plain'];
+  for (const base of oddBases) {
+    for (const [ext, from] of [['.mdl', 'Wolf.mdl'], ['.tex', 'Wolf.tex']]) {
+      const name = typeof base === 'string' ? Buffer.from(base + ext) : Buffer.concat([base, Buffer.from(ext)]);
+      copyFileSync(join(folder, from), Buffer.concat([Buffer.from(`${odd}/`), name]));
+    }
+  }
+  const oddCli = cli(join(work, 'names'), ['Odd']);
+  const notBad = (text) => lines(text).filter((l) => !JSON.parse(l).path.startsWith('Odd/bad')).join('\n');
+  // Every text of the results, each checked for characters that could reorder or break a line:
+  // controls, and the layout controls the module escapes.
+  const unsafeTexts = () => page.evaluate(async () => {
+    const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+    const layout = (c) => instance.exports.qc_is_layout_control(c) === 1;
+    const texts = [...document.querySelectorAll('#results *')].flatMap((n) => [...n.childNodes])
+      .filter((c) => c.nodeType === Node.TEXT_NODE).map((c) => c.textContent);
+    return texts.filter((t) => [...t].some((ch) => {
+      const c = ch.codePointAt(0);
+      return c < 0x20 || (c >= 0x7f && c <= 0x9f) || layout(c);
+    }));
+  });
+
+  await check('a dropped folder with names the browser cannot pass on: counted and named, the rest as on the command line', async () => {
+    const run = await dropPaths([odd]);
+    assert.equal(lines(oddCli.out).length, 12, 'an MDL line and a TEX line for each of six pairs');
+    assert.equal(lines(run.out).join('\n'), notBad(oddCli.out));
+    const ls = await menuLines();
+    assert.match(oddCli.err + oddCli.out, /Odd/);
+    assert.equal(ls[4].text, 'ModModels: 5 MDL / 5 TEX (5 listed)', 'the command line counts 6 and 6');
+    assert.equal(await page.$eval('.folder .lost', (p) => p.textContent),
+                 '2 entries whose names the browser could not pass on; check this folder with quenmarl-check');
+  });
+
+  await check('names with controls and layout controls are shown escaped in every column, as on the command line', async () => {
+    await dropPaths([odd]);
+    assert.deepEqual(await unsafeTexts(), []);
+    const rows = await page.$$eval('.folder table.entries tr', (trs) => trs.slice(1).map((tr) => [tr.cells[0].textContent,
+                                                                                                   tr.cells[1].textContent]));
+    // The menu's labels put '?' for what it cannot draw; the archive column escapes as the
+    // command line's text does (a backslash too, where it is no separator).
+    assert.deepEqual(rows, [['back\\slash.mdl', 'back\\\\slash.tex'], ['c?x.mdl', 'c\\x01x.tex'], ['n?x.mdl', 'n\\x0ax.tex'],
+                            ['plain.mdl', 'plain.tex'], ['r?evil.mdl', 'r\\xe2\\x80\\xaeevil.tex']]);
+    // The command line's text output shows the same names.
+    const text = spawnSync(opt.check, ['Odd'], {cwd: join(work, 'names'), encoding: 'utf8'}).stdout;
+    for (const [, tex] of rows) assert.ok(text.includes(`Odd/${tex}`), tex);
+  });
+
+  await check('the folder picker keeps a backslash in a name; names it cannot pass on it leaves out', async () => {
+    const run = await pick('#pick-folder', [odd]);
+    assert.equal(lines(run.out).join('\n'), notBad(oddCli.out));
+    assert.ok(lines(run.out).some((l) => JSON.parse(l).path === 'Odd/back\\slash.mdl'));
+  });
+
+  // A pair whose compressed archive is damaged: acceptable, with the engine's warning.
+  const warnedDir = join(work, 'names', 'Warned');
+  mkdirSync(warnedDir, {recursive: true});
+  copyFileSync(join(folder, 'Wolf.mdl'), join(warnedDir, 'Cut.mdl'));
+  copyFileSync(join(loose, 'cut.tex'), join(warnedDir, 'Cut.tex'));
+  copyFileSync(join(folder, 'Wolf.mdl'), join(warnedDir, 'Wolf.mdl'));
+  copyFileSync(join(folder, 'Wolf.tex'), join(warnedDir, 'Wolf.tex'));
+  copyFileSync(join(loose, 'cut.tex'), join(work, 'names', 'cut.tex'));
+
+  await check('a damaged compressed archive\'s row: acceptable with a warning, in amber, the warning on the row', async () => {
+    const run = await dropPaths([warnedDir, join(work, 'names', 'cut.tex')]);
+    assertSameAsCli(run, cli(join(work, 'names'), ['Warned', 'cut.tex']));
+    const rows = await page.$$eval('table.entries tr', (trs) => trs.slice(1).filter((tr) => tr.cells.length > 1)
+      .map((tr) => ({look: tr.className.split(' ')[0], text: tr.textContent,
+                     colour: tr.querySelector('.verdict') && getComputedStyle(tr.querySelector('.verdict')).color,
+                     warning: tr.querySelector('.warning') && tr.querySelector('.warning').textContent})));
+    const warning = 'warning: the zlib stream ends early after 285 inflated bytes; the game\'s engine may refuse this archive';
+    const [cut, wolf] = rows.filter((r) => /^(Cut|Wolf)\.mdl/.test(r.text));
+    assert.deepEqual([cut.look, cut.warning, cut.colour], ['warned', warning, 'rgb(255, 200, 80)']);
+    assert.match(cut.text, /acceptable with a warning/);
+    assert.deepEqual([wolf.look, wolf.warning, wolf.colour], ['ok', null, 'rgb(160, 255, 130)']);
+    const alone = rows.find((r) => r.text.includes('cut.tex') && !r.text.startsWith('Cut'));
+    assert.deepEqual([alone.look, alone.warning], ['warned', warning]);
+    assert.match(run.message, /: 0 refused, 2 acceptable with a warning\./);
+  });
+
   await check('a drop of nothing says so', async () => {
     await arm();
     await page.evaluate(() => {
@@ -477,6 +598,9 @@ try {
     assert.equal(run.out, '');
     assert.match(run.message, /^Nothing to check was dropped/);
     assert.equal(await download(), null, 'the download should be disabled');
+    // The progress of the run before goes with it.
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('progress-box').hidden,
+                                                document.getElementById('progress-text').textContent]), [true, '']);
   });
 
   await check('a drop of text, not files, says so', async () => {
@@ -564,6 +688,12 @@ try {
     assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
     assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);
     assert.match(run.message, /Installation check of Game: something to fix; Bare-game: something to fix/);
+    // The level and the verdict come first.
+    const heads = await page.$$eval('.install', (boxes) => boxes.map((b) => [b.querySelector('h2 + .level').textContent,
+      b.querySelector('.level + .install-verdict li').textContent]));
+    assert.deepEqual(heads.map((h) => h[0]), ['something to fix', 'something to fix']);
+    assert.equal(heads[0][1], game.at(-1));
+    assert.equal(heads[1][1], bare.at(-1));
   });
 
   await check('the folder picker gives a game folder the same installation check', async () => {
@@ -689,6 +819,39 @@ try {
     await page.setViewport({width: 1280, height: 1600});
     assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
     assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
+  });
+
+  await check('a reload keeps the last result; offline the page still opens and checks; clear removes the result', async () => {
+    await dropPaths([folder]);
+    const shownNow = () => page.evaluate(() => ({out: window.quenmarlCheck.jsonLines(),
+      folders: [...document.querySelectorAll('.folder h2')].map((h) => h.textContent),
+      status: [...document.querySelectorAll('.folder .menu .line.status')].map((l) => l.textContent),
+      message: document.getElementById('message').textContent}));
+    const before = await shownNow();
+    // The service worker has kept the page's files once it is active.
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const ready = () => page.waitForFunction(() => ['idle', 'done'].includes(document.body.dataset.state), {timeout: 0});
+    await page.reload();
+    await ready();
+    assert.deepEqual(await shownNow(), before);
+    await page.setOfflineMode(true);
+    try {
+      await page.reload();
+      await ready();
+      assert.deepEqual(await shownNow(), before);
+      assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      // Offline, a new drop is judged as before.
+      assertSameAsCli(await dropPaths([folder]), folderCli);
+    } finally {
+      await page.setOfflineMode(false);
+    }
+    await page.click('#clear');
+    assert.equal(await page.$$eval('#results > *', (xs) => xs.length), 0);
+    assert.equal(await page.evaluate(() => window.quenmarlCheck.jsonLines()), '');
+    await page.reload();
+    await ready();
+    assert.equal(await page.$$eval('#results > *', (xs) => xs.length), 0);
+    assert.match(await page.$eval('#message', (m) => m.textContent), /^Ready\./);
   });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));
