@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "tools/check/inflate.h"
+#include "tools/check/models/inflate.h"
 #include "kit/qelkit.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "kit/game_exe.h"
-#include "tools/check/install.h"
+#include "tools/check/install/install.h"
 #include "kit/plugin_dll.h"
 #include "tools/check/check.h"
 #include "kit/qelkit.h"

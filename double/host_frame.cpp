@@ -1,7 +1,8 @@
 // The host's own frame function: it only records that it ran, and on which object.
 
-#include "double/double.h"
+#include "double/calls.h"
 #include "double/impls.h"
+#include "double/world.h"
 
 namespace dbl::impl {
 

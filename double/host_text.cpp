@@ -1,7 +1,8 @@
 // Text drawing: the host draws nothing; each call is recorded with its exact values.
 
-#include "double/double.h"
+#include "double/calls.h"
 #include "double/impls.h"
+#include "double/world.h"
 
 namespace dbl::impl {
 

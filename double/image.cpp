@@ -11,8 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/frames.h"
+#include "double/memory.h"
+#include "double/startup.h"
 #include "double/stubs.h"
+#include "double/world.h"
 
 namespace {
 constexpr std::uintptr_t kImageBlockSize = dbl::kHostRangeEnd - dbl::kHostRangeBegin;
@@ -357,7 +361,8 @@ std::string Place(std::uintptr_t a) {
 
 // A crash while the plug-in runs (in its code or in a host function it called) fails the
 // running test with the fault address and the last host call, and resumes the double as if
-// the plug-in had returned: the other tests still run.
+// the plug-in had returned: the other tests still run. dbl_enter_return puts the double's own
+// CPU state back (the direction flag, x87 and MXCSR) on this path too.
 LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
     if (!dbl_in_plugin || (code & 0xF0000000u) != 0xC0000000u) return EXCEPTION_CONTINUE_SEARCH;
@@ -386,7 +391,6 @@ LONG CALLBACK CrashHandler(EXCEPTION_POINTERS* info) {
     c->Esi = dbl_fd_before[2];
     c->Edi = dbl_fd_before[3];
     c->Ebp = dbl_fd_before[4];
-    c->EFlags &= ~0x400u;
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 

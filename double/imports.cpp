@@ -6,8 +6,9 @@
 #include <cstring>
 #include <set>
 
-#include "double/double.h"
+#include "double/import_state.h"
 #include "double/imports.h"
+#include "double/world.h"
 
 namespace dbl {
 namespace {

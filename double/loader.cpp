@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/frames.h"
 #include "double/imports.h"
+#include "double/memory.h"
+#include "double/startup.h"
+#include "double/text.h"
+#include "double/world.h"
 #include "plugin/words.h"
 
 namespace dbl {

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/calls.h"
+#include "double/memory.h"
+#include "double/startup.h"
+#include "double/text.h"
+#include "double/world.h"
 #include "double/world_level.h"
 
 namespace dbl {

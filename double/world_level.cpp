@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "double/double.h"
+#include "double/addresses.h"
+#include "double/memory.h"
 #include "double/stubs.h"
+#include "double/world.h"
 
 namespace dbl {
 
@@ -208,7 +210,7 @@ std::uint8_t* Level::EntityTable() {
         table_ = Allocate(4 * rec::kEntityTableSlots);
         void* other = StubEntry(StubIndex("EntityVirtualOther"));
         for (std::uint32_t i = 0; i < rec::kEntityTableSlots; ++i) SetPointer(table_, 4 * i, other);
-        SetPointer(table_, 4 * addr::kEntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
+        SetPointer(table_, 4 * rec::kEntityVirtualOp, StubEntry(StubIndex("EntityVirtualOp25")));
     }
     return table_;
 }

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "double/double.h"
 #include "double/level_spec.h"
 
 namespace dbl {
@@ -40,6 +39,7 @@ constexpr std::uint32_t kEntityTable = 0, kEntityMotion = 120, kEntityHealth = 1
                         kEntityMotionFieldSize = 8, kEntitySize = 1280;
 constexpr std::uint32_t kMotionWord = 44, kMotionSize = 64;
 constexpr std::uint32_t kEntityTableSlots = 32;
+constexpr unsigned kEntityVirtualOp = 25;  // the slot of the entity's table that the spawn calls
 // AI: roster object, roster entry X, record A, leader record B.
 // The host reads 48 entries; the double's object holds 255, so that an index above 47 would
 // find a leader there if it were followed.

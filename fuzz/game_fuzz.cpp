@@ -1,7 +1,7 @@
 // libFuzzer target for the game-build check (quenmarl-check --game, and --install on each
 // executable): any bytes give a report whose fields stay in their buffers and point into the
-// file, a sentence and a JSON text of printable ASCII within their fixed sizes (and cut, never
-// overrun, in a smaller buffer), and JSON that parses and says what the report says. The input is
+// file, a sentence of printable ASCII within its fixed size (and cut, never overrun, in a smaller
+// buffer), and JSON members of printable ASCII that parse and say what the report says. The input is
 // copied to a buffer of exactly its size, so that ASan sees a read one byte past it.
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/check/game.h"
+#include "tools/check/game/game.h"
 
 namespace {
 
@@ -65,16 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!sentence.empty(), "the sentence says something");
     Require((r.failed == qelcheck::GameCheck::None) == (sentence == "supported build"),
             "only the supported build is called so");
-    const std::string json =
-        Written(qelcheck::FormatGameJson, r, qelcheck::kGameJsonMax, "the JSON fits its buffer, printable");
+    const std::string json = qelcheck::GameJsonMembers(r);
+    Require(Printable(json.data(), json.size()), "the JSON is printable");
 
     // A smaller buffer gets the start of the same text, terminated, and nothing past it.
     const std::size_t capacity = 1 + (size > 0 ? data[size - 1] : 0) % (sentence.size() + 1);
     const std::string cut = Written(qelcheck::FormatGameReport, r, capacity, "a cut sentence stays in its buffer");
     Require(cut == sentence.substr(0, capacity - 1), "a cut sentence is the sentence's start");
-    const std::size_t jsonCapacity = 1 + (size > 1 ? data[size - 2] : 0) % (json.size() + 1);
-    const std::string jsonCut = Written(qelcheck::FormatGameJson, r, jsonCapacity, "a cut JSON stays in its buffer");
-    Require(jsonCut == json.substr(0, jsonCapacity - 1), "a cut JSON is the JSON's start");
 
     const nlohmann::json line = nlohmann::json::parse("{\"path\":\"x\"" + json + "}", nullptr, false);
     Require(!line.is_discarded() && line.is_object(), "the JSON members parse");

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/check/inflate.h"
+#include "tools/check/models/inflate.h"
 #include "assets/qelassets.h"
 
 namespace qelfuzz {

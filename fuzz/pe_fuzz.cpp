@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/check/pe.h"
+#include "tools/check/install/pe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> copy(data, data + size);

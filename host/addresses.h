@@ -49,7 +49,4 @@ constexpr std::uintptr_t kPackSlots = 0x6E5C78;
 constexpr std::uint32_t kPackSlotCount = 32;  // words at kPackSlots; a zero word is a free slot
 constexpr std::uintptr_t kAiManager = 0x6E5F78;
 constexpr std::uintptr_t kAiCount = 0x6E61B4;
-
-// Index of the entity's virtual operation that the spawn calls with 0.
-constexpr unsigned kEntityVirtualOp = 25;
 }  // namespace hostaddr

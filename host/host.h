@@ -65,7 +65,7 @@ inline std::uint8_t* HostCreateEntity(const char* name, std::uint32_t word, floa
 inline void HostEntityVirtualOp25(std::uint8_t* entity, int value) {
     using Fn = void(QUENMARL_THISCALL*)(void*, int);
     Fn* table = reinterpret_cast<Fn*>(HostPointer(entity, hostrec::kEntityTable));
-    table[hostaddr::kEntityVirtualOp](entity, value);
+    table[hostrec::kEntityVirtualOp](entity, value);
 }
 inline std::uint8_t* HostFindEntityByName(const char* name) {
     return HostFn<std::uint8_t* (*)(const char*)>(hostaddr::kFindEntityByName)(name);

@@ -1,6 +1,7 @@
-// The host records that the plug-in reads and writes: the byte offset of every field it uses,
-// and the accessors that every access goes through. The host's records are plain memory of the
-// host's own layout, so each field is copied in and out rather than viewed through a type.
+// The host records that the plug-in reads and writes: the byte offset of every field it uses
+// (and the slot of the entity's table that it calls), and the accessors that every access goes
+// through. The host's records are plain memory of the host's own layout, so each field is
+// copied in and out rather than viewed through a type.
 // The host double states the same layout on its own; a build-time check holds the two equal.
 #pragma once
 
@@ -32,6 +33,7 @@ constexpr std::uint32_t kTransformPositionZ = 120;
 
 // Entity record and its motion-state record.
 constexpr std::uint32_t kEntityTable = 0;           // pointer to its table of virtual operations
+constexpr unsigned kEntityVirtualOp = 25;           // the slot of that table that the spawn calls with 0
 constexpr std::uint32_t kEntityMotion = 120;        // pointer to the motion-state record, or null
 constexpr std::uint32_t kEntityHealth = 124;        // float
 constexpr std::uint32_t kEntityMotionField = 1168;  // zeroed by the motion-state set-up

@@ -19,8 +19,8 @@ static constexpr int kMenuKeys[] = {VK_ESCAPE, VK_RETURN, VK_LEFT, VK_UP, VK_RIG
 // and was not already down at its previous poll: a held key counts once, a tap between two
 // polls still counts. Windows keeps the "pressed since" bit until the key is polled again,
 // however long that takes, so it counts for F6, polled in every frame, and for a menu key only
-// when the previous frame polled it: a menu key pressed during play or in another window would
-// otherwise act the moment the menu polls it again.
+// when the previous frame polled it and left the menu open: a menu key pressed during play or
+// in another window would otherwise act the moment the menu polls it again.
 static bool KeyPressed(int vk) {
     const auto s = static_cast<std::uint16_t>(GetAsyncKeyState(vk));
     const std::uint16_t counted = vk == VK_F6 || gKeyPolledBefore[vk] ? 0x8001 : 0x8000;
@@ -86,20 +86,14 @@ void QUENMARL_THISCALL OnFrame(void* frame) {
         }
     }
 
-    if (gMenuOpen) {
-        DrawMenu();
-    } else {
-        // Menu keys are not polled while closed; one held down counts afresh once it opens.
-        gKeyWasDown[VK_ESCAPE] = false;
-        gKeyWasDown[VK_RETURN] = false;
-        gKeyWasDown[VK_LEFT] = false;
-        gKeyWasDown[VK_UP] = false;
-        gKeyWasDown[VK_RIGHT] = false;
-        gKeyWasDown[VK_DOWN] = false;
-    }
-    // The next frame counts a menu key's "pressed since" bit only if this one polled the key.
+    if (gMenuOpen) DrawMenu();
+    // The next frame counts a menu key's "pressed since" bit only if this one polled the key
+    // and left the menu open. Menu keys are not polled while it is closed, so a frame that ends
+    // closed (Esc polled there included) leaves no poll to count and no key remembered as
+    // down: a key held down counts afresh once the menu opens.
     for (const int vk : kMenuKeys) {
-        gKeyPolledBefore[vk] = gKeyPolledNow[vk];
+        gKeyPolledBefore[vk] = gMenuOpen && gKeyPolledNow[vk];
         gKeyPolledNow[vk] = false;
+        if (!gMenuOpen) gKeyWasDown[vk] = false;
     }
 }

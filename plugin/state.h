@@ -25,11 +25,12 @@
 
 // Paths and file names are wide strings in buffers of MAX_PATH (260) characters, the
 // terminator included.
+static_assert(MAX_PATH == kPathBufferUnits);
 
 // A slot of the model cache. Slots are claimed in index order and never released, so a pair is
 // handed to the engine at most once per run of the host.
 struct ModelCacheSlot {
-    wchar_t fileName[MAX_PATH];  // the entry's file name, the cache key (compared exactly)
+    wchar_t fileName[MAX_PATH];  // the entry's file name, the cache key (compared without regard to case)
     std::uint32_t loadBlock[4];  // filled by the host's engine, which is given its address
     std::uint32_t model;         // the engine's model handle; 0 when the pair did not load
 };
@@ -48,7 +49,7 @@ extern bool gHunterBehaviour;       // false: static NPCs; true: hunters (read b
 extern std::uint8_t* gLastPlayer;   // HostPlayer as the previous frame saw it
 extern bool gKeyWasDown[256];       // by virtual-key code: down at its last poll
 extern bool gKeyPolledNow[256];     // by virtual-key code: polled in the frame being run
-extern bool gKeyPolledBefore[256];  // by virtual-key code: polled in the previous frame
+extern bool gKeyPolledBefore[256];  // by virtual-key code: polled in the previous frame, which left the menu open
 
 // Written by Report (menu/report.cpp): the last report, shown at the foot of the menu. Always
 // terminated.

@@ -110,14 +110,13 @@ static std::uint32_t LoadModelPair(const wchar_t* name) {
     return slot.model;
 }
 
-// The cache key against a listed name, code unit for code unit. A locale comparison gives some
-// characters no weight (a soft hyphen, a zero-width joiner), so two different files of one
-// folder could share a slot; the listing gives a file's name the same way every time.
+// The cache key against a listed name, as the file system compares names: without regard to
+// case by the system's upper-case table, and with no character ignored. A locale comparison
+// gives some characters no weight (a soft hyphen, a zero-width joiner), so two different files
+// of one folder could share a slot; an exact one gives a file renamed only in case a second slot
+// and hands a pair that failed to the engine again.
 static bool SameName(const wchar_t* key, const wchar_t* name) {
-    std::uint32_t i = 0;
-    for (; key[i] != L'\0'; ++i)
-        if (key[i] != name[i]) return false;
-    return name[i] == L'\0';
+    return CompareStringOrdinal(key, -1, name, -1, TRUE) == CSTR_EQUAL;
 }
 
 void SpawnAsset(std::uint32_t entry, std::uint8_t* player) {

@@ -15,8 +15,8 @@
 #include <set>
 
 #include "menu/layout.h"
-#include "tools/check/core.h"
-#include "tools/check/install_core.h"
+#include "tools/check/core/core.h"
+#include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
 #include "tools/common/text.h"
 
@@ -132,22 +132,21 @@ public:
     }
     std::vector<std::string>& Requests() { return requests_; }
 
-    bool List(const std::string& rel, std::vector<InstallEntry>& entries) override {
+    bool List(const std::string& rel, std::vector<DirEntry>& entries) override {
         const auto it = dirs_.find(rel);
         if (it == dirs_.end()) return false;
         entries = it->second;
-        std::sort(entries.begin(), entries.end(),
-                  [](const InstallEntry& a, const InstallEntry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         return true;
     }
     ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) override {
         const Provided* g = Find("R " + rel);
         bytes.clear();
         if (g == nullptr) return ReadStatus::Failed;
-        if (g->read == ReadStatus::Ok && g->whole > limit) return ReadStatus::TooLarge;
-        if (g->read == ReadStatus::Ok && g->whole == 0) return ReadStatus::Empty;
-        if (g->read == ReadStatus::Ok) bytes = g->bytes;
-        return g->read;
+        // The size is judged as the command line's reader judges it, before any byte is used.
+        const ReadStatus read = g->read == ReadStatus::Ok ? SizeStatus(g->whole, limit) : g->read;
+        if (read == ReadStatus::Ok) bytes = g->bytes;
+        return read;
     }
     ReadStatus ReadPair(const std::string& rel, std::vector<std::uint8_t>& bytes) override {
         const Provided* g = Find("P " + rel);
@@ -189,7 +188,7 @@ private:
     }
 
     std::string given_;
-    std::map<std::string, std::vector<InstallEntry>> dirs_{{std::string(), {}}};
+    std::map<std::string, std::vector<DirEntry>> dirs_{{std::string(), {}}};
     std::map<std::string, Provided> given_files_;
     std::set<std::string> seen_;
     std::vector<std::string> requests_;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

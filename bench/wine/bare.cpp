@@ -44,6 +44,10 @@ void BareEntryTest(const wchar_t* name) {
     gSink = gSink + static_cast<std::uint32_t>(gSys.compareW(name + gSys.lengthW(name) - 4, L".mdl"));
 }
 
+void BareKeyTest(const wchar_t* key, const wchar_t* name) {
+    gSink = gSink + static_cast<std::uint32_t>(gSys.compareOrdinal(key, -1, name, -1, TRUE));
+}
+
 void BareReport(const std::wstring& logPath, const std::string& line) {
     // The status line's copy, shown and output as the report's line.
     char status[160];

@@ -22,6 +22,8 @@ void BareFailedOpen(const std::wstring& path);
 // the line end, close).
 // The test every Enter on an entry makes first: does its name end in .mdl.
 void BareEntryTest(const wchar_t* name);
+// The comparison of a cache key with an entry's name, as the file system compares names.
+void BareKeyTest(const wchar_t* key, const wchar_t* name);
 void BareReport(const std::wstring& logPath, const std::string& line);
 // A search over `pattern`, with the per-name tests the listing must make when `nameTests`.
 std::uint32_t BareSearch(const wchar_t* pattern, const wchar_t* extension, bool nameTests);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -175,8 +174,7 @@ void MeasureFailures(const Pair& typical) {
                                           L"Pair00.mdl", L"Pair01.mdl", L"Pair02.mdl", L"Pair03.mdl",
                                           L"Pair04.mdl", L"Pair05.mdl", L"Pair06.mdl", L"Pair07.mdl",
                                           L"Pair08.mdl", L"Pair09.mdl", L"Pair10.mdl", L"Pair11.mdl"};
-                                      for (const wchar_t* key : keys)
-                                          gSink = gSink + (std::wcscmp(key, L"Pair12.mdl") == 0);
+                                      for (const wchar_t* key : keys) BareKeyTest(key, L"Pair12.mdl");
                                   },
                                   {}});
     MeasureFailure(L"fail-encoding", {"File path is unsupported by the game's local encoding.",

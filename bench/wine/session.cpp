@@ -135,6 +135,7 @@ void ResolveSystemCalls(HMODULE m) {
     Resolve(m, gSys.findClose, "FindClose", "kernel32.dll");
     Resolve(m, gSys.lengthW, "lstrlenW", "kernel32.dll");
     Resolve(m, gSys.compareW, "lstrcmpiW", "kernel32.dll");
+    Resolve(m, gSys.compareOrdinal, "CompareStringOrdinal", "kernel32.dll");
     Resolve(m, gSys.createFile, "CreateFileW", "kernel32.dll");
     Resolve(m, gSys.writeFile, "WriteFile", "kernel32.dll");
     Resolve(m, gSys.readFile, "ReadFile", "kernel32.dll");

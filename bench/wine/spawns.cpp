@@ -83,7 +83,7 @@ void BareHostCalls(const HostCalls& h) {
     std::uint8_t* const entity = create(h.entityName.c_str(), h.word, position);
     if (entity == nullptr) return;
     void* const* table = *reinterpret_cast<void* const* const*>(entity);
-    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[dbl::addr::kEntityVirtualOp])(entity, 0);
+    reinterpret_cast<void(DBL_THISCALL*)(void*, int)>(table[dbl::rec::kEntityVirtualOp])(entity, 0);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void MeasureCachedSpawn(const Pair& pair) {
          [&](int) {
              // The entry's name test and its one comparison with the cache's only key.
              BareEntryTest(L"Pair.mdl");
-             gSink = gSink + static_cast<std::uint32_t>(gSys.compareW(L"Pair.mdl", L"Pair.mdl"));
+             BareKeyTest(L"Pair.mdl", L"Pair.mdl");
              BareHostCalls(host);
              BareReport(log, report);
          },

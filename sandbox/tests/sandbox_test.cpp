@@ -622,6 +622,12 @@ TEST_F(RunTest, LevelOptionsReachTheHost) {
         const auto frames = Run("tap:F6\ntap:UP\ntap:UP\ntap:RIGHT\ntap:UP\ntap:ENTER\n");
         ASSERT_EQ(frames.size(), 6u);
         EXPECT_EQ(frames[5].status, c.report);
+        // The world view shows the health that the plug-in read from the NPC's record.
+        const sandbox::WorldView view = session.World(1);
+        if (view.npcs.empty()) continue;
+        ASSERT_EQ(view.npcs.size(), 1u);
+        const std::string hp = " HP " + std::to_string(static_cast<int>(view.npcs[0].health)) + ".";
+        EXPECT_THAT(frames[5].status, testing::EndsWith(hp));
     }
 }
 
@@ -684,12 +690,15 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreBothListed) {
     EXPECT_EQ(frames[0].draw[4].text, "ModModels: 2 MDL / 1 TEX (2 listed)");
     EXPECT_EQ(frames[0].draw[5].text, "WOLF.MDL");
     EXPECT_EQ(frames[0].draw[6].text, "wolf.mdl");
-    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex; wolf.mdl is another name,
-    // with a cache slot of its own.
+    // WOLF.MDL pairs with WOLF.tex, which the system opens as wolf.tex. The cache compares names
+    // without regard to case, as the file system does: wolf.mdl finds WOLF.MDL's slot and spawns
+    // its model, with nothing read or loaded.
     EXPECT_THAT(frames[1].debug,
                 ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
-    EXPECT_THAT(frames[3].debug,
-                ElementsAre("Loaded ModModels archive, internal model Wolf.", "Static NPC spawned. HP 100."));
+    EXPECT_THAT(frames[3].debug, ElementsAre("Static NPC spawned. HP 100."));
+    EXPECT_EQ(dbl::L().loads.size(), 1u);
+    ASSERT_EQ(dbl::L().creations.size(), 2u);
+    EXPECT_EQ(dbl::L().creations[1].templates[0].model, dbl::L().loads[0].handle);
 }
 
 // ---- Level files ---------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The double's own strictness: what it must catch so that a plug-in fault fails a test. Each
 // case breaks one rule on purpose and checks the exact fault, then clears it.
 
+#include <cstring>
+
 #include "tests/wine/fixture.h"
 #include "double/imports.h"
 #include "tests/wine/menu_helpers.h"
@@ -31,6 +33,10 @@ void ClearsFlushToZero() {
     const std::uint32_t standard = 0x1F80;
     asm volatile("ldmxcsr %0" ::"m"(standard));
 }
+void SetsDenormalsAreZero() {
+    const std::uint32_t daz = dbl::kHostMxcsr | 0x40;
+    asm volatile("ldmxcsr %0" ::"m"(daz));
+}
 void SetsInexactOnly() {
     volatile float a = 1.0f, b = 3.0f;
     volatile float c = a / b;  // sets the sticky precision flag, which is status, not state
@@ -40,6 +46,10 @@ void WritesThroughNull() { *static_cast<volatile int*>(nullptr) = 1; }
 void CallsAHostFunctionThenCrashes() {
     reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);   // HostSetLoadContext
     *reinterpret_cast<volatile std::uint8_t*>(0x5455AE) = 0;  // host code is execute-read
+}
+void SetsTheDirectionFlagThenCrashes() {
+    asm volatile("std");
+    *static_cast<volatile int*>(nullptr) = 1;
 }
 void CallsTheHostWithTheDirectionFlagSet() {
     asm volatile("std");
@@ -59,6 +69,7 @@ TEST_F(DoubleTest, CpuStateTheHostSetIsCheckedOnReturn) {
         {"direction flag left set", &LeavesDirectionFlagSet, "returned with the direction flag set"},
         {"x87 register left in use", &LeavesAnX87Register, "x87 register stack not empty on return"},
         {"flush-to-zero cleared", &ClearsFlushToZero, "MXCSR 0x1f80, the host set 0x9f80"},
+        {"denormals-are-zero set", &SetsDenormalsAreZero, "MXCSR 0x9fc0, the host set 0x9f80"},
         {"inexact arithmetic", &SetsInexactOnly, nullptr},
     };
     for (const Case& c : cases) {
@@ -196,10 +207,37 @@ TEST_F(DoubleTest, ACrashFailsOnlyItsTestWithTheAddressAndTheLastHostCall) {
     ASSERT_THAT(faults, SizeIs(1));
     EXPECT_THAT(faults[0], HasSubstr("writing 0x5455ae (host image)"));
     EXPECT_THAT(faults[0], HasSubstr("last host call: HostSetLoadContext"));
+
+    // The double's own code goes on with the direction flag clear, as its compiler assumes.
+    dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&SetsTheDirectionFlagThenCrashes));
+    std::uint32_t flags = 0;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    EXPECT_EQ(flags & 0x400u, 0u) << "the direction flag is still set after the crash";
+    faults = TakeFaults();
+    ASSERT_THAT(faults, SizeIs(1));
+    EXPECT_THAT(faults[0], HasSubstr("writing 0"));
     // The double goes on: the plug-in still installs and runs frames.
     InstallOrFail();
     dbl::RunFrame();
     EXPECT_EQ(w().CountOf("HostFrameFunction"), 1u);
+}
+
+// Frame functions that break the order: a host call first, or the host's frame work twice.
+void DBL_THISCALL SetsTheLoadContextFirst(void* frame) {
+    reinterpret_cast<void (*)(std::uint32_t)>(0x5CA4C0)(7);  // HostSetLoadContext
+    reinterpret_cast<void(DBL_THISCALL*)(void*)>(0x4E1150)(frame);
+}
+void DBL_THISCALL CallsTheFrameWorkTwice(void* frame) {
+    reinterpret_cast<void(DBL_THISCALL*)(void*)>(0x4E1150)(frame);
+    reinterpret_cast<void(DBL_THISCALL*)(void*)>(0x4E1150)(frame);
+}
+
+// Points the host's frame call site at `fn`, as a hook does.
+void CallFromTheSite(void(DBL_THISCALL* fn)(void*)) {
+    std::uint8_t call[5] = {0xE8};
+    const auto rel = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(fn) - (0x5455AE + 5));
+    std::memcpy(call + 1, &rel, 4);
+    dbl::WriteHost(0x5455AE, call, sizeof call);
 }
 
 TEST_F(DoubleTest, EveryFrameMustCallTheHostFrameFunctionOnceAndFirst) {
@@ -208,9 +246,37 @@ TEST_F(DoubleTest, EveryFrameMustCallTheHostFrameFunctionOnceAndFirst) {
     dbl::WriteHost(0x5455AE, &ret, 1);
     dbl::RunFrame();
     EXPECT_THAT(TakeFaults(), ElementsAre("frame 1: HostFrameFunction called 0 times"));
+    CallFromTheSite(&SetsTheLoadContextFirst);
+    dbl::RunFrame();
+    EXPECT_THAT(
+        TakeFaults(),
+        ElementsAre("frame 2: HostFrameFunction was not the first call of the frame (after HostSetLoadContext)"));
+    CallFromTheSite(&CallsTheFrameWorkTwice);
+    dbl::RunFrame();
+    EXPECT_THAT(TakeFaults(), ElementsAre("frame 3: HostFrameFunction was not the first call of the frame (after "
+                                          "HostFrameFunction)",
+                                          "frame 3: HostFrameFunction called 2 times"));
     dbl::WriteFingerprint();
     dbl::RunFrame();
     EXPECT_THAT(TakeFaults(), testing::IsEmpty());
+}
+
+// A host function that answers a byte sets AL only: whatever the rest of EAX holds is garbage,
+// so a caller that reads the answer as a word gets other upper bytes than zero.
+std::uint32_t gWordRead;
+void ReadsAByteAnswerAsAWord() {
+    gWordRead = reinterpret_cast<std::uint32_t(DBL_THISCALL*)(void*, const char*)>(0x42C200)(  // HostPackRegistryIndex
+        reinterpret_cast<void*>(dbl::addr::kPackRegistry), "no such pack");
+}
+
+TEST_F(DoubleTest, AByteAnswerLeavesTheUpperBytesOfEaxAsGarbage) {
+    dbl::EnterPlugin("test entry", reinterpret_cast<void*>(&ReadsAByteAnswerAsAWord));
+    EXPECT_THAT(TakeFaults(), testing::IsEmpty());
+    EXPECT_EQ(gWordRead & 0xFFu, 0xFFu) << "the byte itself: no pack of that name";
+    EXPECT_NE(gWordRead & 0xFFFFFF00u, 0u) << "EAX above AL was cleared";
+    const auto calls = w().CallsOf("HostPackRegistryIndex");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].result.i, 0xFF) << "the record holds the byte the host answered";
 }
 
 TEST_F(DoubleTest, HostImageIsProtectedAsALoadedImage) {

@@ -6,6 +6,7 @@
 #include "host/records.h"
 #include "plugin/facts.h"
 #include "plugin/words.h"
+#include "double/addresses.h"
 #include "double/world_level.h"
 
 namespace {
@@ -33,7 +34,6 @@ static_assert(dbl::addr::kPackSlots == hostaddr::kPackSlots);
 static_assert(dbl::addr::kPackSlotCount == hostaddr::kPackSlotCount);
 static_assert(dbl::addr::kAiManager == hostaddr::kAiManager);
 static_assert(dbl::addr::kAiCount == hostaddr::kAiCount);
-static_assert(dbl::addr::kEntityVirtualOp == hostaddr::kEntityVirtualOp);
 
 // Host records.
 static_assert(dbl::rec::kTemplateType == hostrec::kTemplateType);
@@ -51,6 +51,7 @@ static_assert(dbl::rec::kTransformPositionX == hostrec::kTransformPositionX);
 static_assert(dbl::rec::kTransformPositionY == hostrec::kTransformPositionY);
 static_assert(dbl::rec::kTransformPositionZ == hostrec::kTransformPositionZ);
 static_assert(dbl::rec::kEntityTable == hostrec::kEntityTable);
+static_assert(dbl::rec::kEntityVirtualOp == hostrec::kEntityVirtualOp);
 static_assert(dbl::rec::kEntityMotion == hostrec::kEntityMotion);
 static_assert(dbl::rec::kEntityHealth == hostrec::kEntityHealth);
 static_assert(dbl::rec::kEntityMotionField == hostrec::kEntityMotionField);

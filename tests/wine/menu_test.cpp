@@ -294,8 +294,39 @@ TEST_F(MenuTest, OnlyMenuKeysDownCountInTheFrameThatOpensTheMenu) {
     EXPECT_EQ(Selected(), labels[1]) << "still held: counted again after the closing";
 }
 
+// Each menu key held down through a closing and a reopening acts again in the frame that
+// reopens the menu, since closing forgets that it was down. Nothing is listed, so every opening
+// selects the behaviour row.
+TEST_F(MenuTest, EveryMenuKeyHeldThroughAClosingActsWhenTheMenuReopens) {
+    struct Case {
+        int vk;
+        const char* selected[2];  // after the first and the second opening; null: the key closed the menu
+    };
+    const Case cases[] = {{VK_ESCAPE, {nullptr, nullptr}}, {VK_RETURN, {kHunter, kStatic}},
+                          {VK_LEFT, {kHunter, kStatic}},   {VK_RIGHT, {kHunter, kStatic}},
+                          {VK_UP, {kRescan, kRescan}},     {VK_DOWN, {kRescan, kRescan}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("virtual key " + std::to_string(c.vk));
+        keys().Press(c.vk);
+        for (const char* selected : c.selected) {
+            TapFrame({VK_F6});
+            if (selected == nullptr) {
+                EXPECT_FALSE(MenuDrawn()) << "Esc held closes the menu that F6 opens";
+                continue;
+            }
+            EXPECT_EQ(Selected(), selected) << "the held key acts in the opening frame";
+            dbl::RunFrame();
+            EXPECT_EQ(Selected(), selected) << "held, not pressed again";
+            TapFrame({VK_F6});
+            ASSERT_FALSE(MenuDrawn());
+        }
+        keys().Release(c.vk);
+        dbl::RunFrame();
+    }
+}
+
 // A menu key's "pressed since the last poll" counts only when that poll was in the previous
-// frame: presses made during play, without a player or in another window never act later,
+// frame and the menu stayed open: presses made during play, without a player or in another window never act later,
 // while a key that is down when F6 opens the menu acts in that frame.
 struct StaleKeyCase {
     const char* what;
@@ -344,6 +375,14 @@ const StaleKeyCase kStaleKeys[] = {
          k.Tap(VK_ESCAPE);
          dbl::RunFrame();
          TapFrame({VK_F6});
+     },
+     true, 2, false},
+    // The frame that Esc closed polled Esc, but the menu polls it no more once closed.
+    {"EscTappedRightAfterEscClosedThenF6",
+     [](dbl::Keyboard&, dbl::Imports&) {
+         TapFrame({VK_F6});
+         TapFrame({VK_ESCAPE});
+         TapFrame({VK_ESCAPE, VK_F6});
      },
      true, 2, false},
     {"DownTappedWhileTheOpenMenuIsNotInFront",

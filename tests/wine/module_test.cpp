@@ -10,7 +10,7 @@
 #include <set>
 
 #include "tests/wine/fixture.h"
-#include "tools/check/plugin_words.h"
+#include "tools/check/core/plugin_words.h"
 
 namespace {
 
@@ -204,6 +204,7 @@ TEST_F(ModuleTest, ImportsOnlyThePlatformFunctionsTheFormattersAndMemoryHelpers)
         "KERNEL32.DLL!lstrlenW",
         "KERNEL32.DLL!lstrcmpiA",
         "KERNEL32.DLL!lstrcmpiW",
+        "KERNEL32.DLL!CompareStringOrdinal",
         "USER32.DLL!GetAsyncKeyState",
         "USER32.DLL!GetForegroundWindow",
         "USER32.DLL!GetWindowThreadProcessId",

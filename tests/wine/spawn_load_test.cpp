@@ -84,25 +84,67 @@ TEST_F(SpawnLoadTest, CachedSpawnReadsNoFileAndMakesOnlyTheCreationReport) {
     EXPECT_EQ(L().creations[1].templates[0].model, L().loads[0].handle);
 }
 
-// The cache key is the listed name exactly: a file renamed only in the case of its letters
-// between two listings is another name, and takes a slot of its own.
-TEST_F(SpawnLoadTest, ANameRenamedOnlyInCaseTakesASecondSlot) {
-    WriteImage(ModelPath(L"WOLF.MDL"), KitMdl());
-    WriteImage(ModelPath(L"WOLF.tex"), KitTex());
-    Spawn(L"WOLF.MDL");
+// The cache key is compared as the file system compares names, without regard to case: a
+// file renamed only in the case of its letters between two listings keeps its slot, and spawns
+// the cached model without a read.
+struct SameKeyCase {
+    const char* what;
+    UINT codePage;
+    std::wstring before, after;  // base names
+};
+
+void PrintTo(const SameKeyCase& c, std::ostream* os) { *os << c.what; }
+
+class SpawnSameKeyTest : public qtest::SpawnTest, public testing::WithParamInterface<SameKeyCase> {
+protected:
+    // Spawns BEFORE.mdl, then renames it AFTER.mdl in place of the old name.
+    void SpawnThenRename() {
+        const SameKeyCase& c = GetParam();
+        imports().ansiCodePage = c.codePage;
+        WritePair(c.before);
+        Spawn(c.before + L".mdl");
+        std::filesystem::remove(std::filesystem::path(ModelPath(c.before + L".mdl")));
+        WriteImage(ModelPath(c.after + L".mdl"), KitMdl("Other"));
+    }
+};
+
+TEST_P(SpawnSameKeyTest, ANameRenamedOnlyInCaseKeepsItsSlot) {
+    const SameKeyCase& c = GetParam();
+    SpawnThenRename();
     ASSERT_EQ(L().loads.size(), 1u);
-    std::filesystem::remove(std::filesystem::path(ModelPath(L"WOLF.MDL")));
-    WriteImage(ModelPath(L"wolf.mdl"), KitMdl());
+    const std::size_t opens = PluginOpens().size();
     const std::size_t reports = Reports().size();
-    Spawn(L"wolf.mdl");
-    EXPECT_THAT(ReportsFrom(reports), ElementsAre(kLoaded, kStatic));
-    ASSERT_EQ(L().loads.size(), 2u);
-    EXPECT_EQ(L().loads[1].mdlPath, dbl::Narrow(ModelPath(L"wolf.mdl")));
-    EXPECT_EQ(L().loads[1].texPath, dbl::Narrow(ModelPath(L"wolf.tex")));
+    Spawn(c.after + L".mdl");
+    EXPECT_THAT(ReportsFrom(reports), ElementsAre(kStatic));
+    EXPECT_EQ(L().loads.size(), 1u) << "no second slot";
+    EXPECT_EQ(PluginOpens().size(), opens) << "the cached model needs no read";
+    ASSERT_EQ(L().creations.size(), 2u);
+    EXPECT_EQ(L().creations[1].templates[0].model, L().loads[0].handle);
 }
 
+TEST_P(SpawnSameKeyTest, APairThatFailedIsNotTriedAgainUnderANameInAnotherCase) {
+    const SameKeyCase& c = GetParam();
+    L().engine.fault = dbl::LoadFault::Word3;
+    SpawnThenRename();
+    L().engine.fault = dbl::LoadFault::None;
+    const std::size_t opens = PluginOpens().size();
+    Spawn(c.after + L".mdl");
+    EXPECT_THAT(Reports(), ElementsAre(kEngineFailed, kFailedBefore));
+    EXPECT_EQ(L().loads.size(), 1u) << "the engine was handed the pair again";
+    EXPECT_EQ(PluginOpens().size(), opens);
+    EXPECT_THAT(L().creations, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheKeys, SpawnSameKeyTest,
+                         testing::Values(SameKeyCase{"AsciiLetters", 1252, L"WOLF", L"wolf"},
+                                         SameKeyCase{"OneLetter", 1252, L"Wolf", L"WoLf"},
+                                         SameKeyCase{"AccentedLetters", 1252, L"\u00c9T\u00c9", L"\u00e9t\u00e9"},
+                                         SameKeyCase{"CyrillicLetters", 65001, L"\u0416uk", L"\u0436UK"}),
+                         [](const testing::TestParamInfo<SameKeyCase>& info) { return std::string(info.param.what); });
+
 // Two files of one folder whose names a locale comparison holds equal, because it gives some
-// characters no weight: each spawns its own model, never the other's cached one.
+// characters no weight or folds more than case: each spawns its own model, never the other's
+// cached one.
 struct LookAlikeCase {
     const char* what;
     UINT codePage;
@@ -142,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LookAlikeCase{"SoftHyphenElsewhereSameLength", 1252, L"Wol\u00adf", L"Wo\u00adlf"},
                     LookAlikeCase{"ZeroWidthJoiner", 65001, L"Wolf", L"Wo\u200dlf"},
                     LookAlikeCase{"ComposedAndDecomposedAccent", 65001, L"Caf\u00e9", L"Cafe\u0301"},
-                    LookAlikeCase{"OneNameAPrefixOfTheOther", 1252, L"Wolf", L"Wolf.mdl"}),
+                    LookAlikeCase{"OneNameAPrefixOfTheOther", 1252, L"Wolf", L"Wolf.mdl"},
+                    LookAlikeCase{"SharpSAndDoubleS", 1252, L"Stra\u00dfe", L"STRASSE"},
+                    LookAlikeCase{"DottedCapitalIAndSmallI", 65001, L"\u0130ris", L"iris"}),
     [](const testing::TestParamInfo<LookAlikeCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SpawnLoadTest, UpperCaseExtensionPairsWithLowerCaseTex) {

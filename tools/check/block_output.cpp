@@ -1,3 +1,4 @@
+// The output stream's buffer: large blocks written whole, and a failed write reported.
 #include "tools/check/block_output.h"
 
 #include <cstring>

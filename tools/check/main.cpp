@@ -1,3 +1,4 @@
+// quenmarl-check's main: the arguments as UTF-8, the output in large blocks, then Run.
 #include <iostream>
 #include <string>
 #include <vector>

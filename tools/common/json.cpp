@@ -1,3 +1,4 @@
+// JSON string literals for byte strings in the two documented forms, and floats that read back.
 #include "tools/common/json.h"
 
 #include <cmath>

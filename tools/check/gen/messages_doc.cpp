@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/check/plugin_words.h"
+#include "tools/check/core/plugin_words.h"
 
 namespace {
 

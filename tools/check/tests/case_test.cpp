@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "tools/common/text.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"
-#include "tools/check/upcase.h"
+#include "tools/check/core/upcase.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -13,7 +13,7 @@
 #include "plugin/words.h"
 #include "tools/check/block_output.h"
 #include "tools/check/check.h"
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/common/text.h"
 #include "kit/qelkit.h"

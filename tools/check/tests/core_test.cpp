@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin/words.h"
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "kit/qelkit.h"
 
 namespace {

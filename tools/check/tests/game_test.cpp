@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 #endif
 #include "tools/check/tests/run_tool.h"
-#include "tools/check/game.h"
+#include "tools/check/game/game.h"
 #include "kit/game_exe.h"
 
 namespace fs = std::filesystem;
@@ -279,9 +279,9 @@ TEST(GameCheck, NoCutOfTheSupportedFileIsSupportedOrReadPastItsEnd) {
         const qelcheck::GameReport r = qelcheck::CheckGameImage(cut.empty() ? nullptr : cut.data(), cut.size());
         ASSERT_NE(r.failed, GameCheck::None) << n << " bytes";
         char text[qelcheck::kGameTextMax];
-        char json[qelcheck::kGameJsonMax];
         ASSERT_LT(qelcheck::FormatGameReport(r, text, sizeof text), sizeof text - 1) << n;
-        ASSERT_LT(qelcheck::FormatGameJson(r, json, sizeof json), sizeof json - 1) << n;
+        const std::string json = qelcheck::GameLine("g.exe", r, true);
+        ASSERT_NE(json.find(std::string(",\"message\":") + qelcheck::JsonString(text) + "}\n"), std::string::npos) << n;
     }
 }
 
@@ -380,7 +380,6 @@ TEST_F(GameCommand, UnreadableFilesAndUsageErrorsExitTwo) {
         {{"--game", exe, "--game", exe}, "--game takes one executable"},
         {{"--game", exe, "extra.mdl"}, "--game goes with --json only, not extra.mdl"},
         {{"--game", exe, "--why"}, "not --why"},
-        {{"--version", "--game", exe}, "--version takes no other argument"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunTool(c.args);

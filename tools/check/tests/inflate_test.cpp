@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
-#include "tools/check/inflate.h"
+#include "tools/check/core/core.h"
+#include "tools/check/models/inflate.h"
 #include "kit/qelkit.h"
 
 namespace {

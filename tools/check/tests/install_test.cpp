@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "plugin/words.h"
-#include "tools/check/codepage.h"
+#include "tools/check/install/codepage.h"
 #include "kit/game_exe.h"
-#include "tools/check/install.h"
-#include "tools/check/pe.h"
+#include "tools/check/install/install.h"
+#include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check/core.h"
+#include "tools/check/core/core.h"
 #include "kit/game_exe.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plugin/words.h"
-#include "tools/check/plugin_words.h"
+#include "tools/check/core/plugin_words.h"
 
 namespace {
 

@@ -1,0 +1,397 @@
+// The checker's one reader, tail reader and lister: each file is opened without blocking, then
+// judged by the opened descriptor (or handle), so a pipe or a device put under a name between a
+// listing and the open is refused instead of waited on.
+#include "tools/check/core/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace qelcheck {
+namespace {
+
+#ifdef _WIN32
+ReadStatus FromWindowsError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return ReadStatus::Missing;
+        case ERROR_ACCESS_DENIED:
+            return ReadStatus::Permission;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ReadStatus::NameTooLong;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ReadStatus::Loop;
+        default:
+            return ReadStatus::Failed;
+    }
+}
+
+// An opened regular file and its size.
+class OpenFile {
+public:
+    ~OpenFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+
+    // Opened as the plug-in opens it, then judged by the handle itself.
+    ReadStatus Open(const wchar_t* path) {
+        handle_ = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // A folder cannot be opened as a file; Windows calls that "access denied". Asked only
+            // after a failed open, so that a readable file costs no look at its attributes.
+            const DWORD attributes = GetFileAttributesW(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                return ReadStatus::NotAFile;
+            }
+            const ReadStatus why = FromWindowsError(error);
+            // Wine answers "not found" for a pipe or a device it will not open; the folder's
+            // listing still holds the name.
+            if (why == ReadStatus::Missing) {
+                WIN32_FIND_DATAW found;
+                HANDLE search = FindFirstFileW(path, &found);
+                if (search != INVALID_HANDLE_VALUE) {
+                    FindClose(search);
+                    return ReadStatus::NotAFile;
+                }
+            }
+            return why;
+        }
+        if (GetFileType(handle_) != FILE_TYPE_DISK) {
+            return ReadStatus::NotAFile;
+        }
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handle_, &size)) {
+            return ReadStatus::Failed;
+        }
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+        return ReadStatus::Ok;
+    }
+
+    std::uint64_t Size() const { return size_; }
+
+    // Reads `want` bytes from `offset`; a file that shrank is a failed read.
+    bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t want) {
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        if (offset != 0 && !SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return false;
+        DWORD got = 0;
+        return ReadFile(handle_, bytes, static_cast<DWORD>(want), &got, nullptr) && got == want;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::uint64_t size_ = 0;
+};
+#else
+// An opened regular file and its size.
+class OpenFile {
+public:
+    ~OpenFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    // Opened without blocking (a pipe or a device put under the name would make a plain open
+    // wait), then judged by the descriptor itself, never by an earlier look at the name.
+    ReadStatus Open(const char* path) {
+        fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            switch (errno) {
+                case ENOENT:
+                case ENOTDIR:
+                    return ReadStatus::Missing;
+                case ELOOP:
+                    return ReadStatus::Loop;
+                case ENAMETOOLONG:
+                    return ReadStatus::NameTooLong;
+                case EACCES:
+                case EPERM:
+                    return ReadStatus::Permission;
+                case ENXIO:
+                case ENODEV:
+                    return ReadStatus::NotAFile;
+                default:
+                    return ReadStatus::Failed;
+            }
+        }
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) {
+            return ReadStatus::Failed;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return ReadStatus::NotAFile;
+        }
+        size_ = static_cast<std::uint64_t>(st.st_size);
+        return ReadStatus::Ok;
+    }
+
+    std::uint64_t Size() const { return size_; }
+
+    // Reads `want` bytes from `offset`; a file that shrank after the size query is a failed read,
+    // not a shorter image.
+    bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t want) {
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t n = pread(fd_, bytes + done, want - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+#endif
+
+// Reads the whole file at `path` into room(size), which returns the bytes to fill, when its
+// opened size is within `limit`.
+template <class Room>
+ReadStatus ReadWith(const fs::path::value_type* path, Room room, std::size_t& read, std::uint64_t limit) {
+    read = 0;
+    OpenFile file;
+    if (const ReadStatus opened = file.Open(path); opened != ReadStatus::Ok) {
+        return opened;
+    }
+    // Empty and oversized files are refused before any allocation, as the plug-in does.
+    const ReadStatus bySize = SizeStatus(file.Size(), limit);
+    if (bySize != ReadStatus::Ok) {
+        return bySize;
+    }
+    const auto want = static_cast<std::size_t>(file.Size());
+    if (!file.ReadAt(0, room(want), want)) {
+        return ReadStatus::Failed;
+    }
+    read = want;
+    return ReadStatus::Ok;
+}
+
+#ifdef _WIN32
+// File names are taken as the bytes the system gives (UTF-8 on Windows).
+std::string NameOf(const fs::path& p) {
+    const auto u8 = p.filename().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+ReadStatus FromErrorCode(const std::error_code& ec) {
+    if (ec == std::errc::too_many_symbolic_link_levels) return ReadStatus::Loop;
+    if (ec == std::errc::no_such_file_or_directory) return ReadStatus::Missing;
+    if (ec == std::errc::filename_too_long) return ReadStatus::NameTooLong;
+    if (ec == std::errc::permission_denied) return ReadStatus::Permission;
+    return ReadStatus::Failed;
+}
+#else
+// What a stat of a name that is not a folder says, in the reader's words.
+ReadStatus FromStat(int result, const struct stat& st, bool& isFolder) {
+    isFolder = false;
+    if (result != 0) {
+        switch (errno) {
+            case ENOENT:
+            case ENOTDIR:
+                return ReadStatus::Missing;
+            case ELOOP:
+                return ReadStatus::Loop;
+            case ENAMETOOLONG:
+                return ReadStatus::NameTooLong;
+            case EACCES:
+            case EPERM:
+                return ReadStatus::Permission;
+            default:
+                return ReadStatus::Failed;
+        }
+    }
+    isFolder = S_ISDIR(st.st_mode);
+    return S_ISREG(st.st_mode) || isFolder ? ReadStatus::Ok : ReadStatus::NotAFile;
+}
+#endif
+
+}  // namespace
+
+void ReadBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+
+std::uint8_t* ReadBuffer::Room(std::size_t size) {
+    if (size > capacity_) {
+        // The bytes are left as they are: the read fills them.
+        bytes_.reset();
+        capacity_ = 0;
+#ifdef __linux__
+        // A large buffer in pages of 2 MiB: its first read then takes one page fault per 2 MiB
+        // instead of one per 4 KiB (a worst-case pair is 64 MiB of fresh memory).
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        if (size >= kHugePage) {
+            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+            if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+                madvise(p, rounded, MADV_HUGEPAGE);
+                bytes_.reset(static_cast<std::uint8_t*>(p));
+            }
+        }
+#endif
+        if (!bytes_) bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+        if (!bytes_) throw std::bad_alloc();
+        capacity_ = size;
+    }
+    return bytes_.get();
+}
+
+ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, std::size_t& size) {
+    return ReadWith(
+        path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
+}
+
+ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
+    bytes.clear();
+    std::size_t size = 0;
+    const ReadStatus status = ReadWith(
+        path.c_str(),
+        [&bytes](std::size_t n) {
+            bytes.resize(n);
+            return bytes.data();
+        },
+        size, limit);
+    if (status != ReadStatus::Ok) {
+        bytes.clear();
+    }
+    return status;
+}
+
+ReadStatus ReadTail(const fs::path& path, std::uint64_t max, std::uint64_t& size, std::string& tail) {
+    size = 0;
+    tail.clear();
+    OpenFile file;
+    if (const ReadStatus opened = file.Open(path.c_str()); opened != ReadStatus::Ok) {
+        return opened;
+    }
+    const std::uint64_t from = file.Size() > max ? file.Size() - max : 0;
+    tail.resize(static_cast<std::size_t>(file.Size() - from));
+    if (!tail.empty() && !file.ReadAt(from, reinterpret_cast<std::uint8_t*>(tail.data()), tail.size())) {
+        tail.clear();
+        return ReadStatus::Failed;
+    }
+    size = file.Size();
+    return ReadStatus::Ok;
+}
+
+ReadStatus StatusOfName(const fs::path& path, bool& isFolder) {
+#ifdef _WIN32
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    isFolder = !ec && fs::is_directory(st);
+    if (ec) return FromErrorCode(ec);
+    if (!fs::exists(st)) return ReadStatus::Missing;
+    return fs::is_regular_file(st) || isFolder ? ReadStatus::Ok : ReadStatus::NotAFile;
+#else
+    struct stat st {};
+    const int result = stat(path.c_str(), &st);
+    return FromStat(result, st, isFolder);
+#endif
+}
+
+// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
+bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
+    entries.clear();
+#ifndef _WIN32
+    // Straight from the system's listing: the entry's type comes with its name, and only a link
+    // (or a file system that does not tell) costs a look at what it leads to.
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) {
+        return false;
+    }
+    struct Closer {
+        DIR* d;
+        ~Closer() { closedir(d); }
+    } closer{listing};
+    std::string path = (dir / "x").native();
+    path.pop_back();
+    const std::size_t folderPart = path.size();
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(listing);
+        if (e == nullptr) {
+            if (errno != 0) {
+                return false;
+            }
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
+            continue;
+        }
+        DirEntry entry;
+        entry.name = e->d_name;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            path.resize(folderPart);
+            path += e->d_name;
+            struct stat st {};
+            entry.isLink = e->d_type == DT_LNK || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            const int result = stat(path.c_str(), &st);
+            entry.other = FromStat(result, st, entry.isFolder);
+            entry.isRegular = entry.other == ReadStatus::Ok && !entry.isFolder;
+        } else {
+            entry.isRegular = e->d_type == DT_REG;
+            entry.isFolder = e->d_type == DT_DIR;
+            if (!entry.isRegular && !entry.isFolder) entry.other = ReadStatus::NotAFile;
+        }
+        entries.push_back(std::move(entry));
+    }
+    SortEntries(entries);
+    return true;
+#else
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        return false;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            return false;
+        }
+        DirEntry entry;
+        entry.name = NameOf(it->path());
+        std::error_code typeEc;
+        entry.isLink = it->is_symlink(typeEc) && !typeEc;
+        entry.isRegular = it->is_regular_file(typeEc) && !typeEc;
+        entry.isFolder = !entry.isRegular && it->is_directory(typeEc) && !typeEc;
+        if (!entry.isRegular && !entry.isFolder) {
+            bool folder = false;
+            entry.other = StatusOfName(it->path(), folder);
+            if (entry.other == ReadStatus::Ok) entry.other = ReadStatus::NotAFile;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (ec) {
+        return false;
+    }
+    SortEntries(entries);
+    return true;
+#endif
+}
+
+bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string& found) {
+    std::vector<DirEntry> entries;
+    found.clear();
+    if (!ListFolder(dir, entries)) {
+        return false;
+    }
+    return FindInSnapshot(entries, wanted, found);
+}
+
+}  // namespace qelcheck

@@ -1,0 +1,64 @@
+// The file-system side that every mode of quenmarl-check shares, natively and in the .exe: one
+// reader of whole files, one reader of a file's end, one lister of a folder's entries. Each opens
+// without blocking and judges what it opened, never an earlier look at the name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/facts.h"
+#include "tools/check/models/pairs.h"
+#include "tools/check/core/read_status.h"
+
+namespace qelcheck {
+
+// Reads a whole file of at most `limit` bytes (the plug-in's reader's limit unless said
+// otherwise); empty and oversized files are refused before anything is read. On anything but Ok
+// `bytes` is empty.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                                       std::uint64_t limit = kMaxFileBufferSize);
+
+// A read buffer kept from file to file: grown to the largest file read, never cleared or
+// zero-filled (the read overwrites what it holds).
+class ReadBuffer {
+public:
+    [[nodiscard]] std::uint8_t* Room(std::size_t size);
+    [[nodiscard]] const std::uint8_t* Data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+// The same read into `buffer` with the plug-in's reader's limit, by a path in the system's own
+// form; `size` is the file's size on Ok, else 0.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
+                                       std::size_t& size);
+
+// A regular file's size and its last `max` bytes (all of it when it is smaller); Ok also for an
+// empty file.
+[[nodiscard]] ReadStatus ReadTail(const std::filesystem::path& path, std::uint64_t max, std::uint64_t& size,
+                                  std::string& tail);
+
+// What stands under `path` when it is not a folder: Ok for a regular file, else the reader's
+// words for it (Missing, Loop, NotAFile, ...).
+[[nodiscard]] ReadStatus StatusOfName(const std::filesystem::path& path, bool& isFolder);
+
+// The direct entries of `dir`, sorted by name bytes, each with what it is. Returns false when the
+// folder cannot be listed.
+[[nodiscard]] bool ListFolder(const std::filesystem::path& dir, std::vector<DirEntry>& entries);
+
+// Finds the entry of `dir` whose name equals `wanted` ignoring case as Windows' file systems do
+// (upcase.h), as Windows would open it.
+// An exact match wins over case variants, which only a case-sensitive file system can hold.
+// Returns false when there is none; `found` then is empty.
+[[nodiscard]] bool FindIgnoringCase(const std::filesystem::path& dir, std::string_view wanted, std::string& found);
+
+}  // namespace qelcheck

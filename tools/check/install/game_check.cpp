@@ -1,0 +1,83 @@
+// The installation check's first part: every executable in the game's folder through the
+// game-build check, and the one the later parts judge by.
+#include "tools/check/install/parts.h"
+
+#include "tools/check/game/game.h"
+#include "tools/check/core/names.h"
+
+namespace qelcheck::install {
+
+GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out) {
+    GameFound game;
+    std::vector<std::string> names;
+    if (!exeGiven.empty()) {
+        names.push_back(exeGiven);
+    } else {
+        for (const DirEntry& e : f.entries) {
+            // An entry that is no file (a link loop, a pipe) is named with the reader's words.
+            if ((e.isRegular || (!e.isFolder && e.other != ReadStatus::Ok)) && IsExecutableName(e.name)) {
+                names.push_back(e.name);
+            }
+        }
+    }
+    if (names.empty()) {
+        out.Add("game", Level::Fix, "no .exe file directly in " + TextName(f.given) + ": this is not the game's folder",
+                "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
+        return game;
+    }
+    bool supported = false;
+    std::string firstRead;
+    std::vector<std::uint8_t> firstBytes;
+    for (const std::string& name : names) {
+        std::vector<std::uint8_t> bytes;
+        const ReadStatus read = f.src.Read(name, kMaxGameFileSize, bytes);
+        if (read != ReadStatus::Ok) {
+            out.Add("game", Level::Info,
+                    f.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
+                        "), so it was not checked",
+                    {}, JsonMember("file", name) + JsonMember("read", ReadStatusKey(read)));
+            continue;
+        }
+        const GameReport r = CheckGameImage(bytes.data(), bytes.size());
+        char sentence[kGameTextMax];
+        FormatGameReport(r, sentence, sizeof sentence);
+        const bool ok = r.failed == GameCheck::None;
+        const std::string json = JsonMember("file", name) + ",\"supported\":" + (ok ? "true" : "false") +
+                                 JsonMember("build", std::string(sentence));
+        if (ok) {
+            out.Add(
+                "game", supported ? Level::Info : Level::Ok,
+                f.Shown(name) + ": supported build" +
+                    (supported ? " (another copy; the checks below use the first)" : ": the plug-in can start here"),
+                {}, json);
+            if (!supported) {
+                supported = true;
+                game.haveExe = true;
+                game.exeName = name;
+                game.exeBytes = std::move(bytes);
+            }
+        } else {
+            // The sentence says what the file is instead ("not the supported build: ...", "not a Windows
+            // executable: ...", "the file differs from the supported build ...").
+            out.Add("game", Level::Info, f.Shown(name) + ": " + sentence, {}, json);
+            if (firstRead.empty()) {
+                firstRead = name;
+                firstBytes = std::move(bytes);
+            }
+        }
+    }
+    if (!supported) {
+        out.Add("game", Level::Fix,
+                "none of the executables is the build the plug-in supports: on any other build it stays inactive "
+                "and silent (no menu, no log)",
+                "Use the supported build of the game; the plug-in does nothing on any other (see the game lines).");
+        if (!firstRead.empty()) {
+            game.haveExe = true;
+            game.exeName = firstRead;
+            game.exeBytes = std::move(firstBytes);
+        }
+    }
+    return game;
+}
+
+}  // namespace qelcheck::install

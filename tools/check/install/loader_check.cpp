@@ -1,0 +1,75 @@
+// The installation check's third part: a plug-in loader beside the game, under the name of a
+// DLL the executable imports and that Windows does not always take from its own folder.
+#include "tools/check/install/parts.h"
+
+#include <algorithm>
+
+#include "tools/check/install/pe.h"
+
+namespace qelcheck::install {
+
+namespace {
+
+// DLL names that Windows maps from its own folder whatever lies beside a program (the
+// KnownDLLs list of current Windows versions, lower case).
+constexpr const char* kKnownDlls[] = {
+    "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",      "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll",  "imagehlp.dll", "imm32.dll",    "kernel32.dll", "kernelbase.dll", "msctf.dll",   "msvcrt.dll",
+    "normaliz.dll", "nsi.dll",      "ntdll.dll",    "ole32.dll",    "oleaut32.dll",   "psapi.dll",   "rpcrt4.dll",
+    "sechost.dll",  "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",    "user32.dll",  "wldap32.dll",
+    "wow64.dll",    "wow64cpu.dll", "wow64win.dll", "ws2_32.dll"};
+
+bool IsKnownDll(const std::string& name) {
+    const std::string lower = Lower(name);
+    return std::any_of(std::begin(kKnownDlls), std::end(kKnownDlls), [&](const char* k) { return lower == k; });
+}
+
+}  // namespace
+
+void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
+    if (!game.haveExe) {
+        out.Add("loader", Level::Info, "not checked: no executable whose imports could be read");
+        return;
+    }
+    const PeInfo info = ReadPe(game.exeBytes.data(), game.exeBytes.size());
+    int usable = 0;
+    int found = 0;
+    for (const std::string& import : info.imports) {
+        const DirEntry* e = Find(f.entries, import, false);
+        if (e == nullptr) continue;
+        ++found;
+        const std::string json = JsonMember("file", e->name) + JsonMember("imported", import);
+        if (IsKnownDll(import)) {
+            out.Add("loader", Level::Warn,
+                    f.Shown(e->name) + ": beside the game under the name of a DLL it imports, but " + Lower(import) +
+                        " is on the system's KnownDLLs list: Windows always takes its own copy, never this one",
+                    {}, json + ",\"knownDll\":true");
+            continue;
+        }
+        ++usable;
+        out.Add("loader", Level::Ok,
+                f.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import +
+                    "): the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set "
+                    "to native (winecfg, or WINEDLLOVERRIDES)",
+                {}, json + ",\"knownDll\":false");
+    }
+    if (usable > 0) {
+        out.Add("loader", Level::Info,
+                "whether it loads .asi modules, this check cannot tell; a loader can also come in other ways "
+                "(a launcher, another DLL loaded later) that it cannot see");
+        return;
+    }
+    const std::string seen =
+        std::to_string(info.imports.size()) + " imported DLL" + (info.imports.size() == 1 ? "" : "s");
+    out.Add("loader", Level::Fix,
+            std::string(found > 0 ? "no usable plug-in loader found beside the game"
+                                  : "no plug-in loader found beside the game") +
+                " (no DLL beside it is named like one of its " + seen +
+                " outside KnownDLLs): the game does not load .asi modules by itself, so Quenmarl.asi is never "
+                "loaded; a loader brought in another way would not show here",
+            "Install a plug-in loader for the game: it does not load Quenmarl.asi by itself, and no loader was "
+            "found beside its executable.",
+            JsonMember("imports", info.imports.size()));
+}
+
+}  // namespace qelcheck::install

@@ -1,0 +1,106 @@
+// The helpers that the installation check's parts share: names, JSON members, relative paths, and
+// the findings as they are added.
+#include "tools/check/install/parts.h"
+
+#include <algorithm>
+
+#include "tools/check/core/names.h"
+
+namespace qelcheck::install {
+
+std::string Folder::Shown(const std::string& rel) const { return TextName(JoinForDisplay(given, Native(rel))); }
+
+void Findings::Add(const char* check, Level level, std::string text, std::string fix, std::string json) {
+    out_.push_back({check, level, std::move(text), std::move(fix), std::move(json)});
+}
+
+void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e) {
+    const std::string rel = Join(dir, e.name);
+    Add(check, Level::Info, folder_.Shown(rel) + ": " + ReadStatusText(e.other) + ", so it was not used", {},
+        JsonMember("file", Native(rel)) + JsonMember("read", ReadStatusKey(e.other)));
+}
+
+namespace {
+
+// An ASCII text of the plug-in's wide names; each "%ls" after the first (the folder) is
+// `argument`.
+std::string Narrow(const wchar_t* text, const wchar_t* argument = nullptr) {
+    std::string out;
+    bool first = true;
+    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+        if (p[0] == L'%' && p[1] == L'l' && p[2] == L's') {
+            if (!first && argument != nullptr) out += Narrow(argument);
+            first = false;
+            p += 2;
+            continue;
+        }
+        out += static_cast<char>(*p);
+    }
+    return out;
+}
+
+}  // namespace
+
+const Appended& AppendedNames() {
+    static const Appended names = [] {
+        Appended a;
+        a.modModels = Narrow(kModModelsFolder);
+        a.pattern = Narrow(kSearchPatternFormat, kMdlExtension);
+        a.log = Narrow(kLogPathFormat);
+        a.maxGameFolder = kMaxPath - 1 - a.modModels.size();
+        a.maxListingFolder = a.maxGameFolder - a.pattern.size();
+        return a;
+    }();
+    return names;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+std::string Units(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" : " units"); }
+
+const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
+    const DirEntry* best = nullptr;
+    for (const DirEntry& e : entries) {
+        if ((folder ? e.isFolder : e.isRegular) && EqualIgnoringAsciiCase(e.name, wanted)) {
+            if (e.name == wanted) return &e;
+            if (best == nullptr) best = &e;
+        }
+    }
+    return best;
+}
+
+const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted) {
+    for (const DirEntry& e : entries) {
+        if (!e.isRegular && !e.isFolder && e.other != ReadStatus::Ok && EqualIgnoringAsciiCase(e.name, wanted)) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+std::string JsonMember(const char* key, const std::string& text) {
+    return std::string(",\"") + key + "\":" + JsonString(text);
+}
+
+std::string JsonMember(const char* key, std::size_t n) { return std::string(",\"") + key + "\":" + std::to_string(n); }
+
+std::string Join(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
+
+std::string Native(std::string rel) {
+#ifdef _WIN32
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+#endif
+    return rel;
+}
+
+std::string Parent(const std::string& rel) {
+    const std::size_t slash = rel.rfind('/');
+    return slash == std::string::npos ? std::string() : rel.substr(0, slash);
+}
+
+}  // namespace qelcheck::install

@@ -1,0 +1,110 @@
+// The installation check's parts: what every check reads (the folder, its listing, the options),
+// the findings they add, what a check hands to the ones after it, the checks themselves (one
+// file each) and the small helpers they share. Inside the installation check only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/facts.h"
+#include "plugin/words.h"
+#include "tools/check/install/install_core.h"
+
+namespace qelcheck::install {
+
+// The longest path the plug-in builds in its buffers, in UTF-16 units (its ANSI forms are held
+// to the same number of bytes).
+inline constexpr std::size_t kMaxPath = kPathBufferUnits - 1;
+
+// What the plug-in appends to its folder (the executable's path up to its last backslash), from
+// its own names and patterns: the ModModels folder; after that folder, the part of its search
+// pattern for models ("\*.mdl") and the way to its log ("\..\Quenmarl.log").
+struct Appended {
+    std::string modModels;
+    std::string pattern;
+    std::string log;
+    // The longest folder (up to its last backslash) for which the plug-in starts, and for which
+    // its menu lists models.
+    std::size_t maxGameFolder = 0;
+    std::size_t maxListingFolder = 0;
+};
+[[nodiscard]] const Appended& AppendedNames();
+
+inline constexpr char kPluginName[] = "Quenmarl.asi";
+
+// What every check reads: the game's folder through its source, the options, the folder as the
+// user wrote it (or the executable's folder) and its direct entries.
+struct Folder {
+    InstallSource& src;
+    const InstallOptions& opt;
+    std::string given;
+    std::vector<DirEntry> entries;
+
+    [[nodiscard]] std::string Shown(const std::string& rel) const;
+};
+
+// The findings of the checks, in order.
+class Findings {
+public:
+    Findings(const Folder& folder, std::vector<Finding>& out) : folder_(folder), out_(out) {}
+    void Add(const char* check, Level level, std::string text, std::string fix = {}, std::string json = {});
+    // Names an entry of the folder at `dir` that was looked for but is no file or folder to use.
+    void NotUsed(const char* check, const std::string& dir, const DirEntry& e);
+
+private:
+    const Folder& folder_;
+    std::vector<Finding>& out_;
+};
+
+// The executable the later checks judge by: the first supported one, else the first one read.
+struct GameFound {
+    bool haveExe = false;
+    std::string exeName;
+    std::vector<std::uint8_t> exeBytes;
+};
+
+// The executable's path as the game sees it, when it is known.
+struct PathsFound {
+    std::u16string exeWindows;  // empty when unknown
+    std::size_t lastSlash = 0;  // its last backslash
+    bool pathsOk = false;       // the plug-in gets as far as the listing
+};
+
+// 1. Every executable directly in the folder (only `exeGiven` when one was given) through the
+// build check.
+[[nodiscard]] GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out);
+// 2. The lengths that decide whether the plug-in starts, lists and logs.
+[[nodiscard]] PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out);
+// 3. DLLs beside the game under the names of DLLs it imports.
+void CheckLoader(const Folder& f, const GameFound& game, Findings& out);
+// 4. The plug-in's copies beside the game and in the folders loaders search; returns the folders
+// that hold one ("" for the game's folder).
+[[nodiscard]] std::vector<std::string> CheckPlugin(const Folder& f, Findings& out);
+// 5. The ModModels folder beside the executable, its listing and each pair's verdict.
+void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<std::string>& pluginFolders,
+                    Findings& out);
+// 6. Quenmarl.log beside the executable, and its copy in the VirtualStore folder.
+void CheckLog(const Folder& f, const PathsFound& paths, Findings& out);
+
+// ASCII lower case.
+[[nodiscard]] std::string Lower(std::string s);
+// "1 unit", "2 units".
+[[nodiscard]] std::string Units(std::size_t n);
+// The entry named `wanted` ignoring ASCII case (an exact match first), of the kind asked for.
+[[nodiscard]] const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder);
+// The entry named `wanted` ignoring ASCII case that is neither a file nor a folder: a link loop,
+// a dangling link, a pipe or a device, or a link out of the game's folder.
+[[nodiscard]] const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted);
+// A JSON member after others: ,"key":"text" or ,"key":n.
+[[nodiscard]] std::string JsonMember(const char* key, const std::string& text);
+[[nodiscard]] std::string JsonMember(const char* key, std::size_t n);
+// A member of the folder at `rel`.
+[[nodiscard]] std::string Join(const std::string& rel, const std::string& name);
+// A relative path with the system's separator, for display.
+[[nodiscard]] std::string Native(std::string rel);
+// The folder of a relative path ("" for the game's folder).
+[[nodiscard]] std::string Parent(const std::string& rel);
+
+}  // namespace qelcheck::install

@@ -1,0 +1,151 @@
+// The file checks on the command line: each model file, archive and ModModels folder read with
+// the plug-in's limits, judged and written in the order given.
+#include "tools/check/models/models_cli.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/check/core/core.h"
+#include "tools/check/core/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace qelcheck {
+namespace {
+
+// Writes what the core produced and hands its severity on.
+Status Emit(Status status, const std::string& out, const std::string& err, std::ostream& outStream,
+            std::ostream& errStream) {
+    outStream << out;
+    // Only a line to say: each write to the error stream first sends the output out.
+    if (!err.empty()) errStream << err;
+    return status;
+}
+
+Status CheckFile(const std::string& given, bool mdl, const Options& opt, std::ostream& out, std::ostream& err) {
+    ReadBuffer buffer;
+    FileBytes file;
+    file.read = ReadWholeFile(fs::u8path(given).c_str(), buffer, file.size);
+    file.data = file.size != 0 ? buffer.Data() : nullptr;
+    std::string o;
+    std::string e;
+    const Status status = mdl ? CheckMdlFile(given, file, opt, o, e) : CheckTexFile(given, file, opt, o, e);
+    return Emit(status, o, e, out, err);
+}
+
+Status CheckFolder(const std::string& given, const Options& opt, std::ostream& out, std::ostream& err) {
+    const fs::path dir = fs::u8path(given);
+    std::vector<DirEntry> entries;
+    if (!ListFolder(dir, entries)) {
+        err << "quenmarl-check: " << TextName(given) << ": cannot list the folder\n";
+        if (opt.json) out << FolderJson(given, false);
+        return kError;
+    }
+    std::vector<PairNames> pairs = PlanPairs(entries);
+    const std::vector<Extra> extras = PlanExtras(entries, pairs);
+    std::string extraLines;
+    for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
+    if (pairs.empty()) {
+        (opt.json ? err : out) << NoMdlFilesNote(given);
+        if (opt.json) out << FolderJson(given, true);
+        out << extraLines;
+        return kAcceptable;
+    }
+    if (pairs.size() > kMaxEntries) {
+        err << TooManyNote(given, pairs.size());
+    }
+    Status worst = kAcceptable;
+    // The members' paths are the folder's path and a name: the folder's part is made once, in
+    // the system's form, and each name is put after it in the same string.
+    fs::path::string_type path = (dir / "x").native();
+    path.pop_back();
+    const std::size_t folderPart = path.size();
+    const auto member = [&path, folderPart](const std::string& name) {
+        path.resize(folderPart);
+#ifdef _WIN32
+        const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+        path.resize(folderPart + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), &path[folderPart], n);
+#else
+        path += name;
+#endif
+        return path.c_str();
+    };
+    // One buffer for both files of a pair: the model is judged before the archive is read.
+    ReadBuffer buffer;
+    std::string o;
+    std::string e;
+    for (PairNames& names : pairs) {
+#ifdef _WIN32
+        // The index folds with the file systems' table; the volume's own table may still differ
+        // (an older Windows wrote an older one), so a name beyond ASCII that the index misses is
+        // also asked of the system, which opens it as the plug-in would. Only such a name: asking
+        // for every name that is not there costs a scan of the folder each under Wine.
+        std::error_code ec;
+        const bool beyondAscii = std::any_of(names.wantedTex.begin(), names.wantedTex.end(),
+                                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (!names.havePartner && beyondAscii && fs::exists(dir / fs::u8path(names.wantedTex), ec)) {
+            names.texName = names.wantedTex;
+            names.havePartner = true;
+        }
+#endif
+        FileBytes mdl;
+        mdl.read = ReadWholeFile(member(names.mdlName), buffer, mdl.size);
+        mdl.data = mdl.size != 0 ? buffer.Data() : nullptr;
+        const auto readTex = [&] {
+            FileBytes tex;
+            tex.read = ReadWholeFile(member(names.texName), buffer, tex.size);
+            tex.data = tex.size != 0 ? buffer.Data() : nullptr;
+            return tex;
+        };
+        const PairOutcome pair = JudgePair(given, names, mdl, readTex, opt.why);
+        o.clear();
+        e.clear();
+        worst = std::max(worst, Emit(FormatPair(pair, opt, o, e), o, e, out, err));
+    }
+    out << extraLines;
+    return worst;
+}
+
+Status CheckPath(const std::string& given, const Options& opt, std::ostream& out, std::ostream& err) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::u8path(given), ec);
+    // A folder is a folder whatever its name says, the way the plug-in never opens one as a file.
+    if (!ec && fs::is_directory(st)) {
+        return CheckFolder(given, opt, out, err);
+    }
+    const FileKind kind = KindOf(given);
+    if (kind != FileKind::Other) {
+        return CheckFile(given, kind == FileKind::Mdl, opt, out, err);
+    }
+    if (ec || !fs::exists(st)) {
+        // Why it cannot be found, in the reader's words (a loop, a name too long, no access).
+        bool isFolder = false;
+        ReadStatus why = StatusOfName(fs::u8path(given), isFolder);
+        if (why == ReadStatus::Ok) why = ReadStatus::Missing;
+        const std::string text = why == ReadStatus::Missing ? "no such file or folder" : ReadStatusText(why);
+        err << "quenmarl-check: " << TextName(given) << ": " << text << "\n";
+        if (opt.json) out << OtherJson(given, why, text);
+    } else {
+        err << NotAModelNote(given);
+        if (opt.json) out << NotAModelJson(given);
+    }
+    return kError;
+}
+
+}  // namespace
+
+int RunModelChecks(const std::vector<std::string>& paths, const Options& opt, std::ostream& out, std::ostream& err) {
+    Status worst = kAcceptable;
+    for (const std::string& path : paths) {
+        worst = std::max(worst, CheckPath(path, opt, out, err));
+    }
+    return worst;
+}
+
+}  // namespace qelcheck

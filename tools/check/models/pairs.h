@@ -1,0 +1,86 @@
+// A folder's pairs as the plug-in's listing and spawn find them: the entries in the checker's
+// order, the MDL entries with their partners, the entries that take no part in a pair, and a
+// pair judged in the plug-in's order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/check/core/read_status.h"
+#include "tools/check/models/verdict.h"
+
+namespace qelcheck {
+
+// One direct entry of a folder: its name as bytes (UTF-8 where the system has a choice),
+// whether it is a regular file and whether it is a folder (neither: a pipe, a device, ...).
+struct DirEntry {
+    std::string name;
+    bool isRegular = false;
+    bool isFolder = false;
+    // For an entry that is neither: what stands under the name (Loop, Missing for a dangling
+    // link, NotAFile for a pipe, a device or a socket, Outside for a link the installation check
+    // does not follow); Ok otherwise.
+    ReadStatus other = ReadStatus::Ok;
+    bool isLink = false;  // a symbolic link, whatever it leads to
+};
+
+// Sorts a folder's entries by name bytes, the order in which the checker lists them.
+void SortEntries(std::vector<DirEntry>& entries);
+
+// The number of regular files the plug-in counts as TEX files.
+[[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
+
+// Finds, among sorted entries, the one whose name equals `wanted` ignoring case as Windows' file
+// systems do (one upper case per UTF-16 unit, upcase.h), as Windows would open it. An exact match
+// wins over case variants; else the smallest name by bytes.
+[[nodiscard]] bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wanted, std::string& found);
+
+// One MDL entry of a folder and its partner as the listing finds them.
+struct PairNames {
+    std::string mdlName;
+    std::string wantedTex;  // the partner's name as the plug-in forms it
+    bool havePartner = false;
+    std::string texName;  // the entry found for it, when havePartner
+};
+
+// The pairs of a folder's sorted entries, in listing order. The partner search goes through an
+// index by case-folded name, so a folder of n entries takes time in proportion to n.
+[[nodiscard]] std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries);
+
+// The entries of a folder that take no part in a pair but that a model maker may mistake for
+// one: a TEX file that no MDL entry pairs with (the plug-in counts it in its TEX count and lists
+// nothing for it), and a folder named like an MDL or TEX file (the plug-in skips folders: not
+// counted, not listed, not entered). Anything else that is not a folder (a pipe, a device, a
+// link that leads nowhere) the plug-in lists and counts like a file.
+struct Extra {
+    std::string name;
+    enum Kind { LoneTex, Folder } kind = LoneTex;
+};
+[[nodiscard]] std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<PairNames>& pairs);
+
+// Everything known about one pair after the plug-in's steps.
+struct PairOutcome {
+    std::string mdlShown;
+    std::string texShown;
+    bool havePartner = false;
+    MdlVerdict mdl;
+    TexVerdict tex;
+    bool texJudged = false;
+    const char* message = nullptr;  // the status line's message for a refused pair, else null
+    std::string detail;             // which file, and why, for a refused pair
+};
+
+// One pair in the plug-in's order: both files are read (by the caller), then the model is judged,
+// and the archive only when the model passed.
+[[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                                    const FileBytes& tex, bool wantWhy);
+
+// The same outcome, with the archive read by readTex (called once, when the pair has a partner)
+// only after the model's bytes were judged: the two files can then share one buffer.
+[[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+                                    const std::function<FileBytes()>& readTex, bool wantWhy);
+
+}  // namespace qelcheck
