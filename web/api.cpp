@@ -474,7 +474,10 @@ QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
     Clear();
     gInstall.Requests().clear();
     std::vector<Finding> findings;
-    const bool listed = CheckInstallFolder(gInstall, gInstall.Given(), std::string(), InstallOptions{}, findings);
+    // The page's lines give a refused pair's reason, where the command line points at --why.
+    InstallOptions text;
+    text.why = true;
+    const bool listed = CheckInstallFolder(gInstall, gInstall.Given(), std::string(), text, findings);
     const std::vector<std::string>& wanted = gInstall.Requests();
     if (!wanted.empty()) {
         for (const std::string& r : wanted) gResult[1] += r + "\n";
@@ -487,7 +490,7 @@ QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
     }
     // A pair's finding holds the folder check's own line, JSON or text: the JSON lines come from a
     // run of their own.
-    gResult[2] = FormatInstall(findings, InstallOptions{}, gInstallStatus);
+    gResult[2] = FormatInstall(findings, text, gInstallStatus);
     InstallOptions json;
     json.json = true;
     if (CheckInstallFolder(gInstall, gInstall.Given(), std::string(), json, findings)) {

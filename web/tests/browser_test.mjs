@@ -664,7 +664,19 @@ try {
     let json = '';
     names.forEach((name, i) => {
       const text = installCli(name, false);
-      assert.deepEqual(pageless(shown[i].join('\n')), pageless(text.out), name);
+      // Where the command line points at --why for a refused pair's reason, the page gives the
+      // reason itself; every other line is the same.
+      const pointer = / \(quenmarl-check --why on the ModModels folder names the reason\)\.$|--why tells why$/;
+      const page = pageless(shown[i].join('\n'));
+      const want = pageless(text.out);
+      assert.equal(page.length, want.length, name);
+      want.forEach((line, k) => {
+        const m = line.match(pointer);
+        if (m === null) assert.equal(page[k], line, name);
+        else assert.ok(page[k].startsWith(line.slice(0, m.index)) && page[k].length > m.index && !/--why/.test(page[k]),
+                       `${name}: ${page[k]}`);
+      });
+      assert.ok(!shown[i].some((l) => /--why/.test(l)), 'no line sends the user to --why');
       assert.equal(shown[i].filter((l) => l.startsWith('paths: ')).length, 1, 'one paths line: skipped');
       assert.match(shown[i].find((l) => l.startsWith('paths: ')), /^paths: skipped: this page sees no absolute path/);
       json += installCli(name, true).out;
@@ -684,6 +696,7 @@ try {
       assert.ok(game.some((l) => l.includes(want)), want);
     }
     assert.match(game.at(-1), /^verdict: fix this first: Mend the pair Lone\.mdl/);
+    assert.match(game.at(-1), /\(TEX file Game\/ModModels\/Lone\.tex: no such file\)\.$/);
     assert.ok(bare.some((l) => l.startsWith('loader: to fix: no plug-in loader found beside the game')));
     assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
     assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);

@@ -30,6 +30,7 @@ struct Finding {
 struct InstallOptions {
     bool json = false;
     unsigned codePage = 0;  // 0: the system's ANSI code page on Windows, 1252 elsewhere
+    bool why = false;       // a refused pair's reason in its lines, as --why gives it (for the web page)
 };
 
 // What the check may look at. `rel` is a path inside the game's folder, its parts joined by '/'

@@ -118,7 +118,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
                     std::to_string(cp) + " (" + source + ")",
                 {}, JsonMember("codePage", cp));
     }
-    const Options opt{f.opt.json, false};
+    const Options opt{f.opt.json, f.opt.why};
     for (std::size_t i = 0; i < listed; ++i) {
         PairNames& names = pairs[i];
         std::string why;
@@ -141,7 +141,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         mdl.size = mdlBytes.size();
         tex.data = texBytes.data();
         tex.size = texBytes.size();
-        const PairOutcome pair = JudgePair(shownDir, names, mdl, tex, false);
+        const PairOutcome pair = JudgePair(shownDir, names, mdl, tex, f.opt.why);
         std::string lines;
         std::string ignored;
         const Status status = FormatPair(pair, opt, lines, ignored);
@@ -153,11 +153,13 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
             const std::string line = lines.substr(start, end - start);
             start = end + 1;
             const Level level = status == kAcceptable ? Level::Ok : Level::Fix;
-            const std::string fix = pair.message == nullptr ? std::string()
-                                                            : "Mend the pair " + names.mdlName +
-                                                                  ": the game would answer \"" + pair.message +
-                                                                  "\" (quenmarl-check --why on the ModModels folder "
-                                                                  "names the reason).";
+            const std::string reason = f.opt.why && !pair.detail.empty()
+                                           ? " (" + pair.detail + ")."
+                                           : " (quenmarl-check --why on the ModModels folder names the reason).";
+            const std::string fix =
+                pair.message == nullptr
+                    ? std::string()
+                    : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message + "\"" + reason;
             if (f.opt.json) {
                 out.Add("pair", level, {}, fix, ",\"result\":" + line);
             } else {
