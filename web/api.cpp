@@ -16,6 +16,7 @@
 
 #include "menu/layout.h"
 #include "tools/check/core/core.h"
+#include "tools/check/core/plugin_words.h"
 #include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
 #include "tools/common/text.h"
@@ -76,6 +77,15 @@ ReadStatus ReadCode(int read) {
     return read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
                ? static_cast<ReadStatus>(read)
                : ReadStatus::Failed;
+}
+
+// What one of the plug-in's texts means for a player (Markdown), from its table of words; empty for
+// a text the table does not hold.
+std::string Meaning(std::string_view text) {
+    for (const PluginWord& w : kPluginWords) {
+        if (text == w.text) return w.means;
+    }
+    return {};
 }
 
 FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
@@ -349,12 +359,13 @@ int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, st
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
-    // An acceptable pair: the plug-in's first report once the engine has loaded it.
-    const std::string first = p.message == nullptr
-                                  ? "Loaded ModModels archive, internal model " + TextName(ModelName(p.mdl.model)) + "."
-                                  : "";
+    // An acceptable pair: the plug-in's first report once the engine has loaded it; a refused one:
+    // what the plug-in's message means for a player, from its table of words.
+    const std::string first =
+        p.message == nullptr ? FillFormat(kLoadedModelFormat, {TextName(ModelName(p.mdl.model))}) : std::string();
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
                  ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
+                 ",\"means\":" + ViewString(p.message == nullptr ? "" : Meaning(p.message)) +
                  ",\"warnings\":" + ViewList(p.texJudged ? WarningTexts(p.tex) : std::vector<std::string>()) +
                  ",\"text\":" + ViewString(text) + ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;

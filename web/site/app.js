@@ -559,7 +559,9 @@ function folderView(r) {
     const p = selected >= 2 ? listed[selected - 2] : null;
     reason.replaceChildren(...(p === null ? [el('p', {class: 'notes-plain', text: frame.spoken})] : [
       el('p', {class: `verdict ${look(p.view)}`, text: `${p.label}: ${VERDICT[look(p.view)]}`}),
-      el('p', {}, breakable(p.view.status)), ...warningLines(p.view), explainList(p.view)]));
+      el('p', {}, breakable(p.view.status)), ...warningLines(p.view),
+      ...(p.view.means ? [el('p', {class: 'means', text: `The game's message means: ${p.view.means.replace(/`/g, '')}`})] : []),
+      explainList(p.view)]));
     reason.className = `reason ${p === null ? '' : look(p.view)}`.trim();
 
     const pages = Math.max(1, Math.ceil(listed.length / PAGE));

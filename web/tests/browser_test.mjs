@@ -7,7 +7,7 @@
 //                         --chromium PATH [--screenshot FILE] [--phone-screenshot FILE]
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {copyFileSync, mkdirSync, rmSync} from 'node:fs';
+import {copyFileSync, mkdirSync, readFileSync, rmSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -242,6 +242,11 @@ try {
     await page.keyboard.press('Enter');
     const r = await reason();
     assert.equal(r.text, 'Magic.mdl: refused');
+    // What the plug-in's message means, from its table of words (as docs/messages.md has it).
+    const means = await page.$eval('.folder .reason .means', (m) => m.textContent);
+    const table = readFileSync(new URL('../../docs/messages.md', import.meta.url), 'utf8').replace(/`/g, '');
+    assert.match(means, /^The game's message means: ./);
+    assert.ok(table.includes(means.replace(/^The game's message means: /, '')), means);
     assert.match(r.cls, /\brefused\b.*\bshown\b|\bshown\b.*\brefused\b/);
     assert.ok(r.top >= 0 && r.bottom <= 700, `the reasons are out of sight: ${r.top}..${r.bottom}`);
     // The game's arrows still wrap; the page's Home goes back to the first entry.
