@@ -1,6 +1,7 @@
 // The page: gathers dropped or picked files and folders, hands them to the worker (which judges
 // them with the checker's WebAssembly build) and shows the results as the menu would, with the
-// reasons beside them. All wording comes from the checker; this file only arranges it.
+// reasons beside them. The checker's and the plug-in's words, the menu's lines and the shown
+// names come from the module; this file places them and adds only the page's own words.
 'use strict';
 
 const ATTENTION_MAX = 200;  // refused and warned pairs listed before the menu
@@ -200,8 +201,9 @@ function pickedFolderItems(files) {
 // ---------------------------------------------------------------------------------------------
 // Running the checker
 
-// Nothing was checked: the progress of an earlier run goes too.
+// Nothing was checked: the progress and the kept result of an earlier run go too.
 function clearProgress() {
+  sessionStorage.removeItem(KEPT);
   $('progress-box').hidden = true;
   $('progress').value = 0;
   $('progress-text').textContent = '';
@@ -274,7 +276,6 @@ function restore() {
 }
 
 $('clear').addEventListener('click', () => {
-  sessionStorage.removeItem(KEPT);
   results = [];
   clearProgress();
   render();
