@@ -249,6 +249,15 @@ try {
     assert.ok(table.includes(means.replace(/^The game's message means: /, '')), means);
     assert.match(r.cls, /\brefused\b.*\bshown\b|\bshown\b.*\brefused\b/);
     assert.ok(r.top >= 0 && r.bottom <= 700, `the reasons are out of sight: ${r.top}..${r.bottom}`);
+    // F6 and Escape close the drawn menu, as in the game; F6 opens it again where it was.
+    await page.keyboard.press('F6');
+    assert.deepEqual(await menuLines(), []);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('F6');
+    assert.equal(await selected(), 'Magic.mdl');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await menuLines(), []);
+    await page.keyboard.press('F6');
     // The game's arrows still wrap; the page's Home goes back to the first entry.
     await page.keyboard.press('Home');
     await page.keyboard.press('ArrowUp');
