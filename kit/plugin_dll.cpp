@@ -15,6 +15,35 @@ void PutWide(Image& b, std::uint32_t at, const char* text) {
     for (; *text != '\0'; ++text, at += 2) Put16(b, at, static_cast<std::uint8_t>(*text));
 }
 
+std::uint32_t Align4(std::uint32_t n) { return (n + 3) & ~3u; }
+
+// A version-resource node at `at`: its length, value length and type, its key, padding to 4
+// bytes; returns the offset of its value.
+std::uint32_t PutNode(Image& b, std::uint32_t at, std::uint16_t valueLength, std::uint16_t type,
+                      const std::string& key) {
+    Put16(b, at + 2, valueLength);
+    Put16(b, at + 4, type);
+    PutWide(b, at + 6, key.c_str());
+    return Align4(at + 6 + 2 * static_cast<std::uint32_t>(key.size() + 1));
+}
+
+// The StringFileInfo block with one string table (U.S. English, Unicode) at `at`; returns its end.
+std::uint32_t PutStrings(Image& b, std::uint32_t at, const std::vector<std::pair<std::string, std::string>>& strings) {
+    const std::uint32_t table = PutNode(b, at, 0, 1, "StringFileInfo");
+    std::uint32_t next = PutNode(b, table, 0, 1, "040904B0");
+    for (const auto& [key, value] : strings) {
+        const std::uint32_t start = next;
+        const std::uint32_t v = PutNode(b, start, static_cast<std::uint16_t>(value.size() + 1), 1, key);
+        PutWide(b, v, value.c_str());
+        const std::uint32_t end = v + 2 * static_cast<std::uint32_t>(value.size() + 1);
+        Put16(b, start, static_cast<std::uint16_t>(end - start));
+        next = Align4(end);
+    }
+    Put16(b, table, static_cast<std::uint16_t>(next - table));
+    Put16(b, at, static_cast<std::uint16_t>(next - at));
+    return next;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec) {
@@ -84,10 +113,10 @@ std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec) {
         Put32(b, r + 48 + 16, 0x409);
         Put32(b, r + 48 + 20, 72);  // the data entry
         const std::uint32_t data = 88;
-        const std::uint32_t length = 40 + 52;
+        const std::uint32_t v = r + data;
+        const std::uint32_t length = spec.strings.empty() ? 40 + 52 : PutStrings(b, v + 40 + 52, spec.strings) - v;
         Put32(b, r + 72, kSectionRva + kResources + data);
         Put32(b, r + 76, length);
-        const std::uint32_t v = r + data;
         Put16(b, v, static_cast<std::uint16_t>(length));
         Put16(b, v + 2, 52);
         PutWide(b, v + 6, "VS_VERSION_INFO");
@@ -101,6 +130,17 @@ std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec) {
         Put32(b, o + 116, data + length);
     }
     return b;
+}
+
+PluginDllSpec ProjectProgramSpec(const std::string& internalName) {
+    PluginDllSpec spec;
+    spec.dll = false;
+    spec.exports.clear();
+    for (auto& [key, value] : spec.strings) {
+        if (key == "InternalName") value = internalName;
+        if (key == "OriginalFilename") value = internalName + ".exe";
+    }
+    return spec;
 }
 
 }  // namespace qelkit

@@ -1,10 +1,12 @@
-// Builder of small 32-bit DLL files that stand in for a built plug-in module in tests of an
-// installation: the export table, the version resource and the header fields that tell a usable
-// module from a damaged or wrong download, each changeable on its own.
+// Builder of small 32-bit modules that stand in for the project's built files in tests of an
+// installation: the plug-in (a DLL) or one of the project's programs (not a DLL, no export). The
+// export table, the version resource with its strings and the header fields that tell a usable
+// module from a damaged or wrong download are each changeable on its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qelkit {
@@ -16,7 +18,17 @@ struct PluginDllSpec {
     std::vector<std::string> exports = {"InitializeASI"};
     bool versionResource = true;
     std::uint16_t version[4] = {1, 0, 0, 0};  // the file version of the fixed version record
+    // The string table of the version resource (ASCII keys and values), as the project's build
+    // writes it for the plug-in; empty leaves out the StringFileInfo block.
+    std::vector<std::pair<std::string, std::string>> strings = {{"CompanyName", "The Quenmarl developers"},
+                                                                {"InternalName", "Quenmarl"},
+                                                                {"OriginalFilename", "Quenmarl.asi"},
+                                                                {"ProductName", "Quenmarl"}};
 };
+
+// The spec of one of the project's programs as its build makes it: an executable with the
+// project's version resource and its own internal name ("quenmarl-check", "quenmarl-sandbox").
+[[nodiscard]] PluginDllSpec ProjectProgramSpec(const std::string& internalName);
 
 // The file: headers and one section (.rdata) with the export directory and the resources.
 [[nodiscard]] std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec = {});

@@ -6,7 +6,8 @@
 #                                      quenmarl-sandbox.exe with the sample models and the example
 #                                      level files, the guides, README.txt, BUILD.txt (version,
 #                                      source and commit), LICENSE.txt, CHANGELOG.txt, SHA256SUMS
-#   Quenmarl-VERSION-linux-x86_64.tar.gz  a static quenmarl-check for Linux, its guide, SHA256SUMS
+#   Quenmarl-VERSION-linux-x86_64.tar.gz  a static quenmarl-check for Linux, its README and guides,
+#                                      SHA256SUMS
 #   Quenmarl-VERSION-web.zip           the web page, a folder ready to publish
 # each with its .sha256. Installs what is missing first; builds only what the release holds.
 set -eu
@@ -84,8 +85,20 @@ mkdir -p "$stage/sample-models" "$stage/levels" "$stage/docs"
 cp "$build/win/plugin/Quenmarl.asi" "$build/win/tools/check/quenmarl-check.exe" "$build/win/sandbox/quenmarl-sandbox.exe" "$stage/"
 cp "$build"/win/sandbox/sample-models/* "$stage/sample-models/"
 for f in "$here"/sandbox/levels/*.json; do text "$f" "$stage/levels/$(basename "$f")"; done
-# The guides that the programs and README.txt refer to, and the pages they link to.
-for f in quenmarl-check sandbox messages web performance; do text "$here/docs/$f.md" "$stage/docs/$f.md"; done
+# The guides that the programs and README.txt refer to, and the pages they link to. The zip's
+# sandbox guide is its own, for the sandbox it holds, with the level files' keys and the script
+# format taken from the source's guide.
+for f in quenmarl-check messages web performance; do text "$here/docs/$f.md" "$stage/docs/$f.md"; done
+section() { awk -v from="$2" -v to="$3" '$0 == from { on = 1 } $0 == to { on = 0 } on' "$1"; }
+section "$here/docs/sandbox.md" "### Level files" "#### One level file for each report" >"$build/level-files.md"
+section "$here/docs/sandbox.md" "## Scripts" "## Screenshots" >"$build/scripts.md"
+[ -s "$build/level-files.md" ] && [ -s "$build/scripts.md" ] ||
+  { echo "package.sh: docs/sandbox.md lacks the sections the zip's guide takes" >&2; exit 1; }
+awk -v levels="$build/level-files.md" -v scripts="$build/scripts.md" '
+  $0 == "@LEVEL-FILES@" { while ((getline l < levels) > 0) print l; next }
+  $0 == "@SCRIPTS@" { while ((getline l < scripts) > 0) print l; next }
+  { print }' "$here/release/sandbox.md" >"$build/sandbox.md"
+text "$build/sandbox.md" "$stage/docs/sandbox.md"
 cp "$here/docs/web.png" "$here/docs/web-phone.png" "$stage/docs/"
 text "$here/sandbox/demo.script" "$stage/demo.script"
 text "$here/release/README.txt" "$stage/README.txt"
@@ -104,7 +117,11 @@ python3 "$here/scripts/zip-reproducible.py" "$out/$name-win32.zip" "$stage"
 linux="$build/stage/$name-linux-x86_64"
 mkdir -p "$linux"
 install -m 0755 "$build/linux/tools/check/quenmarl-check" "$linux/quenmarl-check"
-cp -r "$stage/docs" "$linux/docs"
+# The checker's guides, not the sandbox's: the tarball holds no sandbox.
+mkdir -p "$linux/docs"
+for f in quenmarl-check messages web performance; do cp "$here/docs/$f.md" "$linux/docs/$f.md"; done
+cp "$here/docs/web.png" "$here/docs/web-phone.png" "$linux/docs/"
+sed "s/@VERSION@/$version/g" "$here/release/README-linux.txt" >"$linux/README"
 build_text >"$linux/BUILD.txt"
 cp "$here/LICENSE" "$linux/LICENSE"
 sums "$linux"

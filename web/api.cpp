@@ -29,6 +29,7 @@ struct Folder {
     std::string given;
     std::vector<DirEntry> entries;
     std::vector<PairNames> pairs;
+    Tally tally;  // the judged pairs' counts, for the summary line
 };
 
 Folder gFolder;
@@ -340,6 +341,16 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
     return mdlCount;
 }
 
+// The planned folder's summary, after its pairs were judged. Results: 0 its JSON line, 2 its text line.
+QC_EXPORT(qc_folder_summary) void qc_folder_summary() {
+    Clear();
+    const auto mdlCount = static_cast<std::uint32_t>(gFolder.pairs.size());
+    const std::string counts =
+        CountsLine(mdlCount, TexCount(gFolder.entries), mdlCount < kMaxEntries ? mdlCount : kMaxEntries);
+    gResult[0] = SummaryLine(gFolder.given, gFolder.tally, counts, true);
+    gResult[2] = SummaryLine(gFolder.given, gFolder.tally, counts, false);
+}
+
 // Judges pair `index` of the planned folder from its two read outcomes (ReadStatus values) and
 // bytes. Results: 0 and 1 the checker's lines, 2 the view: status line, text line, explanations.
 // Returns the pair's severity (0, 1 or 2, as the exit status).
@@ -352,7 +363,9 @@ int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, st
     }
     const PairOutcome p = JudgePair(gFolder.given, gFolder.pairs[index], Bytes(mdlRead, mdl, mdlSize),
                                     Bytes(texRead, tex, texSize), true);
-    const Status status = FormatPair(p, kJsonWhy, gResult[0], gResult[1]);
+    Options counted = kJsonWhy;
+    counted.tally = &gFolder.tally;
+    const Status status = FormatPair(p, counted, gResult[0], gResult[1]);
     std::string text;
     std::string ignored;
     FormatPair(p, kTextWhy, text, ignored);
@@ -366,8 +379,8 @@ int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, st
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
                  ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
                  ",\"means\":" + ViewString(p.message == nullptr ? "" : Meaning(p.message)) +
-                 ",\"warnings\":" + ViewList(p.texJudged ? WarningTexts(p.tex) : std::vector<std::string>()) +
-                 ",\"text\":" + ViewString(text) + ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
+                 ",\"warnings\":" + ViewList(PairWarningTexts(p)) + ",\"text\":" + ViewString(text) +
+                 ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;
 }
 

@@ -134,6 +134,9 @@ check "the bundled sandbox runs demo.script on the bundled samples" \
 out=$("$wine_run" "$dir/quenmarl-check.exe" --why "$dir/sample-models" 2>&1 | tr -d '\r')
 check "the bundled quenmarl-check judges the samples" grep -q "Wolf.mdl + .*Wolf.tex: acceptable" <<<"$out"
 
+# The zip's sandbox guide is for the sandbox the zip holds: no source tree, build tree or guide of it.
+check "the zip's sandbox guide names nothing outside the zip" bash -c \
+  "grep -q 'quenmarl-sandbox --level levels' '$dir/docs/sandbox.md' && grep -q '^- One line per frame' '$dir/docs/sandbox.md' && ! grep -nE 'scripts/|build/|host-double|sandbox/levels' '$dir/docs/sandbox.md'"
 # Every file that README.txt, the guides' links and the programs' --help name is in the zip.
 help_check=$("$wine_run" "$dir/quenmarl-check.exe" --help 2>/dev/null | tr -d '\r')
 help_sandbox=$(cd "$dir" && "$wine_run" "$dir/quenmarl-sandbox.exe" --help 2>/dev/null | tr -d '\r')
@@ -169,8 +172,10 @@ PY
 # The Linux checker: exactly its files, static, and it runs here on the samples.
 tar_list=$(python3 -c 'import sys, tarfile; print("\n".join(tarfile.open(sys.argv[1]).getnames()))' "$work/a/out/$name-linux-x86_64.tar.gz")
 linux="$name-linux-x86_64"
-check "the Linux tarball holds exactly its files" [ "$tar_list" = "$(printf '%s\n' $linux/BUILD.txt $linux/LICENSE $linux/SHA256SUMS $linux/docs/messages.md $linux/docs/performance.md $linux/docs/quenmarl-check.md $linux/docs/sandbox.md $linux/docs/web-phone.png $linux/docs/web.md $linux/docs/web.png $linux/quenmarl-check)" ]
+check "the Linux tarball holds exactly its files" [ "$tar_list" = "$(printf '%s\n' $linux/BUILD.txt $linux/LICENSE $linux/README $linux/SHA256SUMS $linux/docs/messages.md $linux/docs/performance.md $linux/docs/quenmarl-check.md $linux/docs/web-phone.png $linux/docs/web.md $linux/docs/web.png $linux/quenmarl-check)" ]
 mkdir -p "$work/linux" && tar xzf "$work/a/out/$linux.tar.gz" -C "$work/linux"
+check "the Linux README names the version and the exit statuses" bash -c \
+  "grep -qx 'Quenmarl $version: quenmarl-check for Linux' '$work/linux/$linux/README' && grep -q '^Exit status' '$work/linux/$linux/README'"
 check "the Linux tarball's SHA256SUMS is right" bash -c "cd '$work/linux/$linux' && sha256sum --quiet -c SHA256SUMS"
 check "the Linux quenmarl-check is a static program" bash -c "! readelf -l '$work/linux/$linux/quenmarl-check' | grep -q INTERP"
 check "the Linux quenmarl-check --version says $version" [ "$("$work/linux/$linux/quenmarl-check" --version)" = "quenmarl-check $version" ]

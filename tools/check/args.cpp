@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: quenmarl-check [--json] [--why] [--strict] PATH...\n"
     "       quenmarl-check [--json] --game GAME-EXE\n"
-    "       quenmarl-check [--json] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
+    "       quenmarl-check [--json] [--strict] [--codepage N] --install GAME-FOLDER|GAME-EXE\n"
     "       quenmarl-check --version\n"
     "\n"
     "Checks model (.mdl) and texture archive (.tex) files with the validators the\n"
@@ -26,7 +26,10 @@ constexpr const char* kHelp =
     "      a rejected pair, or acceptable. Files are read with the plug-in's limits:\n"
     "      empty files and files above 33554432 bytes are unreadable. After the\n"
     "      pairs: TEX files without an MDL file (counted by the menu, not listed)\n"
-    "      and folders named like models (skipped by the plug-in).\n"
+    "      and folders named like models (skipped by the plug-in); last, a line of\n"
+    "      counts (pairs, acceptable, refused, warnings) and the menu's counts line.\n"
+    "      A partner that differs from the name the plug-in opens only in case is a\n"
+    "      warning: it is found only where the folder ignores case.\n"
     "\n"
     "  A compressed archive, which the plug-in accepts on its header alone, is also\n"
     "  inflated (at most its size field's value plus one byte) and its content\n"
@@ -51,7 +54,12 @@ constexpr const char* kHelp =
     "           bytes in base64 (see docs/quenmarl-check.md).\n"
     "  --why    for a rejected file, the first rule that failed, its field and the\n"
     "           field's byte offset, from the same validator call as the verdict.\n"
-    "  --strict every warning counts as a refusal (exit status 1).\n"
+    "  --install GAME-FOLDER|GAME-EXE  why the plug-in works in a game folder or\n"
+    "      does nothing: ends with \"verdict: ready\", \"verdict: ready, with\n"
+    "      warnings: ...\" or \"verdict: something to fix: ...\" (see\n"
+    "      docs/quenmarl-check.md).\n"
+    "  --strict every warning counts as a refusal (exit status 1); when that alone\n"
+    "           decides it, the last line says so.\n"
     "  --version  prints the version.\n"
     "  --help   this text.\n"
     "\n"
@@ -61,7 +69,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when everything is acceptable (warnings aside),\n"
     "1 when something is rejected (a warning too with --strict; for --game, any\n"
-    "file that is not the supported build),\n"
+    "file that is not the supported build; for --install, something to fix),\n"
     "2 for a usage error or an operand that cannot be found, listed or read (no\n"
     "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
     "a name too long, permission denied, an I/O error). With several operands the\n"
@@ -72,7 +80,7 @@ const char* ModeName(Mode mode) { return mode == Mode::Game ? "--game" : "--inst
 
 std::string GoesWithOnly(Mode mode, const std::string& arg) {
     return mode == Mode::Game ? "--game goes with --json only, not " + TextName(arg)
-                              : "--install goes with --json and --codepage only, not " + TextName(arg);
+                              : "--install goes with --json, --strict and --codepage only, not " + TextName(arg);
 }
 
 // The code page number of --codepage VALUE, or the reason it is refused.
@@ -140,6 +148,8 @@ Command ParseArgs(const std::vector<std::string>& args) {
             command.install.json = true;
         } else if (mode == Mode::Files && (arg == "--why" || arg == "--strict")) {
             (arg == "--why" ? command.files.why : command.files.strict) = true;
+        } else if (mode == Mode::Install && arg == "--strict") {
+            command.install.strict = true;
         } else if (mode != Mode::Files && arg == ModeName(mode)) {
             if (modeSeen) {
                 Refuse(command, mode == Mode::Game ? "--game takes one executable"

@@ -334,6 +334,19 @@ worker.onerror = (event) => {
   setState('failed');
 };
 
+// The installation check's verdict level, from the module's last JSON line: its key and its words.
+const kInstallLevels = {ready: 'ready', warnings: 'ready, with warnings', fix: 'something to fix'};
+function installLevelKey(r) {
+  const last = r.out.trim().split('\n').at(-1);
+  try {
+    const level = JSON.parse(last).level;
+    return level in kInstallLevels ? level : 'fix';
+  } catch {
+    return 'fix';
+  }
+}
+const installLevel = (r) => kInstallLevels[installLevelKey(r)];
+
 function summary() {
   let pairs = 0;
   let refused = 0;
@@ -371,7 +384,7 @@ function jsonLines() {
   for (const r of results) {
     if (r.kind === 'folder') {
       for (const p of r.pairs) out += p.out;
-      out += r.extras || '';
+      out += (r.extras || '') + (r.summary || '');
     }
     else out += r.out;
   }
@@ -644,22 +657,16 @@ function folderView(r) {
   return box;
 }
 
-// The installation check's level, by its exit status and its warnings.
-function installLevel(r) {
-  if (r.severity !== 0) return 'something to fix';
-  return r.text.split('\n').some((l) => /^[^:]*: warning: /.test(l)) ? 'ready with warnings' : 'ready';
-}
-
 // The installation check's lines, as `quenmarl-check --install` prints them, its verdict first,
 // and which checks a page cannot make.
 function installView(r) {
   const box = el('section', {class: 'install'});
   box.append(el('h2', {text: `${shown(r.name)}/ \u2014 installation check`}));
-  const level = installLevel(r);
+  const level = installLevelKey(r);
   const all = r.text.split('\n').filter((l) => l !== '');
   const verdicts = all.filter((l) => l.startsWith('verdict:'));
-  box.append(el('p', {class: `level ${level === 'ready' ? 'ok' : level === 'ready with warnings' ? 'warned' : 'refused'}`,
-                      text: level}));
+  box.append(el('p', {class: `level ${{ready: 'ok', warnings: 'warned', fix: 'refused'}[level]}`,
+                      text: kInstallLevels[level]}));
   const cls = (line) => (line.startsWith('verdict:') ? 'verdict' : /^[^:]*: to fix: /.test(line) ? 'fix'
                          : /^[^:]*: warning: /.test(line) ? 'warning' : '');
   const first = el('ul', {class: 'install-verdict'});

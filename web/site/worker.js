@@ -183,9 +183,11 @@ async function judgeFolder(item, job) {
     pairs.push({...names, out: r.out, err: r.err, severity: r.status, view: JSON.parse(r.view)});
     step(job);
   }
+  wasm.qc_folder_summary();
+  const summary = results();
   return {kind: 'folder', name: item.name, shown: listing.shown, counts: listing.counts, listed: listing.listed,
           mdlCount: listing.mdlCount, texCount: listing.texCount, perPage: listing.perPage,
-          notes: plan.notes, pairs, extras: listing.extras, lost: item.lost || 0};
+          notes: plan.notes, pairs, extras: listing.extras, summary: summary.out, lost: item.lost || 0};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.

@@ -532,7 +532,10 @@ try {
     }
   }
   const oddCli = cli(join(work, 'names'), ['Odd']);
-  const notBad = (text) => lines(text).filter((l) => !JSON.parse(l).path.startsWith('Odd/bad')).join('\n');
+  // The command line's lines less the pair whose names the browser cannot pass on, and less the
+  // folder's summary line, which counts that pair too.
+  const notBad = (text) => lines(text).filter((l) => !JSON.parse(l).path.startsWith('Odd/bad') &&
+                                                     JSON.parse(l).kind !== 'summary').join('\n');
   // Every text of the results, each checked for characters that could reorder or break a line:
   // controls, and the layout controls the module escapes.
   const unsafeTexts = () => page.evaluate(async () => {
@@ -548,8 +551,8 @@ try {
 
   await check('a dropped folder with names the browser cannot pass on: counted and named, the rest as on the command line', async () => {
     const run = await dropPaths([odd]);
-    assert.equal(lines(oddCli.out).length, 12, 'an MDL line and a TEX line for each of six pairs');
-    assert.equal(lines(run.out).join('\n'), notBad(oddCli.out));
+    assert.equal(lines(oddCli.out).length, 13, 'an MDL line and a TEX line for each of six pairs, and the summary');
+    assert.equal(notBad(run.out), notBad(oddCli.out));
     const ls = await menuLines();
     assert.match(oddCli.err + oddCli.out, /Odd/);
     assert.equal(ls[4].text, 'ModModels: 5 MDL / 5 TEX (5 listed)', 'the command line counts 6 and 6');
@@ -573,7 +576,7 @@ try {
 
   await check('the folder picker keeps a backslash in a name; names it cannot pass on it leaves out', async () => {
     const run = await pick('#pick-folder', [odd]);
-    assert.equal(lines(run.out).join('\n'), notBad(oddCli.out));
+    assert.equal(notBad(run.out), notBad(oddCli.out));
     assert.ok(lines(run.out).some((l) => JSON.parse(l).path === 'Odd/back\\slash.mdl'));
   });
 
@@ -680,7 +683,7 @@ try {
       const text = installCli(name, false);
       // Where the command line points at --why for a refused pair's reason, the page gives the
       // reason itself; every other line is the same.
-      const pointer = / \(quenmarl-check --why on the ModModels folder names the reason\)\.$|--why tells why$/;
+      const pointer = / \(quenmarl-check --why on the ModModels folder names the reason\)\.$|(?:refused; )?--why tells why\)?$/;
       const page = pageless(shown[i].join('\n'));
       const want = pageless(text.out);
       assert.equal(page.length, want.length, name);
@@ -709,18 +712,30 @@ try {
                         'log: "Static NPC spawned. HP 100.": an NPC was spawned: the plug-in works']) {
       assert.ok(game.some((l) => l.includes(want)), want);
     }
-    assert.match(game.at(-1), /^verdict: fix this first: Mend the pair Lone\.mdl/);
-    assert.match(game.at(-1), /\(TEX file Game\/ModModels\/Lone\.tex: no such file\)\.$/);
+    // Lone.mdl is refused beside Wolf.mdl, and the two copies differ in version: two warnings.
+    assert.match(game.at(-1), /^verdict: ready, with warnings: 2 warnings above/);
     assert.ok(bare.some((l) => l.startsWith('loader: to fix: no plug-in loader found beside the game')));
     assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
-    assert.match(bare.at(-1), /^verdict: fix this first: Install a plug-in loader/);
-    assert.match(run.message, /Installation check of Game: something to fix; Bare-game: something to fix/);
+    assert.match(bare.at(-1), /^verdict: something to fix: Install a plug-in loader/);
+    assert.match(run.message, /Installation check of Game: ready, with warnings; Bare-game: something to fix/);
     // The level and the verdict come first.
     const heads = await page.$$eval('.install', (boxes) => boxes.map((b) => [b.querySelector('h2 + .level').textContent,
       b.querySelector('.level + .install-verdict li').textContent]));
-    assert.deepEqual(heads.map((h) => h[0]), ['something to fix', 'something to fix']);
+    assert.deepEqual(heads.map((h) => h[0]), ['ready, with warnings', 'something to fix']);
     assert.equal(heads[0][1], game.at(-1));
     assert.equal(heads[1][1], bare.at(-1));
+  });
+
+  await check('each kit-made game folder gets its findings and verdict level on the page, as on the command line', async () => {
+    const cases = lines(readFileSync(join(fixture, 'kit-cases.txt'), 'utf8')).map((l) => l.split(' '));
+    assert.ok(cases.length >= 10, 'the kit cases are there');
+    const names = cases.map(([name]) => `kit-${name}`);
+    const run = await dropPaths(names.map((n) => join(fixture, n)));
+    await assertInstallLikeCli(run, names);
+    const verdicts = lines(run.out).filter((l) => l.startsWith('{"check":"verdict"'));
+    assert.deepEqual(verdicts.map((l) => JSON.parse(l).level), cases.map(([, level]) => level));
+    const words = {ready: 'ready', warnings: 'ready, with warnings', fix: 'something to fix'};
+    assert.match(run.message, new RegExp(`Installation check of ${names[0]}: ${words[cases[0][1]]};`));
   });
 
   await check('the folder picker gives a game folder the same installation check', async () => {

@@ -13,14 +13,18 @@
 //                   executable, a DLL named like one the game imports, two copies of the plug-in,
 //                   ModModels with a good pair and a lone model, and a log;
 //   DIR/Bare-game/  a game folder without a loader, whose ModModels lies beside the plug-in in
-//                   scripts/.
+//                   scripts/;
+//   DIR/kit-NAME/   each kit-made game folder whose case a page can see (no path length, no
+//                   Wine prefix), and DIR/kit-cases.txt, one line "NAME LEVEL" for each.
 //
 //   web-fixture DIR
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kit/game_exe.h"
+#include "kit/game_folder.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 
@@ -274,6 +278,14 @@ int main(int argc, char** argv) {
         Write(bare / "scripts" / "ModModels" / "Wolf.mdl", GoodMdl("Wolf"));
         Write(bare / "scripts" / "ModModels" / "Wolf.tex", tex);
     }
+
+    std::ofstream kitCases(root / "kit-cases.txt");
+    for (const qelkit::GameFolderCase& c : qelkit::GameFolderCases()) {
+        if (c.units != 0 || c.inPrefix != nullptr) continue;
+        if (!qelkit::WriteGameFolder(c.name, root / (std::string("kit-") + c.name))) gOk = false;
+        kitCases << c.name << ' ' << c.level << '\n';
+    }
+    if (!kitCases.good()) gOk = false;
 
     return gOk ? 0 : 1;
 }

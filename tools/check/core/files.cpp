@@ -187,19 +187,33 @@ ReadStatus ReadWith(const fs::path::value_type* path, Room room, std::size_t& re
 }
 
 #ifdef _WIN32
+// What `path` (in the long form) leads to, its links followed: its attributes, or why it cannot
+// be opened (a loop, a dangling link, no access).
+ReadStatus Resolve(const std::wstring& path, DWORD& attributes) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FromWindowsError(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return ReadStatus::Failed;
+    attributes = info.dwFileAttributes;
+    return ReadStatus::Ok;
+}
+
+// The form the system's file functions take: the long form on Windows.
+std::wstring SystemForm(const fs::path& path) { return LongPathForm(path); }
+#else
+const std::string& SystemForm(const fs::path& path) { return path.native(); }
+#endif
+
+#ifdef _WIN32
 // File names are taken as the bytes the system gives (UTF-8 on Windows).
 std::string NameOf(const fs::path& p) {
     const auto u8 = p.filename().u8string();
     return std::string(u8.begin(), u8.end());
 }
 
-ReadStatus FromErrorCode(const std::error_code& ec) {
-    if (ec == std::errc::too_many_symbolic_link_levels) return ReadStatus::Loop;
-    if (ec == std::errc::no_such_file_or_directory) return ReadStatus::Missing;
-    if (ec == std::errc::filename_too_long) return ReadStatus::NameTooLong;
-    if (ec == std::errc::permission_denied) return ReadStatus::Permission;
-    return ReadStatus::Failed;
-}
 #else
 // What a stat of a name that is not a folder says, in the reader's words.
 ReadStatus FromStat(int result, const struct stat& st, bool& isFolder) {
@@ -262,7 +276,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
     bytes.clear();
     std::size_t size = 0;
     const ReadStatus status = ReadWith(
-        path.c_str(),
+        SystemForm(path).c_str(),
         [&bytes](std::size_t n) {
             bytes.resize(n);
             return bytes.data();
@@ -278,7 +292,7 @@ ReadStatus ReadTail(const fs::path& path, std::uint64_t max, std::uint64_t& size
     size = 0;
     tail.clear();
     OpenFile file;
-    if (const ReadStatus opened = file.Open(path.c_str()); opened != ReadStatus::Ok) {
+    if (const ReadStatus opened = file.Open(SystemForm(path).c_str()); opened != ReadStatus::Ok) {
         return opened;
     }
     const std::uint64_t from = file.Size() > max ? file.Size() - max : 0;
@@ -293,12 +307,11 @@ ReadStatus ReadTail(const fs::path& path, std::uint64_t max, std::uint64_t& size
 
 ReadStatus StatusOfName(const fs::path& path, bool& isFolder) {
 #ifdef _WIN32
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    isFolder = !ec && fs::is_directory(st);
-    if (ec) return FromErrorCode(ec);
-    if (!fs::exists(st)) return ReadStatus::Missing;
-    return fs::is_regular_file(st) || isFolder ? ReadStatus::Ok : ReadStatus::NotAFile;
+    DWORD attributes = 0;
+    const ReadStatus status = Resolve(LongPathForm(path), attributes);
+    isFolder = status == ReadStatus::Ok && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (status != ReadStatus::Ok) return status;
+    return isFolder || (attributes & FILE_ATTRIBUTE_DEVICE) == 0 ? ReadStatus::Ok : ReadStatus::NotAFile;
 #else
     struct stat st {};
     const int result = stat(path.c_str(), &st);
@@ -355,35 +368,59 @@ bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
     SortEntries(entries);
     return true;
 #else
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
+    WIN32_FIND_DATAW found;
+    const std::wstring folder = LongPathForm(dir);
+    HANDLE search =
+        FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
         return false;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            return false;
-        }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
         DirEntry entry;
-        entry.name = NameOf(it->path());
-        std::error_code typeEc;
-        entry.isLink = it->is_symlink(typeEc) && !typeEc;
-        entry.isRegular = it->is_regular_file(typeEc) && !typeEc;
-        entry.isFolder = !entry.isRegular && it->is_directory(typeEc) && !typeEc;
-        if (!entry.isRegular && !entry.isFolder) {
-            bool folder = false;
-            entry.other = StatusOfName(it->path(), folder);
-            if (entry.other == ReadStatus::Ok) entry.other = ReadStatus::NotAFile;
+        entry.name = NameOf(fs::path(name));
+        DWORD attributes = found.dwFileAttributes;
+        // A link is judged by what it leads to, as the reader would open it.
+        entry.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (entry.isLink) entry.other = Resolve(folder + L"\\" + name, attributes);
+        if (entry.other == ReadStatus::Ok) {
+            entry.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.isRegular = !entry.isFolder && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+            if (!entry.isRegular && !entry.isFolder) entry.other = ReadStatus::NotAFile;
         }
         entries.push_back(std::move(entry));
-    }
-    if (ec) {
+    } while (FindNextFileW(search, &found));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    if (!complete) {
         return false;
     }
     SortEntries(entries);
     return true;
 #endif
 }
+
+#ifdef _WIN32
+std::wstring LongPathForm(const fs::path& p) {
+    std::wstring w = p.wstring();
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+    // The system's own full path (the library's absolute() takes a share for a folder of the
+    // current drive), which keeps a share as \\server\share.
+    const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n > 0) {
+        std::wstring full(n, L'\0');
+        const DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+        if (got > 0 && got < n) {
+            full.resize(got);
+            w = full;
+        }
+    }
+    if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+    return L"\\\\?\\" + w;
+}
+#endif
 
 bool FindIgnoringCase(const fs::path& dir, std::string_view wanted, std::string& found) {
     std::vector<DirEntry> entries;

@@ -47,6 +47,13 @@ private:
 [[nodiscard]] ReadStatus ReadTail(const std::filesystem::path& path, std::uint64_t max, std::uint64_t& size,
                                   std::string& tail);
 
+#ifdef _WIN32
+// The path in the form that lifts the 260-unit limit of Windows' file functions: absolute, with
+// backslashes, after "\\?\" (or "\\?\UNC\" for a share); a path in that form stays as it is.
+// The reads, the look at a name and the listing above take every path through it.
+[[nodiscard]] std::wstring LongPathForm(const std::filesystem::path& path);
+#endif
+
 // What stands under `path` when it is not a folder: Ok for a regular file, else the reader's
 // words for it (Missing, Loop, NotAFile, ...).
 [[nodiscard]] ReadStatus StatusOfName(const std::filesystem::path& path, bool& isFolder);

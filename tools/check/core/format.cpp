@@ -54,6 +54,21 @@ std::string WarningLines(const std::string& shown, const TexVerdict& v) {
 
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
+std::string CaseText(const PairOutcome& p) {
+    return "the plug-in opens " + TextName(p.opens) +
+           ", which differs from this name only in case: the pair works only where the folder ignores case "
+           "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
+           "system)";
+}
+
+std::string CaseLine(const PairOutcome& p) { return TextName(p.texShown) + ": warning: " + CaseText(p) + "\n"; }
+
+void Count(const Options& opt, bool ok, int warnings) {
+    if (opt.tally == nullptr) return;
+    ++(ok ? opt.tally->acceptable : opt.tally->refused);
+    opt.tally->warnings += warnings;
+}
+
 }  // namespace
 
 std::vector<std::string> WarningTexts(const TexVerdict& v) {
@@ -62,6 +77,24 @@ std::vector<std::string> WarningTexts(const TexVerdict& v) {
     if (InflateFailed(v.inflate)) texts.push_back(InflateFailureText(v.inflate) + "; " + kEngineMayRefuse);
     if (v.inflate.trailing > 0) texts.push_back(InflateTrailingText(v.inflate));
     return texts;
+}
+
+std::vector<std::string> PairWarningTexts(const PairOutcome& p) {
+    std::vector<std::string> texts;
+    if (p.message != nullptr) return texts;
+    if (p.texJudged) texts = WarningTexts(p.tex);
+    if (p.caseOnly) texts.push_back(CaseText(p));
+    return texts;
+}
+
+int PairWarnings(const PairOutcome& p) {
+    if (p.message != nullptr) return 0;
+    return (p.texJudged ? Warnings(p.tex) : 0) + (p.caseOnly ? 1 : 0);
+}
+
+std::string StrictLine(int warnings) {
+    return "--strict: " + std::to_string(warnings) + (warnings == 1 ? " warning counts" : " warnings count") +
+           " as refusals";
 }
 
 std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error) {
@@ -135,6 +168,7 @@ Status FormatFile(const std::string& given, ReadStatus read, bool ok, const std:
                   const qelassets::Rejection& why, const std::string& json, const Options& opt, std::string& out,
                   std::string& err) {
     const std::string shown = TextName(given);
+    if (!IsIoError(read)) Count(opt, ok && read == ReadStatus::Ok, 0);
     if (opt.json) {
         out += "{" + JsonName("path", given) + json + "}\n";
         // The words for a person stay on standard error.
@@ -167,6 +201,7 @@ Status FormatTexFile(const std::string& given, const TexVerdict& v, const Option
     Status status =
         FormatFile(given, v.read, v.result != 0, FormText(v.result), v.haveWhy, v.why, TexJsonFields(v), opt, out, err);
     if (!opt.json) out += WarningLines(TextName(given), v);
+    if (status == kAcceptable && opt.tally != nullptr) opt.tally->warnings += Warnings(v);
     if (opt.strict && Warnings(v) > 0 && status == kAcceptable) status = kRejected;
     return status;
 }
@@ -206,6 +241,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         if (p.havePartner && p.tex.read != ReadStatus::Ok) {
             out += ",\"partnerRead\":" + JsonString(ReadStatusKey(p.tex.read));
         }
+        if (p.message == nullptr && p.caseOnly) out += ",\"caseOnly\":true," + JsonName("opens", p.opens);
         out += std::string(",\"pairOk\":") + (p.message == nullptr ? "true" : "false");
         if (p.message != nullptr) {
             out += ",\"message\":" + JsonString(p.message);
@@ -226,6 +262,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         out += FormText(p.tex.result);
         out += "\n";
         out += WarningLines(texText, p.tex);
+        if (p.caseOnly) out += CaseLine(p);
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";
@@ -235,13 +272,27 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
     // pair's refusal, already in its line.
     const bool mdlError = IsIoError(p.mdl.read) && p.mdl.read != ReadStatus::Missing;
     const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
+    if (opt.tally != nullptr) ++opt.tally->pairs;
+    Count(opt, p.message == nullptr, PairWarnings(p));
     if (mdlError || texError) {
         return kError;
     }
-    if (opt.strict && p.texJudged && Warnings(p.tex) > 0) {
+    if (opt.strict && PairWarnings(p) > 0) {
         return kRejected;
     }
     return p.message == nullptr ? kAcceptable : kRejected;
+}
+
+std::string SummaryLine(const std::string& given, const Tally& t, const std::string& counts, bool json) {
+    if (json) {
+        return "{" + JsonName("path", given) + ",\"kind\":\"summary\",\"pairs\":" + std::to_string(t.pairs) +
+               ",\"acceptable\":" + std::to_string(t.acceptable) + ",\"refused\":" + std::to_string(t.refused) +
+               ",\"warnings\":" + std::to_string(t.warnings) + ",\"counts\":" + JsonString(counts) + "}\n";
+    }
+    const auto n = [](int k, const char* one, const char* many) { return std::to_string(k) + (k == 1 ? one : many); };
+    return TextName(given) + ": " + n(t.pairs, " pair", " pairs") + ", " + std::to_string(t.acceptable) +
+           " acceptable, " + std::to_string(t.refused) + " refused, " + n(t.warnings, " warning", " warnings") +
+           "; menu: \"" + counts + "\"\n";
 }
 
 std::string NoMdlFilesNote(const std::string& given) { return TextName(given) + ": no MDL files\n"; }

@@ -16,17 +16,39 @@ namespace qelcheck {
 // Severity of a run: the exit status is the highest one seen.
 enum Status { kAcceptable = 0, kRejected = 1, kError = 2 };
 
+// What a run found, for the folder's summary line and for telling when --strict alone decided
+// the exit status.
+struct Tally {
+    int pairs = 0;
+    int acceptable = 0;  // pairs and files, warnings aside
+    int refused = 0;     // pairs and files refused on their own (not by --strict)
+    int warnings = 0;
+};
+
 struct Options {
     bool json = false;
     bool why = false;
-    bool strict = false;  // every warning counts as a refusal
+    bool strict = false;     // every warning counts as a refusal
+    Tally* tally = nullptr;  // counted into when set
 };
+
+// The warnings of an acceptable pair: its archive's (the engine may refuse the inflated content,
+// bytes after the stream) and a partner that differs from the name the plug-in opens only in case.
+[[nodiscard]] int PairWarnings(const PairOutcome& pair);
+
+// The last line of a run whose exit status is 1 only because --strict counted `warnings`
+// warnings as refusals.
+[[nodiscard]] std::string StrictLine(int warnings);
 
 // The one JSON line of an operand that is not a model file, a folder or an executable (`read`
 // not Ok when it could not be found or read); `error` is the words of its error line.
 // The warnings on an archive whose inflated content the engine may refuse, or that has bytes after
 // its stream: the words of the text output's warning lines.
 [[nodiscard]] std::vector<std::string> WarningTexts(const TexVerdict& v);
+
+// The warnings on an acceptable pair, in the words of its warning lines: its archive's, then a
+// partner found only without regard to case.
+[[nodiscard]] std::vector<std::string> PairWarningTexts(const PairOutcome& p);
 
 [[nodiscard]] std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error);
 
@@ -64,6 +86,11 @@ void FormatExtra(const std::string& given, const Extra& extra, const Options& op
 
 // Appends the pair's lines (text or JSON) and any error line; returns its severity.
 Status FormatPair(const PairOutcome& pair, const Options& opt, std::string& out, std::string& err);
+
+// A folder check's last line: its counts and the menu's counts line (`counts`), in text or as one
+// JSON object of kind "summary".
+[[nodiscard]] std::string SummaryLine(const std::string& given, const Tally& tally, const std::string& counts,
+                                      bool json);
 
 // What the checker says for a folder that has no MDL entries, and for one with more than the menu lists.
 [[nodiscard]] std::string NoMdlFilesNote(const std::string& given);

@@ -4,6 +4,7 @@
 
 #include "tools/check/game/game.h"
 #include "tools/check/core/names.h"
+#include "tools/check/install/pe.h"
 
 namespace qelcheck::install {
 
@@ -20,17 +21,20 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
             }
         }
     }
-    if (names.empty()) {
-        out.Add("game", Level::Fix, "no .exe file directly in " + TextName(f.given) + ": this is not the game's folder",
-                "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
-        return game;
-    }
     bool supported = false;
+    bool judged = false;
     std::string firstRead;
     std::vector<std::uint8_t> firstBytes;
+    std::vector<std::string> own;
     for (const std::string& name : names) {
         std::vector<std::uint8_t> bytes;
         const ReadStatus read = f.src.Read(name, kMaxGameFileSize, bytes);
+        // The project's own programs beside the game are no game to judge.
+        if (read == ReadStatus::Ok && IsProjectProgram(ReadPe(bytes.data(), bytes.size()))) {
+            own.push_back(TextName(name));
+            continue;
+        }
+        judged = true;
         if (read != ReadStatus::Ok) {
             out.Add("game", Level::Info,
                     f.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
@@ -66,7 +70,29 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
             }
         }
     }
+    if (!own.empty()) {
+        out.Add("game", Level::Info,
+                Listed(own) + (own.size() == 1 ? ": this project's own program" : ": this project's own programs") +
+                    " (by the version resource), not the game: skipped");
+    }
+    if (!judged) {
+        if (f.opt.here) {
+            out.Add("game", Level::Fix,
+                    "quenmarl-check.exe stands in " + TextName(f.given) +
+                        ", which holds no game executable: it checks the folder it stands in only when that is the "
+                        "game's folder",
+                    "Put quenmarl-check.exe in the game's folder (beside the game's .exe) and start it again, or "
+                    "drag the game's folder onto quenmarl-check.exe.");
+        } else {
+            out.Add("game", Level::Fix,
+                    "no " + std::string(own.empty() ? "" : "game ") + ".exe file directly in " + TextName(f.given) +
+                        ": this is not the game's folder",
+                    "Give the game's folder (the one that holds its .exe) or the game's .exe itself.");
+        }
+        return game;
+    }
     if (!supported) {
+        game.foreign = true;
         out.Add("game", Level::Fix,
                 "none of the executables is the build the plug-in supports: on any other build it stays inactive "
                 "and silent (no menu, no log)",

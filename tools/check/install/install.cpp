@@ -11,6 +11,10 @@
 #include "tools/common/text.h"
 #include "tools/check/install/codepage.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace qelcheck {
@@ -111,6 +115,22 @@ public:
 #endif
     }
 
+    bool ForWine() override {
+#ifdef _WIN32
+        // Wine's ntdll exports its version; Windows' does not.
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+        // Inside a prefix the game's folder lies under drive_c.
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(folder_, ec);
+        for (const fs::path& part : absolute.lexically_normal()) {
+            if (part == "drive_c") return true;
+        }
+        return false;
+#endif
+    }
+
 private:
     fs::path Path(const std::string& rel) const { return rel.empty() ? folder_ : folder_ / fs::u8path(rel); }
 
@@ -202,6 +222,12 @@ int RunInstall(const std::string& path, const InstallOptions& opt, std::ostream&
     int status = 2;
     out << FormatInstall(findings, opt, status);
     return status;
+}
+
+int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err) {
+    InstallOptions opt;
+    opt.here = true;
+    return RunInstall(folder, opt, out, err);
 }
 
 }  // namespace qelcheck

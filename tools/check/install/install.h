@@ -25,7 +25,11 @@ namespace qelcheck {
 [[nodiscard]] std::u16string WindowsPathOf(const std::filesystem::path& path);
 
 // Checks the game folder or executable `given` and writes the findings; returns the exit status:
-// 0 ready, 1 something to fix, 2 `given` cannot be read.
+// 0 ready or ready with warnings (1 with --strict), 1 something to fix, 2 `given` cannot be read.
 [[nodiscard]] int RunInstall(const std::string& given, const InstallOptions& opt, std::ostream& out, std::ostream& err);
+
+// The same for the folder the .exe stands in, when a player started it without an argument: a
+// folder that holds no game says so in the player's words.
+[[nodiscard]] int RunInstallHere(const std::string& folder, std::ostream& out, std::ostream& err);
 
 }  // namespace qelcheck

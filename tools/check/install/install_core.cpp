@@ -15,8 +15,8 @@ bool CheckInstallFolder(InstallSource& source, const std::string& given, const s
     const install::GameFound game = install::CheckGames(folder, exeGiven, out);
     const install::PathsFound paths = install::CheckPaths(folder, game, out);
     install::CheckLoader(folder, game, out);
-    const std::vector<std::string> pluginFolders = install::CheckPlugin(folder, out);
-    install::CheckModModels(folder, paths, pluginFolders, out);
+    const install::PluginFound plugin = install::CheckPlugin(folder, out);
+    install::CheckModModels(folder, paths, plugin, out);
     install::CheckLog(folder, paths, out);
     return true;
 }

@@ -25,12 +25,15 @@ struct Finding {
     std::string text;
     std::string fix;
     std::string json;
+    int warnings = 0;  // the warnings it stands for (a warning line 1; an archive's object may hold 2)
 };
 
 struct InstallOptions {
     bool json = false;
     unsigned codePage = 0;  // 0: the system's ANSI code page on Windows, 1252 elsewhere
     bool why = false;       // a refused pair's reason in its lines, as --why gives it (for the web page)
+    bool strict = false;    // warnings make exit status 1
+    bool here = false;      // the folder is the one the .exe stands in, not one the player gave
 };
 
 // What the check may look at. `rel` is a path inside the game's folder, its parts joined by '/'
@@ -54,6 +57,9 @@ public:
     // none (`shown` is where it would be), 2 found (`shown`, `size` and `tail` are set).
     virtual int VirtualStoreLog(const std::string& windowsFolder, std::uint64_t max, std::string& shown,
                                 std::uint64_t& size, std::string& tail) = 0;
+    // True when the game runs under Wine: its folder is inside a Wine prefix, or this check itself
+    // runs under Wine. False where that cannot be known.
+    virtual bool ForWine() { return false; }
 };
 
 // The checks on the game's folder (`given` is how the user wrote it); with `exeGiven`, only that
@@ -61,8 +67,8 @@ public:
 [[nodiscard]] bool CheckInstallFolder(InstallSource& source, const std::string& given, const std::string& exeGiven,
                                       const InstallOptions& opt, std::vector<Finding>& findings);
 
-// The findings as lines (text or one JSON object each), ending with the verdict; returns the
-// exit status: 0 ready, 1 something to fix.
+// The findings as lines (text or one JSON object each), ending with the verdict: ready, ready with
+// warnings, or something to fix; returns the exit status: 0, 0 (1 with --strict), 1.
 [[nodiscard]] std::string FormatInstall(const std::vector<Finding>& findings, const InstallOptions& opt, int& status);
 
 // The one JSON line for a game folder or executable `given` that cannot be read at all; `error`

@@ -49,9 +49,18 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
         ++usable;
         out.Add("loader", Level::Ok,
                 f.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import +
-                    "): the usual way a plug-in loader is loaded; under Wine it is used only when that DLL is set "
-                    "to native (winecfg, or WINEDLLOVERRIDES)",
+                    "): the usual way a plug-in loader is loaded" +
+                    (f.src.ForWine() ? "; under Wine it is used only when that DLL is set to native (winecfg, or "
+                                       "WINEDLLOVERRIDES)"
+                                     : ""),
                 {}, json + ",\"knownDll\":false");
+    }
+    if (game.foreign) {
+        // A loader loads the plug-in into any executable; the plug-in then checks the build.
+        out.Add("loader", Level::Info,
+                f.Shown(game.exeName) +
+                    " is not the supported build: a plug-in loader still loads Quenmarl.asi into it, but the "
+                    "plug-in then stays inactive and silent (no menu, no log)");
     }
     if (usable > 0) {
         out.Add("loader", Level::Info,
@@ -59,13 +68,22 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
                 "(a launcher, another DLL loaded later) that it cannot see");
         return;
     }
-    const std::string seen =
-        std::to_string(info.imports.size()) + " imported DLL" + (info.imports.size() == 1 ? "" : "s");
+    if (!info.importsRead) {
+        out.Add("loader", game.foreign ? Level::Info : Level::Fix,
+                "not known: the import table of " + f.Shown(game.exeName) +
+                    " could not be read, so the DLLs a loader could stand in for are not known",
+                "Use an unchanged executable of the supported build: its import table could not be read.");
+        return;
+    }
+    const std::string seen = info.imports.empty()
+                                 ? std::string("its import table names no DLL")
+                                 : "no DLL beside it is named like one of its " + std::to_string(info.imports.size()) +
+                                       " imported DLL" + (info.imports.size() == 1 ? "" : "s") + " outside KnownDLLs";
     out.Add("loader", Level::Fix,
             std::string(found > 0 ? "no usable plug-in loader found beside the game"
                                   : "no plug-in loader found beside the game") +
-                " (no DLL beside it is named like one of its " + seen +
-                " outside KnownDLLs): the game does not load .asi modules by itself, so Quenmarl.asi is never "
+                " (" + seen +
+                "): the game does not load .asi modules by itself, so Quenmarl.asi is never "
                 "loaded; a loader brought in another way would not show here",
             "Install a plug-in loader for the game: it does not load Quenmarl.asi by itself, and no loader was "
             "found beside its executable.",

@@ -15,37 +15,42 @@ namespace qelcheck::install {
 
 namespace {
 
-// The ModModels folders under the game's folder, when none is beside the executable: beside a
-// copy of the plug-in first, then anywhere else, without following links.
-// Every folder below the game's folder, breadth first with a list of its own (no recursion, so
-// a deep tree needs no deep stack); a ModModels folder is found, not entered.
-void Walk(const Folder& f, std::vector<std::string>& found) {
-    std::vector<std::string> pending{std::string()};
-    for (std::size_t next = 0; next < pending.size(); ++next) {
-        const std::string rel = pending[next];
-        std::vector<DirEntry> entries;
-        if (!f.src.List(rel, entries)) continue;
-        for (const DirEntry& e : entries) {
-            if (!e.isFolder) continue;
-            if (EqualIgnoringAsciiCase(e.name, "ModModels")) {
-                found.push_back(Join(rel, e.name));
-            } else {
-                pending.push_back(Join(rel, e.name));
-            }
-        }
-    }
-}
-
-std::vector<std::string> FindElsewhere(const Folder& f, const std::vector<std::string>& pluginFolders) {
+// The ModModels folders that the bounded search found below the game's folder, when none is beside
+// the executable: beside a copy of the plug-in first, then the others in the search's order.
+std::vector<std::string> FindElsewhere(const PluginFound& plugin) {
     std::vector<std::string> found;
-    Walk(f, found);
+    for (const std::string& rel : plugin.search.modModels) {
+        if (rel.find('/') != std::string::npos) found.push_back(rel);
+    }
     std::stable_sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
         const auto besidePlugin = [&](const std::string& p) {
-            return std::find(pluginFolders.begin(), pluginFolders.end(), Parent(p)) != pluginFolders.end();
+            return std::find(plugin.folders.begin(), plugin.folders.end(), Parent(p)) != plugin.folders.end();
         };
         return besidePlugin(a) && !besidePlugin(b);
     });
     return found;
+}
+
+// The sub-folders of a ModModels folder that hold MDL files: the models one level too deep.
+void FindTooDeep(const Folder& f, const std::string& dir, const std::string& shownDir,
+                 const std::vector<DirEntry>& entries, Findings& out) {
+    std::size_t looked = 0;
+    for (const DirEntry& e : entries) {
+        if (!e.isFolder || ++looked > 100) continue;
+        std::vector<DirEntry> deeper;
+        if (!f.src.List(Join(dir, e.name), deeper)) continue;
+        const std::vector<PairNames> pairs = PlanPairs(deeper);
+        if (pairs.empty()) continue;
+        const auto complete = static_cast<std::size_t>(
+            std::count_if(pairs.begin(), pairs.end(), [](const PairNames& p) { return p.havePartner; }));
+        const std::string shown = JoinForDisplay(shownDir, e.name);
+        out.Add("ModModels", Level::Fix,
+                TextName(shown) + ": " + std::to_string(pairs.size()) + " MDL / " + std::to_string(TexCount(deeper)) +
+                    " TEX files (" + std::to_string(complete) + (complete == 1 ? " pair" : " pairs") +
+                    ") one level too deep: the plug-in lists only the files directly in " + TextName(shownDir),
+                "Move the model pairs from " + TextName(shown) + " up into " + TextName(shownDir) + ".",
+                JsonMember("found", shown) + JsonMember("mdl", pairs.size()) + JsonMember("pairs", complete));
+    }
 }
 
 // A pair's paths as the plug-in forms them before it reads anything: the model path in 260
@@ -80,18 +85,28 @@ const char* PathRefusal(const Folder& f, const PathsFound& found, const std::str
 }
 
 void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir, const std::string& shownDir,
-                Findings& out) {
+                bool beside, Findings& out) {
+    if (beside && paths.reach == PathsFound::Reach::Silent) {
+        out.Add("menu", Level::Info, "none: the plug-in does not start at this path (see the paths lines)");
+        return;
+    }
     std::vector<DirEntry> entries;
-    {
-        std::vector<DirEntry> listed;
-        if (!f.src.List(dir, listed)) {
-            out.Add("ModModels", Level::Fix, TextName(shownDir) + ": cannot list the folder",
-                    "Make the ModModels folder readable.");
-            return;
-        }
-        entries = std::move(listed);
+    if (!f.src.List(dir, entries)) {
+        out.Add("ModModels", Level::Fix, TextName(shownDir) + ": cannot list the folder",
+                "Make the ModModels folder readable.");
+        return;
     }
     std::vector<PairNames> pairs = PlanPairs(entries);
+    if (beside && paths.reach == PathsFound::Reach::NoListing) {
+        // The search pattern does not fit: the plug-in's listing finds nothing.
+        const std::string counts = CountsLine(0, 0, 0);
+        out.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
+        out.Add("menu", Level::Info,
+                "the folder holds " + std::to_string(pairs.size()) + " MDL / " + std::to_string(TexCount(entries)) +
+                    " TEX files, which the menu cannot list at this path",
+                {}, JsonMember("mdl", pairs.size()) + JsonMember("tex", TexCount(entries)));
+        return;
+    }
     const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
     const std::string counts = CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed);
     out.Add("menu", Level::Info, "\"" + counts + "\"", {}, JsonMember("counts", counts));
@@ -100,8 +115,12 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
                 JsonMember("label", MenuLabel(pairs[i].mdlName)));
     }
     if (pairs.empty()) {
-        out.Add("ModModels", Level::Fix, TextName(shownDir) + ": no MDL files, so the menu lists nothing to spawn",
-                "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
+        const std::size_t before = out.Count();
+        FindTooDeep(f, dir, shownDir, entries, out);
+        if (out.Count() == before) {
+            out.Add("ModModels", Level::Fix, TextName(shownDir) + ": no MDL files, so the menu lists nothing to spawn",
+                    "Put model pairs (NAME.mdl and NAME.tex) directly in the ModModels folder beside the game.");
+        }
         return;
     }
     const unsigned cp = EffectiveCodePage(f.opt.codePage);
@@ -118,17 +137,25 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
                     std::to_string(cp) + " (" + source + ")",
                 {}, JsonMember("codePage", cp));
     }
+    // Each listed pair's findings, weighed once all are known: a refused pair is a warning while
+    // another listed pair can spawn, and something to fix when none can.
+    std::vector<Finding> pairFindings;
+    std::vector<bool> refused;
+    bool anySpawns = false;
     const Options opt{f.opt.json, f.opt.why};
     for (std::size_t i = 0; i < listed; ++i) {
         PairNames& names = pairs[i];
         std::string why;
         if (const char* message = paths.pathsOk ? PathRefusal(f, paths, names.mdlName, why) : nullptr) {
             const std::string shown = JoinForDisplay(shownDir, names.mdlName);
-            out.Add("pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
-                    "Rename " + names.mdlName + " (or move the game to a shorter folder): the game would answer \"" +
-                        message + "\"",
-                    JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
-                        JsonMember("codePage", cp));
+            pairFindings.push_back({"pair", Level::Fix, TextName(shown) + ": rejected: " + message + " (" + why + ")",
+                                    "Rename " + names.mdlName +
+                                        " (or move the game to a shorter folder): the game would answer \"" + message +
+                                        "\"",
+                                    JsonMember("path", shown) + ",\"pairOk\":false" + JsonMember("message", message) +
+                                        JsonMember("codePage", cp),
+                                    1});
+            refused.push_back(true);
             continue;
         }
         std::vector<std::uint8_t> mdlBytes;
@@ -145,27 +172,50 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         std::string lines;
         std::string ignored;
         const Status status = FormatPair(pair, opt, lines, ignored);
-        // The folder check's own lines, one finding each.
+        const bool ok = status == kAcceptable;
+        anySpawns = anySpawns || ok;
+        const int caseWarnings = ok && pair.caseOnly ? 1 : 0;
+        const int texWarnings = ok ? PairWarnings(pair) - caseWarnings : 0;
+        const std::string reason = f.opt.why && !pair.detail.empty()
+                                       ? " (" + pair.detail + ")."
+                                       : " (quenmarl-check --why on the ModModels folder names the reason).";
+        const std::string fix =
+            pair.message == nullptr
+                ? std::string()
+                : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message + "\"" + reason;
+        // The folder check's own lines, one finding each: in text the pair's line and then its
+        // warnings; in JSON the model's object (with the case warning) and the archive's.
         std::size_t start = 0;
-        while (start < lines.size()) {
+        for (int index = 0; start < lines.size(); ++index) {
             std::size_t end = lines.find('\n', start);
             if (end == std::string::npos) end = lines.size();
             const std::string line = lines.substr(start, end - start);
             start = end + 1;
-            const Level level = status == kAcceptable ? Level::Ok : Level::Fix;
-            const std::string reason = f.opt.why && !pair.detail.empty()
-                                           ? " (" + pair.detail + ")."
-                                           : " (quenmarl-check --why on the ModModels folder names the reason).";
-            const std::string fix =
-                pair.message == nullptr
-                    ? std::string()
-                    : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message + "\"" + reason;
+            int warnings = 0;
             if (f.opt.json) {
-                out.Add("pair", level, {}, fix, ",\"result\":" + line);
-            } else {
-                out.Add("pair", level, line, fix);
+                warnings = index == 0 ? caseWarnings : texWarnings;
+            } else if (index > 0) {
+                warnings = 1;
             }
+            const Level level = !ok ? Level::Fix : warnings > 0 ? Level::Warn : Level::Ok;
+            pairFindings.push_back({"pair", level, f.opt.json ? std::string() : line, fix,
+                                    f.opt.json ? ",\"result\":" + line : std::string(),
+                                    ok           ? warnings
+                                    : index == 0 ? 1
+                                                 : 0});
+            refused.push_back(!ok);
         }
+    }
+    for (std::size_t i = 0; i < pairFindings.size(); ++i) {
+        if (refused[i] && anySpawns) pairFindings[i].level = Level::Warn;
+        if (refused[i] && !anySpawns) pairFindings[i].warnings = 0;
+        out.Push(std::move(pairFindings[i]));
+    }
+    if (!anySpawns && listed > 0) {
+        out.Add("ModModels", Level::Fix,
+                "no listed pair can spawn: the menu lists " + std::to_string(listed) +
+                    (listed == 1 ? " pair, and it is refused" : " pairs, and each is refused"),
+                "Mend the pairs in ModModels: every pair the menu lists is refused (the pair lines say why).");
     }
     if (pairs.size() > kMaxEntries) {
         out.Add("ModModels", Level::Warn,
@@ -176,13 +226,12 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
 
 }  // namespace
 
-void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<std::string>& pluginFolders,
-                    Findings& out) {
+void CheckModModels(const Folder& f, const PathsFound& paths, const PluginFound& plugin, Findings& out) {
     const DirEntry* beside = Find(f.entries, "ModModels", true);
     if (beside != nullptr) {
         const std::string shown = JoinForDisplay(f.given, beside->name);
         out.Add("ModModels", Level::Ok, TextName(shown) + ": beside the game, where the plug-in looks for it");
-        ListModels(f, paths, beside->name, shown, out);
+        ListModels(f, paths, beside->name, shown, true, out);
         return;
     }
     if (const DirEntry* file = Find(f.entries, "ModModels", false)) {
@@ -194,7 +243,7 @@ void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<
         return;
     }
     if (const DirEntry* no = Unusable(f.entries, "ModModels")) out.NotUsed("ModModels", std::string(), *no);
-    const std::vector<std::string> elsewhere = FindElsewhere(f, pluginFolders);
+    const std::vector<std::string> elsewhere = FindElsewhere(plugin);
     if (elsewhere.empty()) {
         out.Add("ModModels", Level::Fix, "no ModModels folder beside the game: the menu opens but lists no model",
                 "Make a folder named ModModels beside the game's executable and put model pairs in it.");
@@ -209,7 +258,7 @@ void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<
                 TextName(must) + ", so the menu lists nothing; the listing below is what it shows once moved",
             "Move the ModModels folder from " + at + " to beside the game's executable (" + must + ").",
             JsonMember("found", at) + JsonMember("expected", must));
-    ListModels(f, paths, elsewhere.front(), JoinForDisplay(f.given, at), out);
+    ListModels(f, paths, elsewhere.front(), JoinForDisplay(f.given, at), false, out);
 }
 
 }  // namespace qelcheck::install

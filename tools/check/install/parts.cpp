@@ -11,7 +11,23 @@ namespace qelcheck::install {
 std::string Folder::Shown(const std::string& rel) const { return TextName(JoinForDisplay(given, Native(rel))); }
 
 void Findings::Add(const char* check, Level level, std::string text, std::string fix, std::string json) {
-    out_.push_back({check, level, std::move(text), std::move(fix), std::move(json)});
+    out_.push_back({check, level, std::move(text), std::move(fix), std::move(json), level == Level::Warn ? 1 : 0});
+}
+
+bool IsProjectProgram(const PeInfo& info) { return info.isPe && !info.dll && info.product == QUENMARL_PRODUCT; }
+
+bool IsProjectPlugin(const PeInfo& info) {
+    return info.isPe && info.dll && info.machine == 0x14C && info.magic == 0x10B && info.product == QUENMARL_PRODUCT &&
+           std::find(info.exports.begin(), info.exports.end(), "InitializeASI") != info.exports.end();
+}
+
+std::string Listed(const std::vector<std::string>& items) {
+    std::string all;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) all += i + 1 == items.size() ? " and " : ", ";
+        all += items[i];
+    }
+    return all;
 }
 
 void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e) {

@@ -11,6 +11,8 @@
 #include "plugin/facts.h"
 #include "plugin/words.h"
 #include "tools/check/install/install_core.h"
+#include "tools/check/install/pe.h"
+#include "tools/check/install/search.h"
 
 namespace qelcheck::install {
 
@@ -50,6 +52,9 @@ class Findings {
 public:
     Findings(const Folder& folder, std::vector<Finding>& out) : folder_(folder), out_(out) {}
     void Add(const char* check, Level level, std::string text, std::string fix = {}, std::string json = {});
+    // A finding made whole beforehand (a pair's, weighed once all pairs are judged).
+    void Push(Finding finding) { out_.push_back(std::move(finding)); }
+    [[nodiscard]] std::size_t Count() const { return out_.size(); }
     // Names an entry of the folder at `dir` that was looked for but is no file or folder to use.
     void NotUsed(const char* check, const std::string& dir, const DirEntry& e);
 
@@ -61,6 +66,7 @@ private:
 // The executable the later checks judge by: the first supported one, else the first one read.
 struct GameFound {
     bool haveExe = false;
+    bool foreign = false;  // exeBytes are not the supported build
     std::string exeName;
     std::vector<std::uint8_t> exeBytes;
 };
@@ -70,7 +76,23 @@ struct PathsFound {
     std::u16string exeWindows;  // empty when unknown
     std::size_t lastSlash = 0;  // its last backslash
     bool pathsOk = false;       // the plug-in gets as far as the listing
+    // How far the plug-in gets at the executable's path: not known (no path), not started,
+    // started with a search pattern too long to list anything, started and listing.
+    enum class Reach { Unknown, Silent, NoListing, Lists } reach = Reach::Unknown;
 };
+
+// The plug-in's copies: the folders that hold one ("" for the game's folder), and the bounded
+// search below the game's folder, whose ModModels folders the next check looks at.
+struct PluginFound {
+    std::vector<std::string> folders;
+    SearchResult search;
+};
+
+// The project's own programs and plug-in, known by the product name of their version resource.
+[[nodiscard]] bool IsProjectProgram(const PeInfo& info);
+[[nodiscard]] bool IsProjectPlugin(const PeInfo& info);
+// "A", "A and B", "A, B and C".
+[[nodiscard]] std::string Listed(const std::vector<std::string>& items);
 
 // 1. Every executable directly in the folder (only `exeGiven` when one was given) through the
 // build check.
@@ -79,12 +101,11 @@ struct PathsFound {
 [[nodiscard]] PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out);
 // 3. DLLs beside the game under the names of DLLs it imports.
 void CheckLoader(const Folder& f, const GameFound& game, Findings& out);
-// 4. The plug-in's copies beside the game and in the folders loaders search; returns the folders
-// that hold one ("" for the game's folder).
-[[nodiscard]] std::vector<std::string> CheckPlugin(const Folder& f, Findings& out);
+// 4. The plug-in's copies beside the game and in the folders loaders search, and anywhere else the
+// bounded search finds one by its name or its content.
+[[nodiscard]] PluginFound CheckPlugin(const Folder& f, Findings& out);
 // 5. The ModModels folder beside the executable, its listing and each pair's verdict.
-void CheckModModels(const Folder& f, const PathsFound& paths, const std::vector<std::string>& pluginFolders,
-                    Findings& out);
+void CheckModModels(const Folder& f, const PathsFound& paths, const PluginFound& plugin, Findings& out);
 // 6. Quenmarl.log beside the executable, and its copy in the VirtualStore folder.
 void CheckLog(const Folder& f, const PathsFound& paths, Findings& out);
 

@@ -49,6 +49,7 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
                 "Move the game to a folder with a shorter path: its executable's path is " + Units(n) +
                     " long and must be at most " + most + ".",
                 exeJson + JsonMember("limit", kMaxPath));
+        paths.reach = PathsFound::Reach::Silent;
         return paths;
     }
     out.Add("paths", Level::Ok, "executable path " + shown + " (" + as + "): " + Units(n) + " of at most " + most, {},
@@ -62,6 +63,7 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
                 "Move the game to a folder with a shorter path: the game's folder is " + Units(p) +
                     " long and must be at most " + std::to_string(names.maxGameFolder) + ".",
                 dirJson);
+        paths.reach = PathsFound::Reach::Silent;
         return paths;
     }
     out.Add("paths", Level::Ok, "ModModels folder path: " + Units(dir) + " of at most " + most, {}, dirJson);
@@ -77,10 +79,12 @@ PathsFound CheckPaths(const Folder& f, const GameFound& game, Findings& out) {
                     " long; for the menu to list models it must be at most " + std::to_string(names.maxListingFolder) +
                     ".",
                 patternJson);
+        paths.reach = PathsFound::Reach::NoListing;
     } else {
         out.Add("paths", Level::Ok, "ModModels search pattern: " + Units(pattern) + " of at most " + most, {},
                 patternJson);
         paths.pathsOk = true;
+        paths.reach = PathsFound::Reach::Lists;
     }
     // The folder's part of every pair's path goes to the game in the ANSI code page too.
     const unsigned cp = EffectiveCodePage(f.opt.codePage);

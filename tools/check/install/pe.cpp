@@ -1,6 +1,8 @@
 // The PE reading behind the plug-in and loader lines: machine, kind, exports, imports and version.
 #include "tools/check/install/pe.h"
 
+#include <algorithm>
+
 #include "tools/check/core/bytes.h"
 
 namespace qelcheck {
@@ -53,6 +55,7 @@ bool Name(const View& v, const Sections& s, std::uint32_t rva, std::string& out)
 void ReadImports(const View& v, const Sections& s, std::uint32_t rva, PeInfo& info) {
     std::uint64_t at = 0;
     if (rva == 0 || !Map(v, s, rva, at)) return;
+    info.importsRead = true;
     for (std::size_t i = 0; i < kMaxPeNames && v.Has(at, 20); ++i, at += 20) {
         const std::uint32_t name = v.U32(at + 12);
         if (name == 0) return;  // the zero descriptor ends the table
@@ -89,6 +92,61 @@ bool ResourceEntry(const View& v, std::uint64_t base, std::uint64_t dir, std::ui
     return false;
 }
 
+// A node of the version resource: its length, value length, type and key (ASCII, at most 31
+// characters), within [at, end). `value` is where its value starts, 4-byte aligned.
+struct VersionNode {
+    std::uint64_t length = 0;
+    std::uint32_t valueLength = 0;
+    std::string key;
+    std::uint64_t value = 0;
+};
+
+bool ReadNode(const View& v, std::uint64_t at, std::uint64_t end, VersionNode& node) {
+    if (at + 6 > end || !v.Has(at, 6)) return false;
+    node.length = v.U16(at);
+    node.valueLength = v.U16(at + 2);
+    if (node.length < 6 || at + node.length > end) return false;
+    node.key.clear();
+    std::uint64_t p = at + 6;
+    for (;; p += 2) {
+        if (p + 2 > at + node.length || node.key.size() > 31) return false;
+        const std::uint32_t c = v.U16(p);
+        if (c == 0) break;
+        node.key.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    }
+    node.value = (p + 2 + 3) & ~std::uint64_t{3};
+    return true;
+}
+
+// The values of ProductName and InternalName in the first string table under `children`.
+void ReadStrings(const View& v, std::uint64_t children, std::uint64_t end, PeInfo& info) {
+    for (std::uint64_t at = children; at < end;) {
+        VersionNode block;
+        if (!ReadNode(v, at, end, block)) return;
+        if (block.key == "StringFileInfo") {
+            VersionNode table;
+            const std::uint64_t blockEnd = at + block.length;
+            if (!ReadNode(v, block.value, blockEnd, table)) return;
+            const std::uint64_t tableEnd = block.value + table.length;
+            for (std::uint64_t s = table.value; s < tableEnd;) {
+                VersionNode string;
+                if (!ReadNode(v, s, tableEnd, string)) return;
+                std::string text;
+                for (std::uint64_t c = string.value; c + 2 <= s + string.length && text.size() < 256; c += 2) {
+                    const std::uint32_t u = v.U16(c);
+                    if (u == 0) break;
+                    text.push_back(u >= 0x20 && u < 0x7F ? static_cast<char>(u) : '?');
+                }
+                if (string.key == "ProductName") info.product = text;
+                if (string.key == "InternalName") info.internalName = text;
+                s = (s + string.length + 3) & ~std::uint64_t{3};
+            }
+            return;
+        }
+        at = (at + block.length + 3) & ~std::uint64_t{3};
+    }
+}
+
 void ReadVersion(const View& v, const Sections& s, std::uint32_t rva, PeInfo& info) {
     std::uint64_t base = 0;
     if (rva == 0 || !Map(v, s, rva, base)) return;
@@ -114,6 +172,10 @@ void ReadVersion(const View& v, const Sections& s, std::uint32_t rva, PeInfo& in
     info.version[2] = static_cast<std::uint16_t>(ls >> 16);
     info.version[3] = static_cast<std::uint16_t>(ls);
     info.haveVersion = true;
+    // The string tables follow the fixed record, within the record's own length.
+    const std::uint64_t end =
+        record + std::min<std::uint64_t>(std::min<std::uint64_t>(length, v.U16(record)), v.size - record);
+    ReadStrings(v, record + 92, end, info);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Reading the parts of a PE file that an installation check needs: the header's kind (machine,
-// PE32, DLL), the names of the imported DLLs, the exported names and the file version of the
-// version resource. Pure (bytes in, values out) and bounded: every offset is tested against the
+// PE32, DLL), the names of the imported DLLs, the exported names, and the file version and the
+// product and internal names of the version resource. Pure (bytes in, values out) and bounded: every offset is tested against the
 // file before it is read, and every list has a cap, so a damaged file gives an answer, not a fault.
 #pragma once
 
@@ -21,6 +21,11 @@ struct PeInfo {
     std::vector<std::string> exports;  // exported names
     bool haveVersion = false;
     std::uint16_t version[4] = {};  // the fixed version record's file version
+    bool importsRead = false;       // an import table was found and read (it may list no DLL)
+    // The version resource's first string table: ProductName and InternalName, each character
+    // outside printable ASCII as '?'; empty when absent.
+    std::string product;
+    std::string internalName;
 };
 
 // At most this many imported DLLs and exported names are read.

@@ -50,12 +50,28 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     const std::vector<Extra> extras = PlanExtras(entries, pairs);
     std::string extraLines;
     for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
+    // The folder's own counts for its summary, added to the run's at the end.
+    Tally folder;
+    const auto summary = [&] {
+        const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
+        out << SummaryLine(given, folder,
+                           CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed), opt.json);
+        if (opt.tally != nullptr) {
+            opt.tally->pairs += folder.pairs;
+            opt.tally->acceptable += folder.acceptable;
+            opt.tally->refused += folder.refused;
+            opt.tally->warnings += folder.warnings;
+        }
+    };
     if (pairs.empty()) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
         if (opt.json) out << FolderJson(given, true);
         out << extraLines;
+        summary();
         return kAcceptable;
     }
+    Options pairOpt = opt;
+    pairOpt.tally = &folder;
     if (pairs.size() > kMaxEntries) {
         err << TooManyNote(given, pairs.size());
     }
@@ -106,9 +122,10 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         const PairOutcome pair = JudgePair(given, names, mdl, readTex, opt.why);
         o.clear();
         e.clear();
-        worst = std::max(worst, Emit(FormatPair(pair, opt, o, e), o, e, out, err));
+        worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
     }
     out << extraLines;
+    summary();
     return worst;
 }
 
@@ -140,10 +157,18 @@ Status CheckPath(const std::string& given, const Options& opt, std::ostream& out
 
 }  // namespace
 
-int RunModelChecks(const std::vector<std::string>& paths, const Options& opt, std::ostream& out, std::ostream& err) {
+int RunModelChecks(const std::vector<std::string>& paths, const Options& options, std::ostream& out,
+                   std::ostream& err) {
     Status worst = kAcceptable;
+    Tally tally;
+    Options opt = options;
+    opt.tally = &tally;
     for (const std::string& path : paths) {
         worst = std::max(worst, CheckPath(path, opt, out, err));
+    }
+    // Exit status 1 that only the warnings made.
+    if (opt.strict && worst == kRejected && tally.refused == 0 && tally.warnings > 0) {
+        (opt.json ? err : out) << (opt.json ? "quenmarl-check: " : "") << StrictLine(tally.warnings) << "\n";
     }
     return worst;
 }

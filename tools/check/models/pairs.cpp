@@ -116,6 +116,8 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
     PairOutcome p;
     p.mdlShown = JoinForDisplay(folder, names.mdlName);
     p.havePartner = names.havePartner;
+    p.caseOnly = names.havePartner && names.texName != names.wantedTex;
+    p.opens = names.wantedTex;
     p.texShown = JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex);
     p.mdl.read = mdl.read;
     // The model is judged while its bytes are there; the verdict counts only when both files

@@ -66,6 +66,10 @@ struct PairOutcome {
     std::string mdlShown;
     std::string texShown;
     bool havePartner = false;
+    // The partner's name differs from the name the plug-in opens only in case: found where the
+    // folder ignores case, not in a case-sensitive one. `opens` is the name the plug-in opens.
+    bool caseOnly = false;
+    std::string opens;
     MdlVerdict mdl;
     TexVerdict tex;
     bool texJudged = false;

@@ -67,6 +67,11 @@ TEST(ParseArgs, AcceptedFormsOfEveryMode) {
     const qelcheck::Command files = ParseArgs({"--strict", "a.mdl", "--why"});
     EXPECT_TRUE(files.files.why && files.files.strict);
     EXPECT_EQ(ParseArgs({"--install", "d", "--codepage", "1252"}).install.codePage, 1252u);
+    // --strict goes with every mode that can warn, in any order.
+    EXPECT_TRUE(ParseArgs({"--strict", "--install", "d"}).install.strict);
+    EXPECT_TRUE(ParseArgs({"--install", "d", "--strict"}).install.strict);
+    EXPECT_FALSE(ParseArgs({"--install", "d"}).install.strict);
+    EXPECT_TRUE(ParseArgs({"a.mdl", "--strict"}).files.strict);
 }
 
 TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
@@ -85,10 +90,10 @@ TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
         {{"--game", "a.exe", "--game", "a.exe"}, "--game takes one executable"},
         {{"--game", "a.exe", "--strict"}, "--game goes with --json only, not --strict"},
         {{"--game", "a.exe", "--install"}, "--game goes with --json only, not --install"},
-        {{"--install", "d", "--game"}, "--install goes with --json and --codepage only, not --game"},
+        {{"--install", "d", "--game"}, "--install goes with --json, --strict and --codepage only, not --game"},
         {{"--install"}, "--install needs the game's folder or executable"},
-        {{"--install", "d", "e"}, "--install goes with --json and --codepage only, not e"},
-        {{"--install", "d", "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", "d", "e"}, "--install goes with --json, --strict and --codepage only, not e"},
+        {{"--install", "d", "--why"}, "--install goes with --json, --strict and --codepage only, not --why"},
         {{"--install", "d", "--codepage"}, "--codepage needs a number, such as 1252"},
         {{"--install", "d", "--codepage", "--json"}, "--codepage --json: not a code page number"},
         {{"--install", "d", "--codepage", "65536"}, "--codepage 65536: not a code page number"},
@@ -175,7 +180,8 @@ TEST_F(ArgsRun, ExitStatusOfEachMode) {
     EXPECT_EQ(help.out, qelcheck::HelpText());
     const RunResult usage = RunTool({"--install", P("game"), "--why"});
     EXPECT_EQ(usage.out, "");
-    EXPECT_EQ(usage.err, "quenmarl-check: --install goes with --json and --codepage only, not --why (see --help)\n");
+    EXPECT_EQ(usage.err,
+              "quenmarl-check: --install goes with --json, --strict and --codepage only, not --why (see --help)\n");
 }
 
 }  // namespace

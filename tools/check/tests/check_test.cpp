@@ -401,6 +401,11 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> want = {
         dir + "/Knight.MDL + " + dir + "/KNIGHT.TEX: acceptable: model \"Wolf\", 2 meshes; compressed archive",
+        // The plug-in opens Knight.tex: only a folder that ignores case has it.
+        dir +
+            "/KNIGHT.TEX: warning: the plug-in opens Knight.tex, which differs from this name only in case: the "
+            "pair works only where the folder ignores case (Windows folders do unless marked case-sensitive; Wine "
+            "finds names without regard to case on any file system)",
         dir + "/flat.mdl + " + dir + "/flat.tex: rejected: " + kRejectedPairMessage +
             " (MDL file: refused; --why tells why)",
         dir + "/good.mdl + " + dir + "/good.tex: acceptable: model \"Wolf\", 2 meshes; plain archive",
@@ -417,6 +422,8 @@ TEST_F(FolderTest, TextOutputNamesEachPairOutcome) {
         dir +
             "/orphan.tex: TEX file without an MDL file: the menu counts it among the TEX files and lists nothing for it",
         dir + "/x.mdl: a folder, not a file: the plug-in skips it (not counted, not listed, not entered)",
+        // The counts, and the menu's counts line.
+        dir + ": 8 pairs, 2 acceptable, 6 refused, 1 warning; menu: \"ModModels: 8 MDL / 7 TEX (8 listed)\"",
     };
     EXPECT_EQ(Lines(r.out), want);
 }
@@ -432,7 +439,7 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
     const auto q = [](const std::string& s) { return qelcheck::JsonString(s); };
     const std::vector<std::string> want = {
         "{\"path\":" + q(dir + "/Knight.MDL") + ",\"kind\":\"mdl\",\"ok\":true,\"name\":\"Wolf\",\"meshCount\":2" +
-            ",\"partner\":" + q(dir + "/KNIGHT.TEX") + ",\"pairOk\":true}",
+            ",\"partner\":" + q(dir + "/KNIGHT.TEX") + ",\"caseOnly\":true,\"opens\":\"Knight.tex\",\"pairOk\":true}",
         "{\"path\":" + q(dir + "/KNIGHT.TEX") + ",\"kind\":\"tex\",\"result\":2,\"form\":\"compressed\"" +
             ",\"inflated\":{\"ok\":true,\"size\":684,\"trailing\":0},\"mdl\":" + q(dir + "/Knight.MDL") + "}",
         "{\"path\":" + q(dir + "/flat.mdl") + ",\"kind\":\"mdl\",\"ok\":false,\"partner\":" + q(dir + "/flat.tex") +
@@ -458,6 +465,9 @@ TEST_F(FolderTest, JsonOutputIsOneValidObjectPerFile) {
             ",\"partnerRead\":\"not a file\",\"pairOk\":false,\"message\":" + q(kUnreadablePairMessage) + "}",
         "{\"path\":" + q(dir + "/orphan.tex") + ",\"kind\":\"tex\",\"mdl\":null,\"counted\":true}",
         "{\"path\":" + q(dir + "/x.mdl") + ",\"kind\":\"folder\",\"counted\":false}",
+        "{\"path\":" + q(dir) +
+            ",\"kind\":\"summary\",\"pairs\":8,\"acceptable\":2,\"refused\":6,\"warnings\":1,\"counts\":"
+            "\"ModModels: 8 MDL / 7 TEX (8 listed)\"}",
     };
     EXPECT_EQ(lines, want);
 }
@@ -467,14 +477,14 @@ TEST_F(FolderTest, WhyNamesTheRefusedFileOfEachPair) {
     const RunResult r = RunTool({"--why", dir});
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 10u) << r.out;
-    EXPECT_NE(lines[1].find("(MDL file: "), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find(", at offset "), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[1].find("--why"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[6].find("(TEX file: "), std::string::npos) << lines[6];
+    ASSERT_EQ(lines.size(), 12u) << r.out;
+    EXPECT_NE(lines[2].find("(MDL file: "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(", at offset "), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[2].find("--why"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[7].find("(TEX file: "), std::string::npos) << lines[7];
     const qelkit::TexImage tex = qelkit::BuildTex(qelkit::TexSpec{});
-    EXPECT_NE(lines[6].find(", at offset " + std::to_string(tex.layout.payloads[0]) + ")"), std::string::npos)
-        << lines[6];
+    EXPECT_NE(lines[7].find(", at offset " + std::to_string(tex.layout.payloads[0]) + ")"), std::string::npos)
+        << lines[7];
 }
 
 TEST_F(CheckTest, FolderNamesWithAnyBytesGiveValidJson) {
@@ -484,7 +494,7 @@ TEST_F(CheckTest, FolderNamesWithAnyBytesGiveValidJson) {
     const RunResult r = RunTool({"--json", root_.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 2u) << r.out;
+    ASSERT_EQ(lines.size(), 3u) << r.out;  // the model, the archive, the summary
     for (const std::string& line : lines) {
         EXPECT_TRUE(JsonSyntax(line).Valid()) << line;
     }
@@ -673,6 +683,8 @@ TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
                                 Path("loop.mdl") + " + " + Path("loop.tex") + ": rejected: " + kUnreadablePairMessage +
                                     " (MDL file: its name leads through a loop of symbolic links)",
                                 Path("pipe.mdl") + ": rejected: " + kUnreadablePairMessage + " (MDL file: not a file)",
+                                root_.string() + ": 2 pairs, 0 acceptable, 2 refused, 0 warnings; menu: \"ModModels: "
+                                                 "2 MDL / 1 TEX (2 listed)\"",
                             }));
     EXPECT_EQ(r.err, "");
     const RunResult single = RunTool({Path("loop.mdl"), Path("absent.tex")});
@@ -731,6 +743,7 @@ TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
         dir +
             "/cut.tex: warning: the zlib stream ends early after 285 inflated bytes; the game's engine may refuse "
             "this archive",
+        dir + ": 1 pair, 1 acceptable, 0 refused, 1 warning; menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\"",
     };
     struct Row {
         std::vector<std::string> args;
@@ -744,10 +757,22 @@ TEST_F(CheckTest, CutCompressedPartnerWarnsAndStrictRefuses) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_EQ(Lines(RunTool({dir}).out), text);
+    // When --strict alone makes the exit status 1, the last line says so.
+    std::vector<std::string> strict = text;
+    strict.push_back("--strict: 1 warning counts as refusals");
+    EXPECT_EQ(Lines(RunTool({"--strict", dir}).out), strict);
+    EXPECT_EQ(Lines(RunTool({"--strict", dir + "/cut.tex"}).out).back(), "--strict: 1 warning counts as refusals");
+    // Not when something is refused on its own.
+    WriteFile(root_ / "lone.mdl", GoodMdl());
+    const RunResult refused = RunTool({"--strict", dir});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out.find("--strict:"), std::string::npos) << refused.out;
+    fs::remove(root_ / "lone.mdl");
     const RunResult json = RunTool({"--json", "--strict", dir});
     EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.err, "quenmarl-check: --strict: 1 warning counts as refusals\n");
     const std::vector<std::string> lines = Lines(json.out);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("\"pairOk\":true"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(",\"inflated\":{\"ok\":false,\"size\":285,\"trailing\":0,\"why\":\"the zlib stream ends "
                             "early after 285 inflated bytes\"}"),

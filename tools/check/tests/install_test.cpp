@@ -17,11 +17,13 @@
 #include "plugin/words.h"
 #include "tools/check/install/codepage.h"
 #include "kit/game_exe.h"
+#include "tools/check/core/files.h"
 #include "tools/check/install/install.h"
 #include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/tests/run_tool.h"
+#include "tools/check/tests/temp_tree.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -86,15 +88,11 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        base_ = fs::temp_directory_path() / ("qelinstall-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(base_);
+        base_ = qeltest::FreshDir("qelinstall-" + std::to_string(getpid()) + "-" + name);
         root_ = base_ / "Game";
         ASSERT_TRUE(fs::create_directories(root_));
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    void TearDown() override { qeltest::RemoveTree(base_); }
     void Put(const std::string& rel, const Bytes& b, const fs::path& in = {}) {
         const fs::path p = (in.empty() ? root_ : in) / fs::u8path(rel);
         fs::create_directories(p.parent_path());
@@ -130,7 +128,7 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
           std::string("paths: executable path "), std::string("of at most 259"),
           std::string("paths: ModModels search pattern: "), std::string("paths: log path: "),
           std::string("dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll)"),
-          std::string("set to native"), std::string("cannot see"),
+          std::string("the usual way a plug-in loader is loaded"), std::string("cannot see"),
           std::string("Quenmarl.asi: version 1.0.0.0, ") + kPluginOk,
           std::string("ModModels: beside the game, where the plug-in looks for it"), std::string("code page 1252"),
           std::string("menu: \"ModModels: 1 MDL / 1 TEX (1 listed)\""), std::string("menu: entry 1: \"Wolf.mdl\""),
@@ -141,6 +139,11 @@ TEST_F(InstallTest, ReadyFolderSaysSoLineByLine) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "verdict: ready");
     EXPECT_FALSE(HasLine(lines, "to fix:")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "warning:")) << r.out;
+#ifndef _WIN32
+    // A folder outside any Wine prefix gets no word about Wine's DLL overrides.
+    EXPECT_FALSE(HasLine(lines, "WINEDLLOVERRIDES")) << r.out;
+#endif
     // The order of the checks.
     const char* order[] = {
         "game:", "paths:", "loader:", "plug-in:", "ModModels:", "menu:", "pair:", "log:", "verdict:"};
@@ -158,7 +161,7 @@ struct Outcome {
     const char* name;
     std::function<void(InstallTest&, const fs::path&)> change;
     int status;
-    std::vector<std::string> lines;  // parts of lines that must be there
+    std::vector<std::string> lines;  // parts of lines that must be there ("START\tPART": a line so starting)
     std::string verdict;             // part of the verdict line
 };
 
@@ -171,7 +174,11 @@ TEST_P(InstallOutcome, GivesItsLinesAndVerdict) {
     const auto lines = Lines(r.out);
     EXPECT_EQ(r.status, GetParam().status) << r.out << r.err;
     for (const std::string& want : GetParam().lines) {
-        EXPECT_TRUE(HasLine(lines, want)) << "missing: " << want << "\n" << r.out;
+        const std::size_t tab = want.find('\t');
+        EXPECT_TRUE(tab == std::string::npos ? HasLine(lines, want)
+                                             : HasLineWith(lines, want.substr(0, tab), want.substr(tab + 1)))
+            << "missing: " << want << "\n"
+            << r.out;
     }
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(GetParam().verdict), std::string::npos) << lines.back();
@@ -183,7 +190,7 @@ void Remove(const fs::path& p) { fs::remove_all(p); }
 const Outcome kOutcomes[] = {
     {"NoLoader", [](InstallTest&, const fs::path& d) { Remove(d / "dinput8.dll"); }, 1,
      {"loader: to fix: no plug-in loader found beside the game (no DLL beside it is named like one of its 2 imported"},
-     "verdict: fix this first: Install a plug-in loader"},
+     "verdict: something to fix: Install a plug-in loader"},
     {"OnlyAKnownDllBeside",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "dinput8.dll");
@@ -193,7 +200,7 @@ const Outcome kOutcomes[] = {
      "Install a plug-in loader"},
     {"NoPlugin", [](InstallTest&, const fs::path& d) { Remove(d / "Quenmarl.asi"); }, 1,
      {"plug-in: to fix: no Quenmarl.asi beside the game nor in its scripts or plugins folder"},
-     "fix this first: Copy Quenmarl.asi beside the game's executable"},
+     "something to fix: Copy Quenmarl.asi beside the game's executable"},
     {"PluginInScriptsFolder",
      [](InstallTest& t, const fs::path& d) {
          Remove(d / "Quenmarl.asi");
@@ -267,10 +274,32 @@ const Outcome kOutcomes[] = {
          t.Put("ModModels/Bad.tex", GoodTex());
          t.Put("ModModels/Lone.mdl", GoodMdl());
      },
+     // Refused pairs beside one that spawns: the install works, with a warning for each.
+     0,
+     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"",
+      std::string("pair: warning: \tBad.tex: rejected: ") + kRejectedPairMessage,
+      std::string("pair: warning: \tLone.mdl: rejected: ") + kUnreadablePairMessage, "pair: \tWolf.tex: acceptable"},
+     "verdict: ready, with warnings: 2 warnings above"},
+    // An archive the engine may refuse: the pair is listed and can spawn, with a warning.
+    {"CutCompressedArchive",
+     [](InstallTest& t, const fs::path&) {
+         qelkit::Image cut = qelkit::BuildCompressedTex(GoodTex());
+         cut.resize(300);
+         t.Put("ModModels/Wolf.tex", cut);
+     },
+     0,
+     {"pair: \tWolf.tex: acceptable: ", "pair: warning: \tWolf.tex: warning: the zlib stream ends early"},
+     "verdict: ready, with warnings: 1 warning above"},
+    {"EveryPairRefused",
+     [](InstallTest& t, const fs::path&) {
+         Bytes mdl = GoodMdl();
+         qelkit::Put32(mdl, 4, 2);
+         t.Put("ModModels/Wolf.mdl", mdl);
+     },
      1,
-     {"menu: \"ModModels: 3 MDL / 2 TEX (3 listed)\"", std::string("Bad.tex: rejected: ") + kRejectedPairMessage,
-      std::string("Lone.mdl: rejected: ") + kUnreadablePairMessage, "Wolf.tex: acceptable"},
-     "Mend the pair Bad.mdl"},
+     {std::string("pair: to fix: \tWolf.tex: rejected: ") + kRejectedPairMessage,
+      "ModModels: to fix: no listed pair can spawn: the menu lists 1 pair, and it is refused"},
+     "verdict: something to fix: Mend the pair Wolf.mdl"},
     {"UnsupportedBuild",
      [](InstallTest& t, const fs::path&) {
          qelkit::GameExeSpec spec;
@@ -317,7 +346,7 @@ TEST_F(InstallTest, UnreadablePathsAndUsageErrorsExitTwo) {
         {{"--install", (root_ / "nothing").u8string()}, "nothing: no such file or folder"},
         {{"--install"}, "--install needs the game's folder or executable"},
         {{"--install", game, "--install", game}, "--install takes one game folder or executable"},
-        {{"--install", game, "--why"}, "--install goes with --json and --codepage only, not --why"},
+        {{"--install", game, "--why"}, "--install goes with --json, --strict and --codepage only, not --why"},
         {{"--install", game, "--codepage"}, "--codepage needs a number"},
         {{"--install", game, "--codepage", "12x"}, "--codepage 12x: not a code page number"},
         {{"--install", game, "--codepage", "0"}, "--codepage 0: not a code page number"},
@@ -490,7 +519,8 @@ TEST_F(InstallTest, NamesOutsideTheCodePageAreRefusedAsTheGameWould) {
     }
     const RunResult r = Install({"--codepage", "1252"});
     const auto lines = Lines(r.out);
-    EXPECT_EQ(r.status, 1);
+    // Wolf and the two that the code page holds spawn: the others are warnings.
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(HasLine(lines, "paths: ModModels folder path in code page 1252: ")) << r.out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,7 +551,7 @@ TEST_F(InstallTest, AGameFolderOutsideTheCodePageRefusesEveryPair) {
                         "Wolf.mdl: rejected: File path is unsupported by the game's local encoding. (the "
                         "model path has a character that code page 1252 cannot hold exactly)"))
         << r.out;
-    EXPECT_TRUE(HasLine(lines, "fix this first: Move the game to a folder whose path has only characters")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "something to fix: Move the game to a folder whose path has only characters")) << r.out;
 }
 
 // The plug-in's own lines that it never logs are named as such, in text and in JSON.
@@ -621,8 +651,9 @@ TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {
     const std::string pairLine = Lines(folder.out).at(0);
     EXPECT_TRUE(HasLine(lines, "{\"check\":\"pair\",\"level\":\"ok\",\"result\":" + pairLine + "}")) << r.out;
     EXPECT_EQ(lines.back(),
-              "{\"check\":\"verdict\",\"ready\":false,\"fix\":\"Install a plug-in loader for the game: it does not "
-              "load Quenmarl.asi by itself, and no loader was found beside its executable.\",\"from\":\"loader\"}");
+              "{\"check\":\"verdict\",\"level\":\"fix\",\"ready\":false,\"warnings\":0,\"fix\":\"Install a plug-in "
+              "loader for the game: it does not load Quenmarl.asi by itself, and no loader was found beside its "
+              "executable.\",\"from\":\"loader\"}");
 }
 
 // A game under Program Files: on Windows its log may be in the user's VirtualStore folder.
@@ -683,6 +714,16 @@ TEST(InstallPe, ReadsTheKitFilesFields) {
     EXPECT_EQ(plugin.version[1], 7);
     EXPECT_EQ(plugin.version[2], 1);
     EXPECT_EQ(plugin.version[3], 65535);
+    EXPECT_EQ(plugin.product, "Quenmarl");
+    EXPECT_EQ(plugin.internalName, "Quenmarl");
+    const Bytes tool = qelkit::BuildPluginDll(qelkit::ProjectProgramSpec("quenmarl-check"));
+    const qelcheck::PeInfo program = qelcheck::ReadPe(tool.data(), tool.size());
+    EXPECT_FALSE(program.dll);
+    EXPECT_EQ(program.product, "Quenmarl");
+    EXPECT_EQ(program.internalName, "quenmarl-check");
+    // Without the string table, no names; a string table cut short gives none either.
+    const Bytes bare = Plugin([](auto& s) { s.strings.clear(); });
+    EXPECT_EQ(qelcheck::ReadPe(bare.data(), bare.size()).product, "");
     const Bytes game = GameExe({"A.dll", "b.DLL", "kernel32.dll"});
     const qelcheck::PeInfo exe = qelcheck::ReadPe(game.data(), game.size());
     EXPECT_FALSE(exe.dll);
@@ -769,6 +810,27 @@ TEST(InstallCodePage, Windows1252AgreesWithTheSystemForEveryUnit) {
     EXPECT_EQ(differences, 0);
 }
 
+// The .exe reads every path through its long form, whatever its length.
+TEST(InstallLongPath, EveryPathTakesTheLongForm) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* form;
+    };
+    const Case cases[] = {
+        {L"C:\\Games\\The Game", L"\\\\?\\C:\\Games\\The Game"},
+        {L"C:/Games/The Game/game.exe", L"\\\\?\\C:\\Games\\The Game\\game.exe"},
+        {L"\\\\server\\share\\Game", L"\\\\?\\UNC\\server\\share\\Game"},
+        {L"\\\\?\\C:\\Games\\Game", L"\\\\?\\C:\\Games\\Game"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qelcheck::LongPathForm(fs::path(c.path)), std::wstring(c.form));
+    }
+    // A relative path is made absolute first.
+    const std::wstring relative = qelcheck::LongPathForm(fs::path(L"Game"));
+    EXPECT_EQ(relative.rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(relative.substr(relative.size() - 5), L"\\Game");
+}
+
 #ifdef QUENMARL_PLUGIN_FILE
 // The real plug-in module, as the build made it: its version resource and its export.
 TEST(InstallPe, TheBuiltPluginIsUsable) {
@@ -779,6 +841,9 @@ TEST(InstallPe, TheBuiltPluginIsUsable) {
     EXPECT_TRUE(info.isPe && info.dll);
     EXPECT_EQ(info.machine, 0x14C);
     EXPECT_EQ(info.exports, std::vector<std::string>{"InitializeASI"});
+    // The version resource's strings, by which the installation check knows the project's files.
+    EXPECT_EQ(info.product, QUENMARL_PRODUCT);
+    EXPECT_EQ(info.internalName, "Quenmarl");
     ASSERT_TRUE(info.haveVersion);
     EXPECT_EQ(
         std::to_string(info.version[0]) + "." + std::to_string(info.version[1]) + "." + std::to_string(info.version[2]),

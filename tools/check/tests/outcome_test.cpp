@@ -74,7 +74,7 @@ TEST_F(Outcome, EveryOperandGetsOneJsonLineAndItsExitStatus) {
     struct Row {
         std::vector<std::string> args;
         int status;
-        std::string kind;   // of the one JSON line
+        std::string kind;   // of the one JSON line (a folder's summary follows it)
         std::string field;  // a member the line holds, "key=value" (strings) or "key"
         bool err;           // words on standard error too
     };
@@ -103,7 +103,8 @@ TEST_F(Outcome, EveryOperandGetsOneJsonLineAndItsExitStatus) {
         const std::string what = row.args.back();
         EXPECT_EQ(r.status, row.status) << what << "\n" << r.out << r.err;
         const std::vector<std::string> lines = Lines(r.out);
-        ASSERT_EQ(lines.size(), 1u) << what << "\n" << r.out;
+        // A folder's line is followed by its summary.
+        ASSERT_EQ(lines.size(), row.kind == std::string("folder") ? 2u : 1u) << what << "\n" << r.out;
         nlohmann::json j;
         ASSERT_NO_THROW(j = nlohmann::json::parse(lines[0])) << lines[0];
         EXPECT_EQ(j.at("path"), what);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # quenmarl-check.exe --install under Wine on a kit-made game folder with the built Quenmarl.asi:
 # ready (exit 0), then without its loader (exit 1, the loader named as the thing to fix).
-# Usage: wine_install_test.sh WINE-RUN FIXTURE-EXE CHECK-EXE PLUGIN WORK-DIR
+# The project's own programs beside the game are known by their version resource and skipped.
+# Usage: wine_install_test.sh WINE-RUN FIXTURE-EXE CHECK-EXE PLUGIN SANDBOX-EXE WORK-DIR
 set -u
 . "$(dirname "$0")/wine_expect.sh"
-wine_run=$1 fixture=$2 exe=$3 plugin=$4 work=$5
+wine_run=$1 fixture=$2 exe=$3 plugin=$4 sandbox=$5 work=$6
 rm -rf "$work"
 mkdir -p "$work"
-"$wine_run" "$fixture" "$work/Game" < /dev/null || fail "the fixture was not written"
+"$wine_run" "$fixture" ready "$work/Game" < /dev/null || fail "the fixture was not written"
 cp "$plugin" "$work/Game/Quenmarl.asi"
 out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
 status=$?
@@ -18,12 +19,20 @@ holds "plug-in: Game\\Quenmarl.asi: version " ", a 32-bit DLL that exports Initi
 holds "paths: executable path Z:\\" "\\Game\\game.exe (as the game sees it): " ||
   fail "the path is not measured in its Windows form"
 [[ $out == *$'verdict: ready\r' || $out == *'verdict: ready' ]] || fail "the verdict is not the last line"
+cp "$exe" "$sandbox" "$work/Game/"
+out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
+status=$?
+echo "$out"
+[ "$status" = 0 ] || fail "exit $status with the project's programs beside the game"
+holds "game: quenmarl-check.exe and quenmarl-sandbox.exe: this project's own programs (by the version resource), not the game: skipped" ||
+  fail "the project's programs are not skipped"
+rm "$work/Game/quenmarl-check.exe" "$work/Game/quenmarl-sandbox.exe"
 rm "$work/Game/dinput8.dll"
 out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
 status=$?
 echo "$out"
 [ "$status" = 1 ] || fail "exit $status without a loader"
-holds "loader: to fix: no plug-in loader found beside the game" "verdict: fix this first: Install a plug-in loader" ||
+holds "loader: to fix: no plug-in loader found beside the game" "verdict: something to fix: Install a plug-in loader" ||
   fail "the missing loader is not the thing to fix"
 rm -rf "$work"
 echo "the installation check runs as the .exe"
