@@ -276,6 +276,14 @@ try {
                  /acceptable.*\(model "Wolf_{35}", 64 meshes; plain archive\)/);
     assert.match(rows.find((r) => r.startsWith('Heavy.mdl')), /larger than 33554432 bytes/);
     assert.match(rows.find((r) => r.startsWith('Lonely.mdl')), /\(no Lonely\.tex\)/);
+    // A partner found only without regard to case: acceptable with the command line's warning, on the row.
+    const text = spawnSync(opt.check, ['ModModels'], {cwd: fixture, encoding: 'utf8'}).stdout;
+    const warned = text.split('\n').find((l) => l.startsWith('ModModels/RANGER.TEX: warning: '));
+    await page.click('.folder .page-down');
+    const ranger = await page.$$eval('.folder table.entries tr', (trs) => trs.filter((tr) => tr.cells[0] &&
+      tr.cells[0].textContent === 'Ranger.MDL').map((tr) => [tr.className, tr.querySelector('.warning').textContent]));
+    assert.deepEqual(ranger, [['warned', warned.replace(/^ModModels\/RANGER\.TEX: /, '')]]);
+    await page.click('.folder .page-up');
   });
 
   await check('a pair\'s status cell: the plug-in\'s message when refused; when acceptable, its first report', async () => {
