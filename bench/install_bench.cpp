@@ -38,7 +38,7 @@ fs::path Folder(bool inModModels, int files) {
     qelkit::GameExeSpec spec;
     spec.imports = {"KERNEL32.dll", "DINPUT8.dll"};
     WriteFile(dir / "game.exe", qelkit::BuildGameExe(spec).bytes);
-    WriteFile(dir / "dinput8.dll", qelkit::Image(64, 0));
+    WriteFile(dir / "dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
     WriteFile(dir / "Quenmarl.asi", qelkit::BuildPluginDll());
     char name[64];
     if (inModModels) {

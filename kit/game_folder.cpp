@@ -40,7 +40,7 @@ Image Tex() { return BuildTex(TexSpec{}).bytes; }
 
 // A supported game.exe with a loader beside it; the plug-in and ModModels as the case wants.
 bool Base(const fs::path& d, bool plugin = true, bool models = true) {
-    bool ok = Put(d, "game.exe", Game()) && Put(d, "dinput8.dll", Image(64, 0x90));
+    bool ok = Put(d, "game.exe", Game()) && Put(d, "dinput8.dll", BuildPluginDll(LoaderDllSpec()));
     if (plugin) ok = ok && Put(d, "Quenmarl.asi", Plugin());
     if (models) ok = ok && Put(d, "ModModels/Wolf.mdl", Mdl()) && Put(d, "ModModels/Wolf.tex", Tex());
     return ok;

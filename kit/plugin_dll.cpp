@@ -143,4 +143,12 @@ PluginDllSpec ProjectProgramSpec(const std::string& internalName) {
     return spec;
 }
 
+PluginDllSpec LoaderDllSpec() {
+    PluginDllSpec spec;
+    spec.exports = {"DirectInput8Create"};
+    spec.versionResource = false;
+    spec.strings.clear();
+    return spec;
+}
+
 }  // namespace qelkit

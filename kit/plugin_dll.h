@@ -30,6 +30,10 @@ struct PluginDllSpec {
 // project's version resource and its own internal name ("quenmarl-check", "quenmarl-sandbox").
 [[nodiscard]] PluginDllSpec ProjectProgramSpec(const std::string& internalName);
 
+// A plug-in loader's DLL as a player puts it beside the game: a 32-bit DLL under the name of a DLL
+// the game imports, exporting that DLL's function, with no version resource of the project.
+[[nodiscard]] PluginDllSpec LoaderDllSpec();
+
 // The file: headers and one section (.rdata) with the export directory and the resources.
 [[nodiscard]] std::vector<std::uint8_t> BuildPluginDll(const PluginDllSpec& spec = {});
 

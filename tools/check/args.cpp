@@ -1,6 +1,8 @@
 // quenmarl-check's one parse of its arguments into a mode and its options, and the help text.
 #include "tools/check/args.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "tools/check/install/codepage.h"
@@ -72,8 +74,9 @@ constexpr const char* kHelp =
     "file that is not the supported build; for --install, something to fix),\n"
     "2 for a usage error or an operand that cannot be found, listed or read (no\n"
     "such file, not a folder and not named .mdl or .tex, a loop of symbolic links,\n"
-    "a name too long, permission denied, an I/O error). With several operands the\n"
-    "highest applies.\n";
+    "a name too long, permission denied, an I/O error; for --game also anything\n"
+    "that is not a file). With several operands the highest applies. A pipe or a\n"
+    "device given as a model file is rejected (1): the plug-in's reader refuses it.\n";
 
 // What each mode is called in its errors and which options go with it.
 const char* ModeName(Mode mode) { return mode == Mode::Game ? "--game" : "--install"; }
@@ -106,14 +109,18 @@ bool CodePageOf(const std::string& value, unsigned& codePage, std::string& error
 }
 
 // The first look: --help or --version anywhere among the options, and the first mode option.
-// The value of --codepage is skipped, so that "--codepage --game" names no mode.
+// The value of --codepage is skipped, so that "--codepage --game" names no mode; --help is
+// help there too, since no code page is named so.
 Mode FirstLook(const std::vector<std::string>& args) {
     bool version = false;
     Mode mode = Mode::Files;
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") return Mode::Help;
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") return Mode::Help;
         if (arg == "--version") version = true;
         if (arg == "--codepage") ++i;
         if (mode == Mode::Files && arg == "--game") mode = Mode::Game;
@@ -173,7 +180,9 @@ Command ParseArgs(const std::vector<std::string>& args) {
         }
     }
     if (command.error.empty()) {
-        if (mode == Mode::Files && command.operands.empty()) {
+        if (std::find(command.operands.begin(), command.operands.end(), std::string()) != command.operands.end()) {
+            Refuse(command, "an empty name is no file or folder");
+        } else if (mode == Mode::Files && command.operands.empty()) {
             Refuse(command, "no PATH given");
         } else if (mode != Mode::Files && command.operands.empty()) {
             Refuse(command, mode == Mode::Game ? "--game needs the game's executable"

@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         qelkit::GameExeSpec other = spec;
         other.timeDateStamp = 0x4A1B2C3D;
         Write(game / "Launcher.exe", qelkit::BuildGameExe(other).bytes);
-        Write(game / "dinput8.dll", qelkit::Image(64, 0));
+        Write(game / "dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
         Write(game / "Quenmarl.asi", qelkit::BuildPluginDll());
         qelkit::PluginDllSpec newer;
         newer.version[2] = 1;

@@ -201,6 +201,20 @@ ReadStatus Resolve(const std::wstring& path, DWORD& attributes) {
     return ReadStatus::Ok;
 }
 
+// What an entry listed as an empty file is: Ok for a file on disk, NotAFile for a pipe or a
+// device (which Wine will not open, and answers "not found" for), else why it cannot be opened.
+ReadStatus EmptyEntry(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const ReadStatus why = FromWindowsError(GetLastError());
+        return why == ReadStatus::Missing ? ReadStatus::NotAFile : why;
+    }
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_DISK ? ReadStatus::Ok : ReadStatus::NotAFile;
+}
+
 // The form the system's file functions take: the long form on Windows.
 std::wstring SystemForm(const fs::path& path) { return LongPathForm(path); }
 #else
@@ -387,7 +401,15 @@ bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
         if (entry.other == ReadStatus::Ok) {
             entry.isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             entry.isRegular = !entry.isFolder && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
-            if (!entry.isRegular && !entry.isFolder) entry.other = ReadStatus::NotAFile;
+            // Wine lists a pipe or a device as an empty file: only an empty entry costs a look
+            // at what it is.
+            if (entry.isRegular && found.nFileSizeHigh == 0 && found.nFileSizeLow == 0) {
+                entry.other = EmptyEntry(folder + L"\\" + name);
+                entry.isRegular = entry.other == ReadStatus::Ok;
+            }
+            if (!entry.isRegular && !entry.isFolder && entry.other == ReadStatus::Ok) {
+                entry.other = ReadStatus::NotAFile;
+            }
         }
         entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));

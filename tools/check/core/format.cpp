@@ -268,10 +268,14 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
                ": rejected: " + p.message + " (" + p.detail + ")\n";
     }
 
-    // A file that is there but cannot be read is an error of the run; a missing partner is the
-    // pair's refusal, already in its line.
-    const bool mdlError = IsIoError(p.mdl.read) && p.mdl.read != ReadStatus::Missing;
-    const bool texError = p.havePartner && IsIoError(p.tex.read) && p.tex.read != ReadStatus::Missing;
+    // A file that is there but cannot be read is an error of the run; a name that leads to no
+    // file (a dangling link, a loop of links, a pipe) is the pair's refusal, as for the game,
+    // already in its line.
+    const auto runError = [](ReadStatus read) {
+        return IsIoError(read) && read != ReadStatus::Missing && read != ReadStatus::Loop;
+    };
+    const bool mdlError = runError(p.mdl.read);
+    const bool texError = p.havePartner && runError(p.tex.read);
     if (opt.tally != nullptr) ++opt.tally->pairs;
     Count(opt, p.message == nullptr, PairWarnings(p));
     if (mdlError || texError) {

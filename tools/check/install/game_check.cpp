@@ -23,6 +23,7 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
     }
     bool supported = false;
     bool judged = false;
+    int unchecked = 0;
     std::string firstRead;
     std::vector<std::uint8_t> firstBytes;
     std::vector<std::string> own;
@@ -36,6 +37,8 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
         }
         judged = true;
         if (read != ReadStatus::Ok) {
+            // A link out of the folder is not followed, so what the game would run is not known.
+            if (read == ReadStatus::Outside) ++unchecked;
             out.Add("game", Level::Info,
                     f.Shown(name) + ": cannot be read (" + ReadStatusText(read, kMaxGameFileSize) +
                         "), so it was not checked",
@@ -76,6 +79,13 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
                     " (by the version resource), not the game: skipped");
     }
     if (!judged) {
+        // Folders under an executable's name are named, so that the line after is not taken for
+        // a missing file.
+        if (exeGiven.empty()) {
+            for (const DirEntry& e : f.entries) {
+                if (e.isFolder && IsExecutableName(e.name)) out.NotUsed("game", std::string(), e);
+            }
+        }
         if (f.opt.here) {
             out.Add("game", Level::Fix,
                     "quenmarl-check.exe stands in " + TextName(f.given) +
@@ -93,10 +103,17 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
     }
     if (!supported) {
         game.foreign = true;
-        out.Add("game", Level::Fix,
-                "none of the executables is the build the plug-in supports: on any other build it stays inactive "
-                "and silent (no menu, no log)",
-                "Use the supported build of the game; the plug-in does nothing on any other (see the game lines).");
+        if (unchecked > 0) {
+            out.Add("game", Level::Warn,
+                    "whether the game is the supported build is not known: " +
+                        std::string(unchecked == 1 ? "an executable here leads" : "executables here lead") +
+                        " out of the game's folder, and links out of it are not followed");
+        } else {
+            out.Add("game", Level::Fix,
+                    "none of the executables is the build the plug-in supports: on any other build it stays inactive "
+                    "and silent (no menu, no log)",
+                    "Use the supported build of the game; the plug-in does nothing on any other (see the game lines).");
+        }
         if (!firstRead.empty()) {
             game.haveExe = true;
             game.exeName = firstRead;

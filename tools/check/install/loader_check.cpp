@@ -34,9 +34,20 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
     const PeInfo info = ReadPe(game.exeBytes.data(), game.exeBytes.size());
     int usable = 0;
     int found = 0;
+    int broken = 0;  // named like an import outside KnownDLLs, but no DLL the game can load
     for (const std::string& import : info.imports) {
         const DirEntry* e = Find(f.entries, import, false);
-        if (e == nullptr) continue;
+        if (e == nullptr) {
+            const DirEntry* no = Unusable(f.entries, import);
+            if (no == nullptr || IsKnownDll(import)) continue;
+            ++found;
+            ++broken;
+            out.NotUsed(
+                "loader", std::string(), *no, false, Level::Fix,
+                " (named like " + import + ", a DLL the game imports): the game cannot load it",
+                "Put the plug-in loader's DLL in place of " + no->name + " beside the game: the game cannot load it.");
+            continue;
+        }
         ++found;
         const std::string json = JsonMember("file", e->name) + JsonMember("imported", import);
         if (IsKnownDll(import)) {
@@ -44,6 +55,31 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
                     f.Shown(e->name) + ": beside the game under the name of a DLL it imports, but " + Lower(import) +
                         " is on the system's KnownDLLs list: Windows always takes its own copy, never this one",
                     {}, json + ",\"knownDll\":true");
+            continue;
+        }
+        // Windows maps only a 32-bit DLL into the game's process; anything else under the name
+        // stops the game from starting.
+        std::vector<std::uint8_t> bytes;
+        const ReadStatus read = f.src.Read(e->name, kMaxGameFileSize, bytes);
+        std::string wrong;
+        if (read != ReadStatus::Ok && read != ReadStatus::Empty) {
+            wrong = "cannot be read (" + ReadStatusText(read, kMaxGameFileSize) + ")";
+        } else {
+            const PeInfo dll = ReadPe(bytes.data(), bytes.size());
+            if (!dll.isPe || !dll.dll || dll.machine != 0x14C || dll.magic != 0x10B) {
+                wrong = "not a 32-bit DLL";
+            } else if (dll.cutShort) {
+                wrong = "cut short";
+            }
+        }
+        if (!wrong.empty()) {
+            ++broken;
+            out.Add(
+                "loader", Level::Fix,
+                f.Shown(e->name) + ": beside the game under the name of a DLL it imports (" + import + "), but " +
+                    wrong + ": the game cannot load it",
+                "Put the plug-in loader's DLL in place of " + e->name + " beside the game: the game cannot load it.",
+                json + ",\"knownDll\":false,\"usable\":false");
             continue;
         }
         ++usable;
@@ -68,6 +104,7 @@ void CheckLoader(const Folder& f, const GameFound& game, Findings& out) {
                 "(a launcher, another DLL loaded later) that it cannot see");
         return;
     }
+    if (broken > 0) return;
     if (!info.importsRead) {
         out.Add("loader", game.foreign ? Level::Info : Level::Fix,
                 "not known: the import table of " + f.Shown(game.exeName) +

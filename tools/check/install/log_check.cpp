@@ -40,14 +40,14 @@ void ShowLog(Findings& out, std::uint64_t size, const std::string& tail, const s
         out.Add("log", Level::Info,
                 TextName(shown) + ": " + std::to_string(size) + " bytes; its last " + std::to_string(tail.size()) +
                     " bytes hold no complete line, so no line is shown",
-                {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
+                {}, JsonMember("file", shown) + JsonMember("bytes", size));
         return;
     }
     out.Add("log", Level::Info,
             TextName(shown) + ": " + std::to_string(size) + " bytes; the plug-in has run a spawn here" +
                 (lines.size() > kLogLinesShown ? "; its last " + std::to_string(kLogLinesShown) + " lines:"
                                                : "; its lines:"),
-            {}, JsonMember("file", shown) + JsonMember("bytes", static_cast<std::size_t>(size)));
+            {}, JsonMember("file", shown) + JsonMember("bytes", size));
     const std::size_t first = lines.size() > kLogLinesShown ? lines.size() - kLogLinesShown : 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const char* means = LogLineMeaning(lines[i]);
@@ -71,7 +71,12 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out) {
         }
         any = true;
     } else if (const DirEntry* no = Unusable(f.entries, "Quenmarl.log")) {
-        out.NotUsed("log", std::string(), *no);
+        if (no->isFolder) {
+            out.NotUsed("log", std::string(), *no, false, Level::Warn, ", so the plug-in cannot write its log there");
+        } else {
+            out.NotUsed("log", std::string(), *no);
+        }
+        any = true;
     }
     const std::string windows = qeltext::Utf8OfUtf16(paths.exeWindows);
     const bool programFiles = windows.size() > 3 && (Lower(windows.substr(2, 15)) == "\\program files\\" ||

@@ -142,6 +142,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
     std::vector<Finding> pairFindings;
     std::vector<bool> refused;
     bool anySpawns = false;
+    std::size_t unchecked = 0;
     const Options opt{f.opt.json, f.opt.why};
     for (std::size_t i = 0; i < listed; ++i) {
         PairNames& names = pairs[i];
@@ -168,6 +169,22 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         mdl.size = mdlBytes.size();
         tex.data = texBytes.data();
         tex.size = texBytes.size();
+        if (mdl.read == ReadStatus::Outside || tex.read == ReadStatus::Outside) {
+            // A link out of the game's folder is not followed: the pair is neither refused nor
+            // known to spawn.
+            const std::string& name = mdl.read == ReadStatus::Outside ? names.mdlName : names.texName;
+            const std::string shown = JoinForDisplay(shownDir, name);
+            pairFindings.push_back(
+                {"pair",
+                 Level::Warn,
+                 TextName(shown) + ": " + ReadStatusText(ReadStatus::Outside) + ", so the pair was not checked",
+                 {},
+                 JsonMember("path", shown) + JsonMember("read", ReadStatusKey(ReadStatus::Outside)),
+                 1});
+            refused.push_back(false);
+            ++unchecked;
+            continue;
+        }
         const PairOutcome pair = JudgePair(shownDir, names, mdl, tex, f.opt.why);
         std::string lines;
         std::string ignored;
@@ -211,7 +228,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         if (refused[i] && !anySpawns) pairFindings[i].warnings = 0;
         out.Push(std::move(pairFindings[i]));
     }
-    if (!anySpawns && listed > 0) {
+    if (!anySpawns && listed > 0 && unchecked == 0) {
         out.Add("ModModels", Level::Fix,
                 "no listed pair can spawn: the menu lists " + std::to_string(listed) +
                     (listed == 1 ? " pair, and it is refused" : " pairs, and each is refused"),
@@ -242,8 +259,16 @@ void CheckModModels(const Folder& f, const PathsFound& paths, const PluginFound&
                     "pairs in it.");
         return;
     }
-    if (const DirEntry* no = Unusable(f.entries, "ModModels")) out.NotUsed("ModModels", std::string(), *no);
+    const DirEntry* no = Unusable(f.entries, "ModModels", true);
     const std::vector<std::string> elsewhere = FindElsewhere(plugin);
+    if (no != nullptr && (elsewhere.empty() || no->other == ReadStatus::Outside)) {
+        // What stands under the name is what the plug-in opens; a link out of the folder is not
+        // followed, so what it lists is not known here.
+        out.NotUsed("ModModels", std::string(), *no, true, Level::Fix, ", so the plug-in lists nothing from it",
+                    "Replace " + no->name + " beside the game by a folder named ModModels with the model pairs in it.");
+        return;
+    }
+    if (no != nullptr) out.NotUsed("ModModels", std::string(), *no, true);
     if (elsewhere.empty()) {
         out.Add("ModModels", Level::Fix, "no ModModels folder beside the game: the menu opens but lists no model",
                 "Make a folder named ModModels beside the game's executable and put model pairs in it.");

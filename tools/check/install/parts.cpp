@@ -30,10 +30,16 @@ std::string Listed(const std::vector<std::string>& items) {
     return all;
 }
 
-void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e) {
+void Findings::NotUsed(const char* check, const std::string& dir, const DirEntry& e, bool folder, Level level,
+                       const std::string& then, std::string fix) {
     const std::string rel = Join(dir, e.name);
-    Add(check, Level::Info, folder_.Shown(rel) + ": " + ReadStatusText(e.other) + ", so it was not used", {},
-        JsonMember("file", Native(rel)) + JsonMember("read", ReadStatusKey(e.other)));
+    const bool outside = e.other == ReadStatus::Outside;
+    if (outside && level == Level::Fix) level = Level::Warn;
+    if (outside || level != Level::Fix) fix.clear();
+    Add(check, level, folder_.Shown(rel) + ": " + WhyUnusable(e, folder) + (outside ? ", so it was not checked" : then),
+        std::move(fix),
+        JsonMember("file", Native(rel)) +
+            JsonMember("read", ReadStatusKey(e.isFolder ? ReadStatus::NotAFile : e.other)));
 }
 
 namespace {
@@ -90,20 +96,28 @@ const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wa
     return best;
 }
 
-const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted) {
+const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
     for (const DirEntry& e : entries) {
-        if (!e.isRegular && !e.isFolder && e.other != ReadStatus::Ok && EqualIgnoringAsciiCase(e.name, wanted)) {
-            return &e;
-        }
+        const bool neither = !e.isRegular && !e.isFolder && e.other != ReadStatus::Ok;
+        if ((neither || (e.isFolder && !folder)) && EqualIgnoringAsciiCase(e.name, wanted)) return &e;
     }
     return nullptr;
+}
+
+std::string WhyUnusable(const DirEntry& e, bool folder) {
+    if (e.isFolder) return "a folder, not a file";
+    if (e.other == ReadStatus::NotAFile) return folder ? "not a folder" : "not a file";
+    if (e.other == ReadStatus::Missing && e.isLink) return "a symbolic link that leads nowhere";
+    return ReadStatusText(e.other);
 }
 
 std::string JsonMember(const char* key, const std::string& text) {
     return std::string(",\"") + key + "\":" + JsonString(text);
 }
 
-std::string JsonMember(const char* key, std::size_t n) { return std::string(",\"") + key + "\":" + std::to_string(n); }
+std::string JsonMember(const char* key, std::uint64_t n) {
+    return std::string(",\"") + key + "\":" + std::to_string(n);
+}
 
 std::string Join(const std::string& rel, const std::string& name) { return rel.empty() ? name : rel + "/" + name; }
 

@@ -55,8 +55,11 @@ public:
     // A finding made whole beforehand (a pair's, weighed once all pairs are judged).
     void Push(Finding finding) { out_.push_back(std::move(finding)); }
     [[nodiscard]] std::size_t Count() const { return out_.size(); }
-    // Names an entry of the folder at `dir` that was looked for but is no file or folder to use.
-    void NotUsed(const char* check, const std::string& dir, const DirEntry& e);
+    // Names an entry of the folder at `dir` that was looked for as a file (or, with `folder`, a
+    // folder) but cannot be used as one, and why; `then` ends the line. A link out of the game's
+    // folder is not followed: its line says it was not checked, at most a warning, with no fix.
+    void NotUsed(const char* check, const std::string& dir, const DirEntry& e, bool folder = false,
+                 Level level = Level::Info, const std::string& then = ", so it was not used", std::string fix = {});
 
 private:
     const Folder& folder_;
@@ -115,12 +118,17 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out);
 [[nodiscard]] std::string Units(std::size_t n);
 // The entry named `wanted` ignoring ASCII case (an exact match first), of the kind asked for.
 [[nodiscard]] const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder);
-// The entry named `wanted` ignoring ASCII case that is neither a file nor a folder: a link loop,
-// a dangling link, a pipe or a device, or a link out of the game's folder.
-[[nodiscard]] const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted);
+// The entry named `wanted` ignoring ASCII case that stands there but cannot be used as a file (or,
+// with `folder`, as a folder): a link loop, a dangling link, a pipe or a device, a link out of the
+// game's folder, or a folder where a file is wanted. A file where a folder is wanted is left to
+// the caller.
+[[nodiscard]] const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted,
+                                       bool folder = false);
+// Why such an entry cannot be used: "a folder, not a file", "a symbolic link that leads nowhere", ...
+[[nodiscard]] std::string WhyUnusable(const DirEntry& e, bool folder = false);
 // A JSON member after others: ,"key":"text" or ,"key":n.
 [[nodiscard]] std::string JsonMember(const char* key, const std::string& text);
-[[nodiscard]] std::string JsonMember(const char* key, std::size_t n);
+[[nodiscard]] std::string JsonMember(const char* key, std::uint64_t n);
 // A member of the folder at `rel`.
 [[nodiscard]] std::string Join(const std::string& rel, const std::string& name);
 // A relative path with the system's separator, for display.

@@ -193,10 +193,13 @@ void SeveralCopies(const std::vector<Copy>& copies, Findings& out) {
 PluginFound CheckPlugin(const Folder& f, Findings& out) {
     PluginFound found;
     std::vector<Copy> copies;
+    // Entries under the plug-in's name where a loader looks that are no file: what is wrong when
+    // there is no copy, only noted beside one.
+    std::vector<std::pair<std::string, DirEntry>> unusable;
     if (const DirEntry* e = Find(f.entries, kPluginName, false)) {
         copies.emplace_back(e->name, std::string(), true);
     } else if (const DirEntry* no = Unusable(f.entries, kPluginName)) {
-        out.NotUsed("plug-in", std::string(), *no);
+        unusable.emplace_back(std::string(), *no);
     }
     for (const char* sub : kPluginFolders) {
         const DirEntry* dir = Find(f.entries, sub, true);
@@ -212,7 +215,7 @@ PluginFound CheckPlugin(const Folder& f, Findings& out) {
         if (const DirEntry* e = Find(inner, kPluginName, false)) {
             copies.emplace_back(Join(dir->name, e->name), dir->name, true);
         } else if (const DirEntry* no = Unusable(inner, kPluginName)) {
-            out.NotUsed("plug-in", dir->name, *no);
+            unusable.emplace_back(dir->name, *no);
         }
     }
     // Copies elsewhere or under other names: by name, then among the other modules by content.
@@ -236,7 +239,12 @@ PluginFound CheckPlugin(const Folder& f, Findings& out) {
     const bool anyLoaded = std::any_of(copies.begin(), copies.end(), [](const Copy& k) { return k.loaded; });
     // The copies a loader loads first, then the others.
     std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.loaded && !b.loaded; });
-    if (copies.empty()) {
+    for (const auto& [dir, e] : unusable) {
+        out.NotUsed("plug-in", dir, e, false, copies.empty() ? Level::Fix : Level::Info,
+                    copies.empty() ? ", so no loader can load it" : ", so it was not used",
+                    "Put the file Quenmarl.asi from the release zip in place of " + Native(Join(dir, e.name)) + ".");
+    }
+    if (copies.empty() && unusable.empty()) {
         out.Add("plug-in", Level::Fix,
                 "no Quenmarl.asi beside the game nor in its scripts or plugins folder, nor anywhere the search "
                 "below reached: nothing can load it",

@@ -50,6 +50,10 @@ TEST(ParseArgs, AcceptedFormsOfEveryMode) {
         {{"--version", "--game", "g.exe"}, Mode::Version, {}, false},
         {{"a.mdl", "--why", "--version"}, Mode::Version, {}, false},
         {{"--install", "--codepage", "12x", "--version"}, Mode::Version, {}, false},
+        // Also where it stands after --codepage, in every mode.
+        {{"--codepage", "--help"}, Mode::Help, {}, false},
+        {{"--strict", "--codepage", "--help", "x.mdl"}, Mode::Help, {}, false},
+        {{"--install", "d", "--codepage", "-h"}, Mode::Help, {}, false},
         // After `--` they are operands.
         {{"--", "--help"}, Mode::Files, {"--help"}, false},
         {{"--", "--install", "g"}, Mode::Files, {"--install", "g"}, false},
@@ -101,6 +105,12 @@ TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
         // The first thing that is wrong is the one named, and it is escaped for the terminal.
         {{"--fast", "--slow", "a.mdl"}, "unknown option --fast"},
         {{"--game", "a.exe", "\x1b[2J"}, "--game goes with --json only, not \\x1b[2J"},
+        // An empty operand names nothing, in every mode.
+        {{""}, "an empty name is no file or folder"},
+        {{"a.mdl", ""}, "an empty name is no file or folder"},
+        {{"--game", ""}, "an empty name is no file or folder"},
+        {{"--install", "", "--strict"}, "an empty name is no file or folder"},
+        {{"--", ""}, "an empty name is no file or folder"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -675,10 +676,11 @@ TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
     EXPECT_EQ(qelcheck::ReadWholeFile("/dev/null", bytes), qelcheck::ReadStatus::NotAFile);
 
     // In a folder the pipe is an entry, as the plug-in lists it, that cannot be read; the loop
-    // says so; each is said once, on its line.
+    // says so; each is said once, on its line, and is the pair's refusal (exit status 1), as a
+    // dangling link is.
     WriteFile(root_ / "loop.tex", GoodTex());
     const RunResult r = RunTool({root_.string()});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                                 Path("loop.mdl") + " + " + Path("loop.tex") + ": rejected: " + kUnreadablePairMessage +
                                     " (MDL file: its name leads through a loop of symbolic links)",
@@ -687,6 +689,28 @@ TEST_F(CheckTest, ReaderSaysWhyAndNeverBlocks) {
                                                  "2 MDL / 1 TEX (2 listed)\"",
                             }));
     EXPECT_EQ(r.err, "");
+    // A member that is a loop, a link to nothing or a pipe: the same refusal, nothing on the error
+    // stream.
+    fs::remove(root_ / "loop.mdl");
+    fs::remove(root_ / "pipe.mdl");
+    fs::create_directories(root_ / "m");
+    WriteFile(root_ / "m" / "Wolf.mdl", GoodMdl());
+    const auto member = [&](const std::function<void(const fs::path&)>& make) {
+        fs::remove(root_ / "m" / "Wolf.tex");
+        make(root_ / "m" / "Wolf.tex");
+        return RunTool({(root_ / "m").string()});
+    };
+    const RunResult members[] = {
+        member([](const fs::path& p) { fs::create_symlink(p.filename(), p); }),
+        member([](const fs::path& p) { fs::create_symlink("nowhere.tex", p); }),
+        member([](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }),
+    };
+    for (const RunResult& m : members) {
+        EXPECT_EQ(m.status, 1) << m.out;
+        EXPECT_EQ(m.err, "");
+        EXPECT_NE(m.out.find(": rejected: "), std::string::npos) << m.out;
+    }
+    fs::create_symlink("loop.mdl", root_ / "loop.mdl");
     const RunResult single = RunTool({Path("loop.mdl"), Path("absent.tex")});
     EXPECT_EQ(single.out, "");
     EXPECT_EQ(single.err, "quenmarl-check: " + Path("loop.mdl") +

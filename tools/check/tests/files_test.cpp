@@ -60,7 +60,7 @@ protected:
         qelkit::GameExeSpec game;
         game.imports = {"KERNEL32.dll", "DINPUT8.dll"};
         Put(root_ / "game.exe", qelkit::BuildGameExe(game).bytes);
-        Put(root_ / "dinput8.dll", Bytes(64, 0x90));
+        Put(root_ / "dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
         Put(root_ / "Quenmarl.asi", qelkit::BuildPluginDll());
         Put(root_ / "ModModels/Wolf.mdl", qelkit::BuildMdl(qelkit::MdlSpec{}).bytes);
         Put(root_ / "ModModels/Wolf.tex", qelkit::BuildTex(qelkit::TexSpec{}).bytes);
@@ -194,11 +194,14 @@ TEST_F(FilesTest, InstallNamesEachLinkItDoesNotFollow) {
     fs::copy_file(root_ / "game.exe", outside / "other.exe");
     fs::create_symlink(outside / "other.exe", root_ / "other.exe");
     const RunResult r = Install();
-    EXPECT_EQ(r.status, 1);
+    // Not followed, so not known: warnings, and nothing to fix is claimed about them.
+    EXPECT_EQ(r.status, 0);
     const std::string link = "a symbolic link that leads out of the game's folder, not followed";
-    EXPECT_TRUE(HasLine(r.out, "plug-in: " + (root_ / "Quenmarl.asi").string() + ": " + link + ", so it was not used"))
+    EXPECT_TRUE(HasLine(
+        r.out, "plug-in: warning: " + (root_ / "Quenmarl.asi").string() + ": " + link + ", so it was not checked"))
         << r.out;
-    EXPECT_TRUE(HasLine(r.out, "ModModels: " + (root_ / "ModModels").string() + ": " + link + ", so it was not used"))
+    EXPECT_TRUE(HasLine(
+        r.out, "ModModels: warning: " + (root_ / "ModModels").string() + ": " + link + ", so it was not checked"))
         << r.out;
     EXPECT_TRUE(HasLine(
         r.out, "game: " + (root_ / "other.exe").string() + ": cannot be read (" + link + "), so it was not checked"))

@@ -30,6 +30,7 @@
 #include <windows.h>
 #define getpid _getpid
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -103,7 +104,7 @@ public:
     void PutText(const std::string& rel, const std::string& text) { Put(rel, Bytes(text.begin(), text.end())); }
     void Ready(const fs::path& in = {}) {
         Put("game.exe", GameExe(), in);
-        Put("dinput8.dll", Bytes(64, 0x90), in);
+        Put("dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()), in);
         Put("Quenmarl.asi", Plugin(), in);
         Put("ModModels/Wolf.mdl", GoodMdl(), in);
         Put("ModModels/Wolf.tex", GoodTex(), in);
@@ -394,9 +395,19 @@ TEST_F(InstallTest, FollowsNoLinkOutOfTheFolder) {
     fs::create_directory_symlink(outside, root_ / "scripts");
     const RunResult r = Install();
     const auto lines = Lines(r.out);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(HasLine(lines, "no Quenmarl.asi beside the game")) << r.out;
-    EXPECT_TRUE(HasLine(lines, "no ModModels folder beside the game")) << r.out;
+    // Not followed, so what stands there is not known: each is named as not checked, and no line
+    // says the game would find nothing there.
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(HasLineWith(lines, "plug-in: warning: ",
+                            "Quenmarl.asi: a symbolic link that leads out of the game's folder, not followed, so it "
+                            "was not checked"))
+        << r.out;
+    EXPECT_TRUE(HasLineWith(lines, "ModModels: warning: ",
+                            "ModModels: a symbolic link that leads out of the game's folder, not followed, so it was "
+                            "not checked"))
+        << r.out;
+    EXPECT_FALSE(HasLine(lines, "no Quenmarl.asi beside the game")) << r.out;
+    EXPECT_FALSE(HasLine(lines, "no ModModels folder beside the game")) << r.out;
     // A link that stays inside is followed.
     Remove(root_ / "ModModels");
     fs::create_directory(root_ / "Real");
@@ -405,6 +416,194 @@ TEST_F(InstallTest, FollowsNoLinkOutOfTheFolder) {
     EXPECT_TRUE(HasLine(Lines(Install().out), "menu: entry 1: \"A.mdl\""));
 }
 #endif
+
+#ifndef _WIN32
+// A link out of the folder, whatever it leads to, is named as not checked, a warning: no line after
+// it says what the game would find there.
+TEST_F(InstallTest, ALinkOutOfTheFolderIsNotCheckedNorTakenForAnAbsence) {
+    struct Case {
+        const char* rel;
+        const char* target;  // inside the folder "outside", or a path of its own
+        const char* line;    // START<TAB>PART
+        const char* never;
+    };
+    const std::string out = ": a symbolic link that leads out of the game's folder, not followed, so ";
+    const Case cases[] = {
+        {"Quenmarl.asi", "Quenmarl.asi", "plug-in: warning: \tQuenmarl.asi", "no Quenmarl.asi"},
+        {"Quenmarl.asi", "/dev/null", "plug-in: warning: \tQuenmarl.asi", "no Quenmarl.asi"},
+        {"ModModels", "ModModels", "ModModels: warning: \tModModels", "no ModModels folder"},
+        {"ModModels/Wolf.mdl", "ModModels/Wolf.mdl", "pair: warning: \tWolf.mdl", "pair: to fix:"},
+        {"ModModels/Wolf.tex", "ModModels/Wolf.tex", "pair: warning: \tWolf.tex", "pair: to fix:"},
+        {"game.exe", "game.exe", "game: \tgame.exe: cannot be read (a symbolic", "none of the executables"},
+        {"game.exe", "/dev/null", "game: \tgame.exe: cannot be read (a symbolic", "none of the executables"},
+        {"dinput8.dll", "dinput8.dll", "loader: warning: \tdinput8.dll", "no plug-in loader found"},
+    };
+    const fs::path outside = base_ / "outside";
+    Ready(outside);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " -> " + c.target);
+        Remove(root_);
+        Ready();
+        Remove(root_ / c.rel);
+        const fs::path target = c.target[0] == '/' ? fs::path(c.target) : outside / c.target;
+        if (fs::is_directory(target)) {
+            fs::create_directory_symlink(target, root_ / c.rel);
+        } else {
+            fs::create_symlink(target, root_ / c.rel);
+        }
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        const std::string line = c.line;
+        const std::size_t tab = line.find('\t');
+        const std::string rel = c.rel;
+        std::string words = out + (rel.rfind("ModModels/", 0) == 0 ? "the pair was not checked" : "it was not checked");
+        if (rel == "game.exe") {
+            words = " link that leads out of the game's folder, not followed), so it was not checked";
+            EXPECT_TRUE(HasLine(lines,
+                                "game: warning: whether the game is the supported build is not known: an "
+                                "executable here leads out of the game's folder"))
+                << r.out;
+        }
+        EXPECT_TRUE(HasLineWith(lines, line.substr(0, tab), line.substr(tab + 1) + words)) << r.out;
+        EXPECT_FALSE(HasLine(lines, c.never)) << r.out;
+        EXPECT_EQ(r.status, 0) << r.out;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("verdict: ready, with warnings: ", 0), 0u) << r.out;
+    }
+}
+#endif
+
+// A name the check looks for that stands there but cannot be used as what is wanted (a folder
+// for a file, a pipe for a folder, a loop, a link to nothing) is named with why, once: no line
+// after it says there is none.
+TEST_F(InstallTest, ANameThatCannotBeUsedIsNamedOnceWithWhy) {
+    enum Kind { Folder, Pipe, Loop, Dangling };
+    struct Case {
+        const char* rel;
+        Kind kind;
+        int status;
+        const char* line;  // START<TAB>PART
+        std::vector<const char*> never;
+    };
+    const char* noLoader = "no DLL beside it is named like";
+    const Case cases[] = {
+        {"Quenmarl.asi",
+         Folder,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: a folder, not a file, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.log",
+         Folder,
+         0,
+         "log: warning: \tQuenmarl.log: a folder, not a file, so the plug-in cannot write its log there",
+         {"no Quenmarl.log"}},
+        {"game.exe", Folder, 1, "game: \tgame.exe: a folder, not a file, so it was not used", {}},
+        {"dinput8.dll",
+         Folder,
+         1,
+         "loader: to fix: \tdinput8.dll: a folder, not a file (named like DINPUT8.dll, a DLL the game imports): "
+         "the game cannot load it",
+         {noLoader, "no plug-in loader found"}},
+#ifndef _WIN32
+        {"Quenmarl.asi",
+         Pipe,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: not a file, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.asi",
+         Loop,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: its name leads through a loop of symbolic links, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.asi",
+         Dangling,
+         1,
+         "plug-in: to fix: \tQuenmarl.asi: a symbolic link that leads nowhere, so no loader can load it",
+         {"no Quenmarl.asi"}},
+        {"Quenmarl.log", Pipe, 0, "log: \tQuenmarl.log: not a file, so it was not used", {"no Quenmarl.log"}},
+        {"ModModels",
+         Pipe,
+         1,
+         "ModModels: to fix: \tModModels: not a folder, so the plug-in lists nothing from it",
+         {"no ModModels folder"}},
+        {"dinput8.dll", Pipe, 1, "loader: to fix: \tdinput8.dll: not a file (named like DINPUT8.dll", {noLoader}},
+        {"dinput8.dll", Loop, 1, "loader: to fix: \tdinput8.dll: its name leads through a loop", {noLoader}},
+        {"dinput8.dll", Dangling, 1, "loader: to fix: \tdinput8.dll: a symbolic link that leads nowhere", {noLoader}},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rel) + " " + std::to_string(c.kind));
+        Remove(root_);
+        Ready();
+        Remove(root_ / c.rel);
+        const fs::path p = root_ / c.rel;
+        switch (c.kind) {
+            case Folder:
+                fs::create_directories(p);
+                break;
+#ifndef _WIN32
+            case Pipe:
+                ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+                break;
+            case Loop:
+                fs::create_symlink(p.filename(), p);
+                break;
+            case Dangling:
+                fs::create_symlink("nothing-here", p);
+                break;
+#endif
+            default:
+                break;
+        }
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        const std::string line = c.line;
+        const std::size_t tab = line.find('\t');
+        EXPECT_TRUE(HasLineWith(lines, line.substr(0, tab), line.substr(tab + 1))) << r.out;
+        for (const char* never : c.never) EXPECT_FALSE(HasLine(lines, never)) << never << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << r.out;
+    }
+}
+
+// A loader beside the game is loaded by Windows into the game's 32-bit process: anything else under
+// its name stops the game, and is the thing to fix.
+TEST_F(InstallTest, ALoaderTheGameCannotLoadIsToFix) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    qelkit::PluginDllSpec x64 = qelkit::LoaderDllSpec();
+    x64.machine = 0x8664;
+    x64.optionalMagic = 0x20B;
+    qelkit::PluginDllSpec notDll = qelkit::LoaderDllSpec();
+    notDll.dll = false;
+    const std::string text = "not a dll\n";
+    const Case cases[] = {
+        {"empty", Bytes()},
+        {"text", Bytes(text.begin(), text.end())},
+        {"64-bit", qelkit::BuildPluginDll(x64)},
+        {"an executable", qelkit::BuildPluginDll(notDll)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remove(root_);
+        Ready();
+        Put("dinput8.dll", c.bytes);
+        const RunResult r = Install();
+        const auto lines = Lines(r.out);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_TRUE(HasLineWith(lines, "loader: to fix: ",
+                                "dinput8.dll: beside the game under the name of a DLL it imports (DINPUT8.dll), but "
+                                "not a 32-bit DLL: the game cannot load it"))
+            << r.out;
+        EXPECT_FALSE(HasLine(lines, "the usual way a plug-in loader is loaded")) << r.out;
+        EXPECT_FALSE(HasLine(lines, "no plug-in loader found")) << r.out;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(),
+                  "verdict: something to fix: Put the plug-in loader's DLL in place of dinput8.dll beside the game: "
+                  "the game cannot load it.");
+    }
+}
 
 // The plug-in stops, lists nothing or logs nothing at exact lengths of the executable's folder
 // (the index of its last backslash, p): log path p + 26, search pattern p + 16, ModModels p + 10,
@@ -629,6 +828,17 @@ TEST_F(InstallTest, LogLinesAreExplained) {
         PutText("Quenmarl.log", "earlier line\r\n" + line.first + "\r\n");
         EXPECT_TRUE(HasLineWith(Lines(Install().out), "log: \"" + line.first + "\": ", line.second)) << line.first;
     }
+}
+
+// A log's size is its full 64-bit size in both forms, also where the check is 32-bit code.
+TEST_F(InstallTest, ALogOverFourGiBKeepsItsSize) {
+    Ready();
+    PutText("Quenmarl.log", "");
+    fs::resize_file(root_ / "Quenmarl.log", (std::uint64_t{5} << 30) + 32);
+    const std::string size = std::to_string((std::uint64_t{5} << 30) + 32);
+    EXPECT_TRUE(HasLine(Lines(Install().out), "Quenmarl.log: " + size + " bytes; its last ")) << Install().out;
+    const RunResult json = Install({"--json"});
+    EXPECT_NE(json.out.find("\"bytes\":" + size + "}"), std::string::npos) << json.out;
 }
 
 TEST_F(InstallTest, JsonHasOneObjectPerLineAndTheVerdictLast) {

@@ -34,5 +34,26 @@ echo "$out"
 [ "$status" = 1 ] || fail "exit $status without a loader"
 holds "loader: to fix: no plug-in loader found beside the game" "verdict: something to fix: Install a plug-in loader" ||
   fail "the missing loader is not the thing to fix"
+# A pipe under a name the check looks for is named as the native program names it: Wine lists it
+# as an empty file, and opens none. A file that is empty stays an empty file.
+for item in Quenmarl.asi Quenmarl.log ModModels; do
+  rm -rf "$work/Game"
+  "$wine_run" "$fixture" ready "$work/Game" < /dev/null || fail "the fixture was not written"
+  rm -rf "$work/Game/$item"
+  mkfifo "$work/Game/$item"
+  out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
+  echo "$out"
+  case $item in
+    Quenmarl.asi) holds "plug-in: to fix: Game\\Quenmarl.asi: not a file, so no loader can load it" ;;
+    Quenmarl.log) holds "log: Game\\Quenmarl.log: not a file, so it was not used" ;;
+    ModModels) holds "ModModels: to fix: Game\\ModModels: not a folder, so the plug-in lists nothing from it" ;;
+  esac || fail "a pipe named $item is not named as the native program names it"
+  ! holds "no such file" || fail "a pipe named $item is called no such file"
+done
+rm "$work/Game/ModModels"
+: > "$work/Game/Quenmarl.log"
+out=$(cd "$work" && "$wine_run" "$exe" --install Game 2>&1 < /dev/null)
+echo "$out"
+holds "log: Game\\Quenmarl.log: empty" || fail "an empty log is not an empty file"
 rm -rf "$work"
 echo "the installation check runs as the .exe"
