@@ -216,4 +216,13 @@ print("""
   do, as the browser's own reading of a dropped file is several times a native read. Beside it,
   for information, the native `quenmarl-check --json --why` on the same file as a process and the
   minimal native reader; and the WebAssembly module's call for that file over the same core calls
-  natively (`web-judge-bench`). The sides alternate run by run; medians.""")
+  natively (`web-judge-bench`). The sides alternate run by run; medians.
+- Web page, folders of 1,000 and 5,000 small pairs (`bench/web/many.mjs`, copies of the kit's
+  acceptable pair, 1,952 + 684 bytes): a real drag of the folder onto the page, from the drop to
+  its verdict, over the least a page must do with the same folder, taken in the same page: a bare
+  drop handler takes the folder's files from the browser (its entries, then each entry's File)
+  and hands them to a worker that reads every one whole into a WebAssembly memory, by the fastest
+  of five candidate reads in that run (one `arrayBuffer()` after another, all at once, in
+  batches of 64, `FileReaderSync`, a stream read of each file chunk by chunk). Beside it, for
+  information, each candidate and `quenmarl-check --json --why` on the folder as a process. The
+  sides alternate run by run; medians of 9 runs.""")
