@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/baselines.h"
+#include "bench/common/measure.h"
 #include "assets/qelassets.h"
 #include "kit/qelkit.h"
 
@@ -126,33 +127,14 @@ void Register() {
 }
 
 // ---- Interleaved figures ------------------------------------------------------------------
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const auto at = [&v](double q) {
-        const double x = q * static_cast<double>(v.size() - 1);
-        const auto lo = static_cast<std::size_t>(x);
-        const std::size_t hi = std::min(lo + 1, v.size() - 1);
-        return v[lo] + (v[hi] - v[lo]) * (x - static_cast<double>(lo));
-    };
-    return {at(0.5), at(0.25), at(0.75)};
+// The thread's processor time: a competing process on the same core does not add to it.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string Ns(double ns) {
-    char b[64];
-    if (ns >= 1e6)
-        std::snprintf(b, sizeof b, "%.2f ms", ns / 1e6);
-    else if (ns >= 1e3)
-        std::snprintf(b, sizeof b, "%.2f us", ns / 1e3);
-    else
-        std::snprintf(b, sizeof b, "%.1f ns", ns);
-    return b;
-}
+std::string Ns(double ns) { return qbench::Duration(ns * 1e-9); }
 
 constexpr int kBatches = 31;
 constexpr double kBatchSeconds = 0.004;
@@ -172,18 +154,16 @@ std::vector<std::vector<double>> Interleave(const std::vector<std::function<void
         reps.push_back(n);
     }
     std::vector<std::vector<double>> t(sides.size());
-    for (int b = 0; b < kBatches; ++b)
-        for (std::size_t k = 0; k < sides.size(); ++k) {
-            const std::size_t i = (k + static_cast<std::size_t>(b)) % sides.size();
-            const double t0 = Now();
-            for (int r = 0; r < reps[i]; ++r) sides[i]();
-            t[i].push_back((Now() - t0) / reps[i] * 1e9);
-        }
+    qbench::InTurn(sides.size(), kBatches, [&](std::size_t i, int) {
+        const double t0 = Now();
+        for (int r = 0; r < reps[i]; ++r) sides[i]();
+        t[i].push_back((Now() - t0) / reps[i] * 1e9);
+    });
     return t;
 }
 
 void Row(const std::string& figure, const std::string& value, const std::string& goal, const std::string& met) {
-    std::printf("@row\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), goal.c_str(), met.c_str());
+    qbench::Emit({figure, value, goal, met});
 }
 
 volatile std::uint64_t gSink = 0;
@@ -196,10 +176,8 @@ bool Beside(const char* label, const std::function<bool()>& validate, const std:
         return false;
     }
     const auto t = Interleave({[&] { gSink = gSink + validate(); }, [&] { gSink = gSink + bare(); }});
-    std::vector<double> r;
-    for (int b = 0; b < kBatches; ++b) r.push_back(t[0][b] / t[1][b]);
-    const Spread ratio = SpreadOf(r);
-    const double v = SpreadOf(t[0]).median, base = SpreadOf(t[1]).median;
+    const qbench::Spread ratio = qbench::RatioSpread(t[0], t[1]);
+    const double v = qbench::Median(t[0]), base = qbench::Median(t[1]);
     char value[256];
     if (base < kShortestBaselineNs)
         std::snprintf(value, sizeof value, "%s (its bare pass %s; no ratio: under 1 us)", Ns(v).c_str(),
@@ -229,7 +207,7 @@ bool MdlScaling() {
         }
         const auto t =
             Interleave({[&] { gSink = gSink + qelassets::ValidateHumanoidMdl(c.image.bytes.data(), size, model); }});
-        const double ns = SpreadOf(t[0]).median;
+        const double ns = qbench::Median(t[0]);
         perMiB.push_back(ns / (size / 1048576.0));
         char part[128];
         std::snprintf(part, sizeof part, "%s%u MiB %s (%s per MiB)", value.empty() ? "" : ", ", mib, Ns(ns).c_str(),
@@ -279,11 +257,11 @@ bool InterleavedFigures() {
         },
         [] { return BaselineCompressed(CompressedTex()); });
     complete &= MdlScaling();
-    std::printf(
-        "@note\tvalidator times per file (native x86-64): %d interleaved batches of about %.0f ms per side, "
-        "the order turning from batch to batch; a ratio is the median of the per-batch ratios with the "
-        "quartiles\n",
-        kBatches, kBatchSeconds * 1e3);
+    qbench::Note(qbench::Format(
+        "validator times per file (native x86-64): %d interleaved batches of about %.0f ms of processor time per "
+        "side, the order turning from batch to batch; a ratio is the median of the per-batch ratios with the "
+        "quartiles",
+        kBatches, kBatchSeconds * 1e3));
     return complete;
 }
 

@@ -111,7 +111,7 @@ build_text() {
 build_text >"$build/BUILD.txt.in"
 text "$build/BUILD.txt.in" "$stage/BUILD.txt"
 sums "$stage"
-python3 "$here/scripts/zip-reproducible.py" "$out/$name-win32.zip" "$stage"
+python3 "$here/scripts/lib/zip-reproducible.py" "$out/$name-win32.zip" "$stage"
 
 # The checker for Linux.
 linux="$build/stage/$name-linux-x86_64"
@@ -125,13 +125,13 @@ sed "s/@VERSION@/$version/g" "$here/release/README-linux.txt" >"$linux/README"
 build_text >"$linux/BUILD.txt"
 cp "$here/LICENSE" "$linux/LICENSE"
 sums "$linux"
-python3 "$here/scripts/tar-reproducible.py" "$out/$name-linux-x86_64.tar.gz" "$linux"
+python3 "$here/scripts/lib/tar-reproducible.py" "$out/$name-linux-x86_64.tar.gz" "$linux"
 
 # The web page, ready to copy to any static host.
 web="$build/stage/$name-web"
 mkdir -p "$web"
 cp "$build"/web/site/* "$web/"
-python3 "$here/scripts/zip-reproducible.py" "$out/$name-web.zip" "$web"
+python3 "$here/scripts/lib/zip-reproducible.py" "$out/$name-web.zip" "$web"
 
 cd "$out"
 for a in "$name-win32.zip" "$name-linux-x86_64.tar.gz" "$name-web.zip"; do

@@ -14,7 +14,9 @@
 #include <map>
 #include <set>
 
+#include "menu/layout.h"
 #include "tools/check/core/core.h"
+#include "tools/check/core/plugin_words.h"
 #include "tools/check/install/install_core.h"
 #include "tools/common/json.h"
 #include "tools/common/text.h"
@@ -33,9 +35,13 @@ struct Folder {
 Folder gFolder;
 std::string gResult[3];
 
-// A string or block from the page: a null pointer with a size (an allocation that failed) holds
-// nothing.
-bool Given(const void* data, std::uint32_t size) { return data != nullptr || size == 0; }
+// A string or block from the page: a null pointer with a size (an allocation that failed), or a
+// block that runs past the end of the module's memory, holds nothing.
+bool Given(const void* data, std::uint32_t size) {
+    if (size == 0) return true;
+    const std::uint64_t end = reinterpret_cast<std::uintptr_t>(data) + std::uint64_t{size};
+    return data != nullptr && end <= std::uint64_t{__builtin_wasm_memory_size(0)} * 65536;
+}
 
 std::string Arg(const char* data, std::uint32_t size) {
     return Given(data, size) ? std::string(data, size) : std::string();
@@ -67,12 +73,25 @@ std::string ViewList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
+// A read code from the page; one the module does not know is a failed read.
+ReadStatus ReadCode(int read) {
+    return read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
+               ? static_cast<ReadStatus>(read)
+               : ReadStatus::Failed;
+}
+
+// What one of the plug-in's texts means for a player (Markdown), from its table of words; empty for
+// a text the table does not hold.
+std::string Meaning(std::string_view text) {
+    for (const PluginWord& w : kPluginWords) {
+        if (text == w.text) return w.means;
+    }
+    return {};
+}
+
 FileBytes Bytes(int read, const std::uint8_t* data, std::uint32_t size) {
     FileBytes f;
-    // A read code the module does not know is a failed read.
-    f.read = read >= static_cast<int>(ReadStatus::Ok) && read <= static_cast<int>(ReadStatus::Failed)
-                 ? static_cast<ReadStatus>(read)
-                 : ReadStatus::Failed;
+    f.read = ReadCode(read);
     // Bytes that never reached the module (its allocation failed) were not read.
     if (f.read == ReadStatus::Ok && !Given(data, size)) {
         f.read = ReadStatus::Failed;
@@ -110,12 +129,17 @@ public:
         }
     }
     // The worker's answer to a request: the key ("R", "P" or "T", a space, the path), the read
-    // outcome, the bytes (the last ones, for "T") and the file's whole size.
-    void Provide(const std::string& key, ReadStatus read, const std::uint8_t* data, std::uint32_t size, double whole) {
+    // outcome and bytes (the last ones, for "T"), and the file's whole size. A whole size that is
+    // no whole number of bytes makes the read a failed one, as do bytes that never arrived.
+    void Provide(const std::string& key, const FileBytes& file, double whole) {
         Provided& g = given_files_[key];
-        g.read = read;
-        g.bytes.assign(data, data + size);
-        g.whole = whole < 0 ? 0 : static_cast<std::uint64_t>(whole);
+        g.read = file.read;
+        g.bytes.assign(file.data, file.data + file.size);
+        g.whole = 0;
+        if (!FileSize(whole, g.whole)) {
+            g.read = ReadStatus::Failed;
+            g.bytes.clear();
+        }
     }
     std::vector<std::string>& Requests() { return requests_; }
 
@@ -210,11 +234,53 @@ QC_EXPORT(qc_size_status) int qc_size_status(double size) {
     return static_cast<int>(FileSize(size, bytes) ? SizeStatus(bytes) : ReadStatus::Failed);
 }
 
+// A name as the command line's text output shows it (controls and the characters that could
+// reorder or break a line escaped), in result 2, for the page's headings, cells and messages.
+QC_EXPORT(qc_shown_name) void qc_shown_name(const char* name, std::uint32_t size) {
+    Clear();
+    gResult[2] = TextName(Arg(name, size));
+}
+
 // 1 when the code point is a layout control (a bidirectional control, U+2028 or U+2029) that the
 // checker escapes in its text and JSON, else 0: the page escapes the same set where it shows a
 // name, so a dropped file's name can neither reorder nor split a line of the page.
 QC_EXPORT(qc_is_layout_control) int qc_is_layout_control(std::uint32_t codePoint) {
     return qeltext::IsLayoutControl(static_cast<char32_t>(codePoint)) ? 1 : 0;
+}
+
+// One frame of the open menu, lined up as the plug-in draws it, in result 2: {"first": the first
+// entry of the page shown, "lines": [{"kind", "text", "x", "y", "scale", "colour": [red, green,
+// blue, alpha], "highlight"}, ...]} from the top. An entry line holds "entry", its index, in place
+// of its text: the page has the labels from the listing. `status` is the status line to show; an
+// empty one is the plug-in's first.
+QC_EXPORT(qc_menu)
+void qc_menu(std::uint32_t selectedRow, int hunter, std::uint32_t mdlCount, std::uint32_t texCount,
+             std::uint32_t listed, const char* status, std::uint32_t statusSize) {
+    Clear();
+    static constexpr const char* kKinds[] = {"title", "keys", "behaviour", "rescan", "counts", "entry", "status"};
+    const std::string statusLine = statusSize == 0 ? std::string(kInitialStatusLine) : Arg(status, statusSize);
+    const std::string counts = CountsLine(mdlCount, texCount, listed);
+    // A fraction or scale of the layout (0 to 10) in decimals, to the float's precision; the
+    // module links no printf.
+    const auto number = [](float f) {
+        const auto n = static_cast<std::uint64_t>(std::llround(static_cast<double>(f) * 1e9));
+        std::string fraction = std::to_string(1000000000 + n % 1000000000).substr(1);
+        while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
+        return std::to_string(n / 1000000000) + "." + fraction;
+    };
+    std::string lines;
+    LayOutMenu(
+        selectedRow, hunter != 0, listed, counts.c_str(), statusLine.c_str(),
+        [](std::uint32_t) -> const char* { return nullptr; },
+        [&](MenuLineKind kind, std::uint32_t entry, const char* text, bool highlight, float y) {
+            const std::uint8_t* c = highlight ? kMenuHighlightColour : kMenuNormalColour;
+            lines += std::string(lines.empty() ? "{" : ",{") + "\"kind\":\"" + kKinds[static_cast<int>(kind)] + "\"," +
+                     (text == nullptr ? "\"entry\":" + std::to_string(entry) : "\"text\":" + ViewString(text)) +
+                     ",\"x\":" + number(kMenuLineX) + ",\"y\":" + number(y) + ",\"scale\":" + number(kMenuLineScale) +
+                     ",\"colour\":[" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) +
+                     "," + std::to_string(c[3]) + "],\"highlight\":" + (highlight ? "true" : "false") + "}";
+        });
+    gResult[2] = "{\"first\":" + std::to_string(MenuFirstEntry(selectedRow)) + ",\"lines\":[" + lines + "]}";
 }
 
 // 0 MDL, 1 TEX, 2 neither, by the name alone.
@@ -254,13 +320,17 @@ QC_EXPORT(qc_folder_plan) std::uint32_t qc_folder_plan() {
         gResult[1] = TooManyNote(gFolder.given, gFolder.pairs.size());
     }
     std::string& v = gResult[2];
-    v = "{\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
+    v = "{\"shown\":" + ViewString(TextName(gFolder.given)) + ",\"mdlCount\":" + std::to_string(mdlCount) +
+        ",\"texCount\":" + std::to_string(TexCount(gFolder.entries)) +
+        ",\"perPage\":" + std::to_string(kEntriesPerPage) +
+        ",\"counts\":" + ViewString(CountsLine(mdlCount, TexCount(gFolder.entries), listed)) +
         ",\"listed\":" + std::to_string(listed) + ",\"pairs\":[";
     for (std::size_t i = 0; i < gFolder.pairs.size(); ++i) {
         const PairNames& p = gFolder.pairs[i];
         v += (i ? "," : "") + std::string("{\"label\":") + ViewString(MenuLabel(p.mdlName)) +
              ",\"mdl\":" + ViewString(p.mdlName) + ",\"tex\":" + (p.havePartner ? ViewString(p.texName) : "null") +
-             ",\"wanted\":" + ViewString(p.wantedTex) + "}";
+             ",\"texShown\":" + (p.havePartner ? ViewString(TextName(p.texName)) : "null") +
+             ",\"wantedShown\":" + ViewString(TextName(p.wantedTex)) + "}";
     }
     // The checker's JSON lines for what takes part in no pair (a TEX file without its MDL file, a
     // folder named like a model), which follow the pairs' lines.
@@ -302,13 +372,15 @@ int qc_folder_pair(std::uint32_t index, int mdlRead, const std::uint8_t* mdl, st
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
-    // An acceptable pair: the plug-in's first report once the engine has loaded it.
-    const std::string first = p.message == nullptr
-                                  ? "Loaded ModModels archive, internal model " + TextName(ModelName(p.mdl.model)) + "."
-                                  : "";
+    // An acceptable pair: the plug-in's first report once the engine has loaded it; a refused one:
+    // what the plug-in's message means for a player, from its table of words.
+    const std::string first =
+        p.message == nullptr ? FillFormat(kLoadedModelFormat, {TextName(ModelName(p.mdl.model))}) : std::string();
     gResult[2] = "{\"ok\":" + std::string(p.message == nullptr ? "true" : "false") +
                  ",\"status\":" + ViewString(PairStatusLine(p)) + ",\"first\":" + ViewString(first) +
-                 ",\"text\":" + ViewString(text) + ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
+                 ",\"means\":" + ViewString(p.message == nullptr ? "" : Meaning(p.message)) +
+                 ",\"warnings\":" + ViewList(PairWarningTexts(p)) + ",\"text\":" + ViewString(text) +
+                 ",\"explain\":" + ViewList(ExplainPair(p)) + "}";
     return status;
 }
 
@@ -324,6 +396,7 @@ int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, cons
     std::string ignored;
     std::string statusLine;
     std::vector<std::string> explain;
+    std::vector<std::string> warnings;
     bool ok;
     if (kind == 0) {
         const MdlVerdict v = JudgeMdlFile(file, true);
@@ -338,13 +411,15 @@ int qc_file(int kind, const char* given, std::uint32_t givenSize, int read, cons
         FormatTexFile(name, v, kTextWhy, text, ignored);
         statusLine = FileStatusLine(v);
         explain = ExplainFile(name, v);
+        warnings = WarningTexts(v);
         ok = v.result != 0;
     }
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
-    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"label\":" + ViewString(MenuLabel(name)) +
-                 ",\"status\":" + ViewString(statusLine) + ",\"text\":" + ViewString(text) +
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"shown\":" + ViewString(TextName(name)) +
+                 ",\"label\":" + ViewString(MenuLabel(name)) + ",\"status\":" + ViewString(statusLine) +
+                 ",\"warnings\":" + ViewList(warnings) + ",\"text\":" + ViewString(text) +
                  ",\"explain\":" + ViewList(explain) + "}";
     return status;
 }
@@ -378,7 +453,8 @@ int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uin
     if (file.read != ReadStatus::Ok) {
         gResult[0] = GameReadJson(name, file.read);
         gResult[1] = GameReadNote(name, file.read);
-        gResult[2] = "{\"ok\":false,\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
+        gResult[2] = "{\"ok\":false,\"shown\":" + ViewString(TextName(name)) +
+                     ",\"status\":" + ViewString("not checked") + ",\"explain\":[]}";
         return kError;
     }
     const GameReport report = CheckGameImage(file.data, file.size);
@@ -386,7 +462,7 @@ int qc_game(const char* given, std::uint32_t givenSize, int read, const std::uin
     char sentence[kGameTextMax];
     FormatGameReport(report, sentence, sizeof sentence);
     const bool ok = report.failed == GameCheck::None;
-    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") +
+    gResult[2] = "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"shown\":" + ViewString(TextName(name)) +
                  ",\"status\":" + ViewString(ok ? "supported build" : "not the supported build") +
                  ",\"text\":" + ViewString(GameLine(name, report, false)) + ",\"explain\":" + ViewList({sentence}) +
                  "}";
@@ -411,7 +487,7 @@ QC_EXPORT(qc_install_entry) void qc_install_entry(const char* path, std::uint32_
 QC_EXPORT(qc_install_file)
 void qc_install_file(const char* key, std::uint32_t keySize, int read, const std::uint8_t* data, std::uint32_t size,
                      double whole) {
-    gInstall.Provide(Arg(key, keySize), static_cast<ReadStatus>(read), data, size, whole);
+    gInstall.Provide(Arg(key, keySize), Bytes(read, data, size), whole);
 }
 
 namespace {
@@ -422,7 +498,10 @@ QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
     Clear();
     gInstall.Requests().clear();
     std::vector<Finding> findings;
-    const bool listed = CheckInstallFolder(gInstall, gInstall.Given(), std::string(), InstallOptions{}, findings);
+    // The page's lines give a refused pair's reason, where the command line points at --why.
+    InstallOptions text;
+    text.why = true;
+    const bool listed = CheckInstallFolder(gInstall, gInstall.Given(), std::string(), text, findings);
     const std::vector<std::string>& wanted = gInstall.Requests();
     if (!wanted.empty()) {
         for (const std::string& r : wanted) gResult[1] += r + "\n";
@@ -435,7 +514,7 @@ QC_EXPORT(qc_install_run) std::uint32_t qc_install_run() {
     }
     // A pair's finding holds the folder check's own line, JSON or text: the JSON lines come from a
     // run of their own.
-    gResult[2] = FormatInstall(findings, InstallOptions{}, gInstallStatus);
+    gResult[2] = FormatInstall(findings, text, gInstallStatus);
     InstallOptions json;
     json.json = true;
     if (CheckInstallFolder(gInstall, gInstall.Given(), std::string(), json, findings)) {

@@ -1,34 +1,38 @@
-// check-bench: quenmarl-check at the speed of reading its files (not part of the test suite).
-// The real program runs as a process on a folder, beside `minimal-reader` on the same folder
-// (list, then open, size, one read into a reused buffer, close per file), one run of each in
-// turn with the order turning from batch to batch, warm cache; a figure is the median of the
-// per-batch ratios with the quartiles. The same runs of the checker with its output sent to
-// the null device and to a pipe are set beside its output to a file.
+// check-bench: quenmarl-check beside the least work of each of its jobs (not part of the test
+// suite). The real program runs as a process beside a floor program on the same input, one run
+// of each in turn with the order turning from batch to batch, warm cache; a figure is the median
+// of the per-batch ratios with the quartiles. No code of the project runs in a floor but the
+// validators in the worst-case pair's (held to their own floor by their own figure):
+//   minimal-reader    folders of pairs: list, then open, size, one read into a reused buffer, close
+//   minimal-mapper    the worst-case pair: map both files, touch every page, the two validators
+//   minimal-inflater  a compressed archive: read it, zlib's own `uncompress` of its stream
+//   minimal-lister    --install on a game folder: `opendir` / `readdir`, nothing else
 //
-//   check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]
+//   check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR]
 //
-// prints "@row" lines (figure, value, goal, met) and "@note" lines, as double-bench does.
-// Builds natively and for Windows (run under Wine). The model folders are written into the
+// prints "@row" lines (figure, value, goal, met), "@note" lines and "@wall" lines (the median wall
+// time of each side, for the table's comparison of a quiet and a loaded run). Natively a run's
+// time is its processor time (user and system, from `wait4`); as .exe files under Wine (only
+// minimal-reader has a Win32 form) it is the time from its start to its end, since the Wine
+// server's work for the process is not the process's own. The folders are written into the
 // temporary folder and removed at the end; with --folders they are kept in DIR and written only
 // once (files are written much faster natively than under Wine, so the native run writes them
-// for the run under Wine). The output file "written" marks a finished folder.
+// for the run under Wine). The file "written" marks a finished folder.
 
 #include <algorithm>
-#include <cctype>
-#include <cstdarg>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "assets/qelassets.h"
+#include "bench/common/measure.h"
+#include "kit/game_exe.h"
+#include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 
 #ifdef _WIN32
@@ -36,68 +40,25 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
+using namespace qbench;
 
 namespace {
 
 #ifdef _WIN32
 constexpr const char* kPlatform = ".exe under Wine";
+constexpr const char* kExe = ".exe";
 #else
 constexpr const char* kPlatform = "native";
+constexpr const char* kExe = "";
 #endif
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
-void Emit(const std::string& figure, const std::string& value, const std::string& goal, const std::string& met) {
-    std::printf("@row\t%s\t%s\t%s\t%s\n", figure.c_str(), value.c_str(), goal.c_str(), met.c_str());
-    std::fflush(stdout);
-}
-
-void Note(const std::string& line) {
-    std::printf("@note\t%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-#ifdef _WIN32
-constexpr double kFolderGoal = 1.5;
-#else
-constexpr double kFolderGoal = 1.2;
-#endif
-
-std::string Seconds(double s) { return s < 1 ? Format("%.1f ms", s * 1e3) : Format("%.2f s", s); }
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-double Quantile(const std::vector<double>& sorted, double q) {
-    const double at = q * static_cast<double>(sorted.size() - 1);
-    const auto lo = static_cast<std::size_t>(at);
-    const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
-    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - static_cast<double>(lo));
-}
-
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {Quantile(v, 0.5), Quantile(v, 0.25), Quantile(v, 0.75)};
-}
-
-std::string Show(const Spread& s) { return Format("%.3f [%.3f-%.3f]", s.median, s.low, s.high); }
 
 // ---- Folders ------------------------------------------------------------------------------
 
@@ -107,11 +68,9 @@ void WriteBytes(const fs::path& path, const qelkit::Image& bytes) {
 }
 
 fs::path gRoot;     // this run's own folder: the output file
-fs::path gFolders;  // the model folders
+fs::path gFolders;  // the input folders
 
-// `pairs` pairs of the kit's default model and archive, partners differing in case (the
-// partner search must fold).
-// A folder is written once: a finished one holds the file "written" beside its models.
+// A folder is written once: a finished one holds the file "written" beside its files.
 bool Written(const fs::path& dir) {
     if (fs::exists(dir / "written")) return true;
     fs::remove_all(dir);
@@ -121,6 +80,8 @@ bool Written(const fs::path& dir) {
 
 void MarkWritten(const fs::path& dir) { std::ofstream(dir / "written") << "written\n"; }
 
+// `pairs` pairs of the kit's default model and archive, partners differing in case (the
+// partner search must fold).
 fs::path PairsFolder(int pairs) {
     const fs::path dir = gFolders / ("pairs-" + std::to_string(pairs));
     if (Written(dir)) return dir;
@@ -154,13 +115,74 @@ fs::path WorstCaseFolder() {
     return dir;
 }
 
+#ifndef _WIN32
+// A compressed archive of 64 MiB, the size field's limit, whose one texture payload alternates
+// 62 KiB of pseudo-random bytes and about 66 KiB of zeros, deflated at zlib's default level: the
+// file stays within the reader's 32 MiB.
+fs::path CompressedArchive() {
+    const fs::path dir = gFolders / "compressed";
+    const fs::path file = dir / "Big.tex";
+    if (Written(dir)) return file;
+    qelkit::TexSpec spec;
+    spec.textures = qelkit::MakeTextures(1);
+    spec.textures[0].payloadSize = 0;
+    const auto header = static_cast<std::uint32_t>(qelkit::BuildTex(spec).bytes.size());
+    spec.textures[0].payloadSize = 67108864u - header;
+    qelkit::TexImage tex = qelkit::BuildTex(spec);
+    std::uint32_t x = 2463534242u;
+    const std::uint32_t start = tex.layout.payloads[0] + 128;
+    for (std::uint32_t i = start; i + 4 <= tex.layout.relocationTable; i += 4) {
+        if (((i - start) >> 16) % 2 != 0 || ((i - start) & 0xFFFF) >= 0xF800) continue;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        qelkit::Put32(tex.bytes, i, x);
+    }
+    uLongf n = compressBound(static_cast<uLong>(tex.bytes.size()));
+    qelkit::Image z(n);
+    compress2(z.data(), &n, tex.bytes.data(), static_cast<uLong>(tex.bytes.size()), Z_DEFAULT_COMPRESSION);
+    z.resize(n);
+    qelkit::Image archive = {'Z', 'L', 'E', 'Q', 0, 0, 0, 0};
+    qelkit::Put32(archive, 4, static_cast<std::uint32_t>(tex.bytes.size()));
+    archive.insert(archive.end(), z.begin(), z.end());
+    WriteBytes(file, archive);
+    MarkWritten(dir);
+    return file;
+}
+
+// A game folder of 100,000 files: the game, a loader DLL and the plug-in beside 100,000 small files
+// that no check of the installation opens, and no ModModels folder.
+fs::path GameFolder(int files) {
+    const fs::path dir = gFolders / ("install-" + std::to_string(files));
+    if (Written(dir)) return dir;
+    qelkit::GameExeSpec spec;
+    spec.imports = {"KERNEL32.dll", "DINPUT8.dll"};
+    WriteBytes(dir / "game.exe", qelkit::BuildGameExe(spec).bytes);
+    WriteBytes(dir / "dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
+    WriteBytes(dir / "Quenmarl.asi", qelkit::BuildPluginDll());
+    const qelkit::Image small(16, 'x');
+    char name[64];
+    for (int k = 0; k < files; ++k) {
+        std::snprintf(name, sizeof name, "data%06d.bin", k);
+        WriteBytes(dir / name, small);
+    }
+    MarkWritten(dir);
+    return dir;
+}
+#endif
+
 // ---- Runs of a program --------------------------------------------------------------------
 
 enum class Sink { File, Null, Pipe };
 
-#ifdef _WIN32
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+struct Times {
+    double cpu = 0;   // user and system time of the process (0 under Wine)
+    double wall = 0;  // from its start to its end
+};
 
+double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+#ifdef _WIN32
 std::wstring Wide(const std::string& s) {
     std::wstring w(s.size(), L'\0');
     const int n =
@@ -171,8 +193,7 @@ std::wstring Wide(const std::string& s) {
     return w;
 }
 
-// Seconds from the start of `exe folder` to its end, its output sent to `sink`.
-double Run(const std::string& exe, const fs::path& folder, Sink sink, int& status) {
+Times Run(const std::vector<std::string>& argv, Sink sink, int& status) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = INVALID_HANDLE_VALUE, drain = INVALID_HANDLE_VALUE;
     if (sink == Sink::Pipe) {
@@ -185,7 +206,8 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     }
     HANDLE null =
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    std::wstring line = L"\"" + Wide(exe) + L"\" \"" + folder.wstring() + L"\"";
+    std::wstring line;
+    for (const std::string& a : argv) line += (line.empty() ? L"\"" : L" \"") + Wide(a) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -193,9 +215,9 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     si.hStdOutput = out;
     si.hStdError = null;
     PROCESS_INFORMATION pi{};
-    const double start = Now();
+    const double start = WallNow();
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        std::fprintf(stderr, "check-bench: cannot start %s\n", exe.c_str());
+        std::fprintf(stderr, "check-bench: cannot start %s\n", argv[0].c_str());
         std::exit(2);
     }
     std::thread reader;
@@ -211,7 +233,7 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     if (reader.joinable()) reader.join();
-    const double end = Now();
+    const double end = WallNow();
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     status = static_cast<int>(code);
@@ -220,11 +242,10 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (drain != INVALID_HANDLE_VALUE) CloseHandle(drain);
     CloseHandle(null);
-    return end - start;
+    return {0, end - start};
 }
 #else
-// The processor time of `exe folder`, its output sent to `sink`.
-double Run(const std::string& exe, const fs::path& folder, Sink sink, int& status) {
+Times Run(const std::vector<std::string>& args, Sink sink, int& status) {
     int out = -1, drain = -1;
     if (sink == Sink::Pipe) {
         int fds[2];
@@ -241,11 +262,13 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     posix_spawn_file_actions_adddup2(&actions, null, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, null, 2);
-    const std::string dir = folder.string();
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(dir.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) {
-        std::fprintf(stderr, "check-bench: cannot start %s\n", exe.c_str());
+    const double start = WallNow();
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "check-bench: cannot start %s\n", argv[0]);
         std::exit(2);
     }
     std::thread reader;
@@ -262,191 +285,210 @@ double Run(const std::string& exe, const fs::path& folder, Sink sink, int& statu
     struct rusage used {};
     wait4(pid, &wstatus, 0, &used);
     if (reader.joinable()) reader.join();
+    const double end = WallNow();
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128;
     posix_spawn_file_actions_destroy(&actions);
     if (out >= 0) close(out);
     if (drain >= 0) close(drain);
     close(null);
-    // The process's own processor time (user and system), not the time on the wall: on a shared
-    // machine the wall also holds the waits for other users' work, which moved the ratios by
-    // more than the goal's margin from one run to the next.
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(used.ru_utime) + seconds(used.ru_stime);
+    return {seconds(used.ru_utime) + seconds(used.ru_stime), end - start};
 }
 #endif
 
-// ---- The validators on the same files in memory ------------------------------------------
-
-// Every model and archive of a folder, read once: what the checker must judge beyond reading.
-struct InMemory {
-    std::vector<std::vector<std::uint8_t>> mdl, tex;
-};
-
-bool EndsWith(std::string name, const char* ext) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string e = ext;
-    return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
-}
-
-InMemory Load(const fs::path& folder) {
-    InMemory m;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        const bool mdl = EndsWith(name, ".mdl");
-        if (!mdl && !EndsWith(name, ".tex")) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        (mdl ? m.mdl : m.tex).push_back(std::move(bytes));
-    }
-    return m;
-}
-
-volatile std::uint32_t gSink = 0;
-
-// The time the two validators take on every file in memory, timed as the runs are.
-double Validate(const InMemory& m) {
+// The time a figure is taken by: natively the process's own processor time, as the wall of a
+// shared machine also holds the waits for other users' work; under Wine the wall.
+double Taken(const Times& t) {
 #ifdef _WIN32
-    const double start = Now();
+    return t.wall;
 #else
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-#endif
-    std::uint32_t accepted = 0;
-    for (const auto& bytes : m.mdl) {
-        qelassets::HumanoidModel model{};
-        accepted += qelassets::ValidateHumanoidMdl(bytes.data(), static_cast<std::uint32_t>(bytes.size()), model);
-    }
-    for (const auto& bytes : m.tex)
-        accepted += qelassets::ValidateTextureArchive(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0;
-    gSink = gSink + accepted;
-#ifdef _WIN32
-    return Now() - start;
-#else
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-    return static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+    return t.cpu;
 #endif
 }
 
 // ---- Figures ------------------------------------------------------------------------------
 
-std::string gChecker, gReader;
+std::string gChecker, gFloors;
 int gBatches = 11;
 
 struct Side {
-    std::string exe;
-    Sink sink;
-    int expectStatus;  // the exit status a correct run gives on the folder
+    std::string label;  // "checker", "minimal reader", ...
+    std::vector<std::string> argv;
+    Sink sink = Sink::File;
 };
 
-// Seconds of every side in every batch: result[side][batch], one run of each side per batch
-// in an order that turns from batch to batch; one untimed run of each first warms the cache.
-// With `memory`, the validators on those files take a turn of their own as the last series.
-std::vector<std::vector<double>> Interleaved(const fs::path& folder, const std::vector<Side>& sides, int batches,
-                                             const InMemory* memory = nullptr) {
-    std::vector<std::vector<double>> t(sides.size() + (memory != nullptr ? 1 : 0));
-    int status = 0;
-    for (const Side& s : sides) {
-        Run(s.exe, folder, s.sink, status);
-        if (status != s.expectStatus) {
-            std::fprintf(stderr, "check-bench: %s exited with %d on %s, not %d\n", s.exe.c_str(), status,
-                         folder.string().c_str(), s.expectStatus);
+std::string Floor(const char* name) { return (fs::u8path(gFloors) / (std::string(name) + kExe)).u8string(); }
+
+// The times of every side in every batch: result[side][batch]. One untimed run of each first
+// warms the cache and gives the exit status every timed run must give again.
+std::vector<std::vector<Times>> Interleaved(const std::vector<Side>& sides, int batches) {
+    std::vector<int> expected(sides.size());
+    for (std::size_t i = 0; i < sides.size(); ++i) Run(sides[i].argv, sides[i].sink, expected[i]);
+    std::vector<std::vector<Times>> t(sides.size());
+    InTurn(sides.size(), batches, [&](std::size_t i, int) {
+        int status = 0;
+        t[i].push_back(Run(sides[i].argv, sides[i].sink, status));
+        if (status != expected[i]) {
+            std::fprintf(stderr, "check-bench: %s exited with %d, not %d as before\n", sides[i].argv[0].c_str(), status,
+                         expected[i]);
             std::exit(2);
         }
-    }
-    if (memory != nullptr) Validate(*memory);
-    for (int b = 0; b < batches; ++b)
-        for (std::size_t k = 0; k < t.size(); ++k) {
-            const std::size_t i = (k + static_cast<std::size_t>(b)) % t.size();
-            t[i].push_back(i == sides.size() ? Validate(*memory) : Run(sides[i].exe, folder, sides[i].sink, status));
+    });
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (sides[i].label != "checker" && expected[i] != 0) {
+            std::fprintf(stderr, "check-bench: the floor %s exited with %d\n", sides[i].argv[0].c_str(), expected[i]);
+            std::exit(2);
         }
     return t;
 }
 
-Spread Ratios(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> r;
-    for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
-    return SpreadOf(r);
+std::vector<double> Series(const std::vector<Times>& t, bool wall = false) {
+    std::vector<double> v;
+    for (const Times& x : t) v.push_back(wall ? x.wall : Taken(x));
+    return v;
 }
 
-double Median(std::vector<double> v) { return SpreadOf(std::move(v)).median; }
+std::string Figure(const std::string& what, const std::string& against) {
+    return Format("quenmarl-check (%s), %s: checker / %s", kPlatform, what.c_str(), against.c_str());
+}
 
-// The checker over the reader on `folder` (goal 0: a figure for information), and with `sinks`
-// its output to the null device and to a pipe over its output to a file.
-void CheckerOverReader(const std::string& what, const fs::path& folder, double goal, bool sinks) {
-    std::vector<Side> sides = {{gChecker, Sink::File, 0}, {gReader, Sink::File, 0}};
+// The median wall time of each side, for the comparison of a quiet run and a loaded one.
+void Walls(const std::string& what, const std::vector<Side>& sides, const std::vector<std::vector<Times>>& t) {
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        std::string label = sides[i].label;
+        if (sides[i].sink == Sink::Null) label += " (output to the null device)";
+        if (sides[i].sink == Sink::Pipe) label += " (output to a pipe)";
+        std::printf("@wall\tquenmarl-check (%s), %s: %s\t%.6f\n", kPlatform, what.c_str(), label.c_str(),
+                    Median(Series(t[i], true)));
+    }
+    std::fflush(stdout);
+}
+
+// The checker (side 0) over its floor (side 1) with a goal: the value names the two medians and
+// how much slower the checker could be before the figure flips, so that the table says what
+// slowdown flips each row.
+void Versus(const std::string& what, const std::vector<Side>& sides, const std::vector<std::vector<Times>>& t,
+            double goal) {
+    const std::vector<double> checker = Series(t[0]), floor = Series(t[1]);
+    const Spread r = RatioSpread(checker, floor);
+    const double c = Median(checker), f = Median(floor);
+    // The per-batch ratios' median moves with the checker's time: a run slower by the share
+    // goal / median - 1 would bring it to the goal.
+    const double share = goal / r.median - 1;
+    const std::string flips =
+        share > 0 ? Format("flips when the checker takes %s (%.1f%%) more", Duration(share * c).c_str(), share * 100)
+                  : "above the goal";
+    Emit({Figure(what, sides[1].label), Format("%s; %s", RatioValue(r, c, f).c_str(), flips.c_str()),
+          Format("<= %g", goal), Met(r.median <= goal)});
+    Walls(what, sides, t);
+}
+
+// The folder of 20,000 small pairs against the reader; natively also the checker's output to the
+// null device and to a pipe over its output to a file (information: both sides are the checker,
+// so a slowdown of the checker moves both alike; left out under Wine, where a run takes seconds).
+void SmallPairs(double goal, bool sinks) {
+    const std::string what = "folder of 20,000 small pairs";
+    const std::string dir = PairsFolder(20000).u8string();
+    std::vector<Side> sides = {{"checker", {gChecker, dir}, Sink::File},
+                               {"minimal reader", {Floor("minimal-reader"), dir}, Sink::File}};
     if (sinks) {
-        sides.push_back({gChecker, Sink::Null, 0});
-        sides.push_back({gChecker, Sink::Pipe, 0});
+        sides.push_back({"checker", {gChecker, dir}, Sink::Null});
+        sides.push_back({"checker", {gChecker, dir}, Sink::Pipe});
     }
-    const InMemory memory = Load(folder);
-    const auto t = Interleaved(folder, sides, gBatches, &memory);
-    const std::vector<double>& validate = t.back();
-    std::vector<double> baseline;
-    for (std::size_t b = 0; b < t[1].size(); ++b) baseline.push_back(t[1][b] + validate[b]);
-    const Spread r = Ratios(t[0], baseline);
-    Emit(Format("quenmarl-check (%s), %s: checker / minimal reader and the validators on the same files in memory",
-                kPlatform, what.c_str()),
-         Format("%s (%s / %s, of which the validators %s; over the reader alone %.3f)", Show(r).c_str(),
-                Seconds(Median(t[0])).c_str(), Seconds(Median(baseline)).c_str(), Seconds(Median(validate)).c_str(),
-                Ratios(t[0], t[1]).median),
-         goal > 0 ? Format("<= %.1f", goal) : "(information)", goal > 0 ? (r.median <= goal ? "met" : "NOT MET") : "-");
-    if (!sinks) return;
+    const auto t = Interleaved(sides, gBatches);
+    Versus(what, sides, t, goal);
     const char* names[] = {"the null device", "a pipe"};
-    for (int k = 0; k < 2; ++k) {
-        const Spread s = Ratios(t[2 + static_cast<std::size_t>(k)], t[0]);
-        Emit(Format("quenmarl-check (%s), %s: output to %s / output to a file", kPlatform, what.c_str(), names[k]),
-             Format("%s (%s / %s)", Show(s).c_str(), Seconds(Median(t[2 + static_cast<std::size_t>(k)])).c_str(),
-                    Seconds(Median(t[0])).c_str()),
-             "<= 1.2", s.median <= 1.2 ? "met" : "NOT MET");
+    for (std::size_t k = 0; sinks && k < 2; ++k) {
+        const std::vector<double> to = Series(t[2 + k]), file = Series(t[0]);
+        Emit({Format("quenmarl-check (%s), %s: output to %s / output to a file", kPlatform, what.c_str(), names[k]),
+              RatioValue(RatioSpread(to, file), Median(to), Median(file)) +
+                  "; both sides are the checker, so no slowdown of it moves this ratio",
+              "(information)", "-"});
     }
 }
 
-// The checker's time and its ratio to the reader on folders of growing size: the growth is
-// linear when the time per file stays within a factor of two from the smallest to the largest.
-void Scaling() {
-    const int sizes[] = {1000, 10000, 100000};
-    std::vector<double> perFile;
-    std::string value;
-    for (int files : sizes) {
-        const fs::path dir = PairsFolder(files / 2);
-        const auto t = Interleaved(dir, {{gChecker, Sink::File, 0}, {gReader, Sink::File, 0}}, 5);
-        const double c = Median(t[0]);
-        perFile.push_back(c / files);
-        value += Format("%s%d files %s (%.2f us per file; %.3f of the reader)", value.empty() ? "" : ", ", files,
-                        Seconds(c).c_str(), c / files * 1e6, Ratios(t[0], t[1]).median);
-        if (dir.parent_path() == gRoot) fs::remove_all(dir);
-    }
-    const double growth = perFile.back() / perFile.front();
-    Emit(Format("quenmarl-check (%s), folder of 1,000 / 10,000 / 100,000 files: growth", kPlatform),
-         value + Format("; per file, 100,000 over 1,000: %.2f", growth), "linear (per-file time within 2x)",
-         growth <= 2 && growth >= 0.5 ? "met: linear" : "NOT MET");
+#ifdef _WIN32
+void WorstCaseUnderWine() {
+    const std::string dir = WorstCaseFolder().u8string();
+    const std::vector<Side> sides = {{"checker", {gChecker, dir}, Sink::File},
+                                     {"minimal reader", {Floor("minimal-reader"), dir}, Sink::File}};
+    const auto t = Interleaved(sides, gBatches);
+    const std::vector<double> checker = Series(t[0]), floor = Series(t[1]);
+    Emit({Figure("worst-case pair (32 + 32 MiB)", "minimal reader"),
+          RatioValue(RatioSpread(checker, floor), Median(checker), Median(floor)) +
+              "; the reader runs no validator, so this ratio holds their time",
+          "(information)", "-"});
+    Walls("worst-case pair (32 + 32 MiB)", sides, t);
 }
+#else
+void ManyPairs() {
+    std::string perPair;
+    for (int pairs : {1000, 10000, 100000}) {
+        const std::string what = "folder of " + Format("%d,000", pairs / 1000) + " pairs";
+        const std::string dir = PairsFolder(pairs).u8string();
+        const std::vector<Side> sides = {{"checker", {gChecker, dir}, Sink::File},
+                                         {"minimal reader", {Floor("minimal-reader"), dir}, Sink::File}};
+        const auto t = Interleaved(sides, gBatches);
+        Versus(what, sides, t, 1.1);
+        perPair +=
+            Format("%s%d pairs %s", perPair.empty() ? "" : ", ", pairs, Duration(Median(Series(t[0])) / pairs).c_str());
+    }
+    Note("quenmarl-check (native), the checker's time per pair: " + perPair);
+}
+
+void WorstCase() {
+    const std::string what = "worst-case pair (32 + 32 MiB)";
+    const std::string dir = WorstCaseFolder().u8string();
+    const std::vector<Side> sides = {
+        {"checker", {gChecker, dir}, Sink::File},
+        {"minimal mapper (map both files, touch every page, the validators on the mapped bytes)",
+         {Floor("minimal-mapper"), dir},
+         Sink::File}};
+    Versus(what, sides, Interleaved(sides, gBatches), 1.2);
+}
+
+void Compressed() {
+    const std::string what = "a 64 MiB compressed archive";
+    const std::string file = CompressedArchive().u8string();
+    const std::vector<Side> sides = {{"checker", {gChecker, file}, Sink::File},
+                                     {"minimal inflater (read the file, zlib's uncompress of its stream)",
+                                      {Floor("minimal-inflater"), file},
+                                      Sink::File}};
+    Versus(what, sides, Interleaved(sides, gBatches), 1.05);
+}
+
+void Install() {
+    const std::string what = "--install, game folder of 100,000 files";
+    const std::string dir = GameFolder(100000).u8string();
+    const std::vector<Side> sides = {
+        {"checker", {gChecker, "--install", dir}, Sink::File},
+        {"minimal lister (opendir / readdir)", {Floor("minimal-lister"), dir}, Sink::File}};
+    Versus(what, sides, Interleaved(sides, gBatches), 1.5);
+}
+#endif
+
+const char* const kUsage = "usage: check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool scaling = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--checker=", 0) == 0)
             gChecker = a.substr(10);
-        else if (a.rfind("--reader=", 0) == 0)
-            gReader = a.substr(9);
+        else if (a.rfind("--floors=", 0) == 0)
+            gFloors = a.substr(9);
         else if (a.rfind("--batches=", 0) == 0)
             gBatches = std::max(3, std::atoi(a.c_str() + 10));
-        else if (a == "--scaling")
-            scaling = true;
         else if (a.rfind("--folders=", 0) == 0)
             gFolders = fs::u8path(a.substr(10));
         else {
-            std::fprintf(stderr,
-                         "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
-    if (gChecker.empty() || gReader.empty()) {
-        std::fprintf(stderr,
-                     "usage: check-bench --checker=EXE --reader=EXE [--batches=N] [--scaling] [--folders=DIR]\n");
+    if (gChecker.empty() || gFloors.empty()) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     gRoot = fs::temp_directory_path() / ("quenmarl-check-bench-" + std::to_string(
@@ -460,22 +502,20 @@ int main(int argc, char** argv) {
     fs::create_directories(gRoot);
     if (gFolders.empty()) gFolders = gRoot;
     fs::create_directories(gFolders);
-    CheckerOverReader("folder of 20,000 small pairs", PairsFolder(20000), kFolderGoal, true);
 #ifdef _WIN32
-    CheckerOverReader("worst-case pair (32 + 32 MiB)", WorstCaseFolder(), 0, false);  // no goal under Wine
-#else
-    CheckerOverReader("worst-case pair (32 + 32 MiB)", WorstCaseFolder(), 1.2, false);
-#endif
-    if (scaling) Scaling();
-#ifdef _WIN32
+    SmallPairs(1.2, false);
+    WorstCaseUnderWine();
     const char* timed = "the time from the start to the end of each run";
 #else
+    SmallPairs(1.1, true);
+    ManyPairs();
+    WorstCase();
+    Compressed();
+    Install();
     const char* timed = "each run's processor time (user and system)";
 #endif
-    Note(
-        Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache; the minimal reader "
-               "lists the folder, then opens, sizes, reads whole into one reused buffer and closes each file",
-               kPlatform, gBatches, timed));
+    Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache, output to a file",
+                kPlatform, gBatches, timed));
     fs::remove_all(gRoot);
     return 0;
 }

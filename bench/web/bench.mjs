@@ -17,13 +17,15 @@ import {createRequire} from 'node:module';
 import {basename, dirname, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 import {serve} from '../../web/serve.mjs';
+import {CANDIDATES, bareRun as bareFolderRun, installBare, manyFolder, nativeRun as nativeFolderRun,
+        pageRun as pageFolderRun} from './many.mjs';
 
 // puppeteer-core is installed with the web page's test, in web/node_modules.
 const puppeteer = createRequire(new URL('../../web/package.json', import.meta.url))('puppeteer-core');
 
 const {values: opt} = parseArgs({options: {
   site: {type: 'string'}, check: {type: 'string'}, judge: {type: 'string'}, file: {type: 'string'},
-  reader: {type: 'string'},
+  reader: {type: 'string'}, pairs: {type: 'string', default: '1000,5000'}, 'pair-runs': {type: 'string', default: '9'},
   chromium: {type: 'string', default: '/usr/bin/chromium'}, runs: {type: 'string', default: '31'},
 }});
 for (const k of ['site', 'check', 'judge', 'file']) {
@@ -189,6 +191,52 @@ try {
   console.log(['@note', `web page: ${runs} alternating runs of each side on a ${size}-byte model; the page's ` +
                `JSON lines ${sameOutput ? 'equalled' : 'DIFFERED FROM'} the checker's in every run; ` +
                `${Math.max(runs, 21)} judging calls per side`].join('\t'));
+
+  // Folders of many small pairs: copies of the fixture's acceptable pair beside the large model.
+  await installBare(page);
+  const pairRuns = Number(opt['pair-runs']);
+  const here = dirname(opt.file);
+  for (const count of opt.pairs.split(',').filter((c) => c !== '').map(Number)) {
+    const folder = manyFolder(dirname(here), count, resolve(here, 'Wolf.mdl'), resolve(here, 'Wolf.tex'));
+    const cwd = dirname(folder);
+    const name = basename(folder);
+    const wantMany = nativeFolderRun(opt.check, cwd, name).out;
+    let same = (await pageFolderRun(page, cdp, folder)).out === wantMany;
+    const times = {native: [], page: [], handed: []};
+    for (const how of CANDIDATES) {
+      times[how] = [];
+      await bareFolderRun(page, cdp, folder, how);
+    }
+    const sidesMany = ['native', 'page', ...CANDIDATES];
+    for (let i = 0; i < pairRuns; i += 1) {
+      for (const side of sidesMany.map((_, k) => sidesMany[(k + i) % sidesMany.length])) {
+        if (side === 'native') times.native.push(nativeFolderRun(opt.check, cwd, name).ms);
+        else if (side === 'page') {
+          const r = await pageFolderRun(page, cdp, folder);
+          times.page.push(r.ms);
+          same &&= r.out === wantMany;
+        } else {
+          const r = await bareFolderRun(page, cdp, folder, side);
+          times[side].push(r.ms);
+          times.handed.push(r.handed);
+        }
+      }
+    }
+    const med = Object.fromEntries(Object.entries(times).map(([k, v]) => [k, median(v)]));
+    const fastest = CANDIDATES.reduce((a, b) => (med[b] < med[a] ? b : a));
+    const over = med.page / med[fastest];
+    console.log(['@row', `web page, ${count} small pairs dropped as a folder: drop to verdict / the least a page must ` +
+                 'do (the browser hands the files over, a worker reads them all by the fastest candidate)',
+                 `${over.toFixed(2)} (${ms(med.page)} / ${ms(med[fastest])}: hand-over ${ms(med.handed)}, ` +
+                 `fastest read ${fastest})`, '<= 1.5', over <= 1.5 && same ? 'met' : 'NOT MET'].join('\t'));
+    console.log(['@row', `web page, ${count} small pairs: the candidate reads, hand-over included`,
+                 CANDIDATES.map((c) => `${c} ${ms(med[c])}`).join(', '), '(information)', '-'].join('\t'));
+    console.log(['@row', `web page, ${count} small pairs dropped as a folder: drop to verdict / native quenmarl-check run`,
+                 `${(med.page / med.native).toFixed(2)} (${ms(med.page)} / ${ms(med.native)})`, '(information)', '-']
+                 .join('\t'));
+    console.log(['@note', `web page: ${pairRuns} alternating runs of each side on ${count} pairs; the page's JSON ` +
+                 `lines ${same ? 'equalled' : 'DIFFERED FROM'} the checker's in every run`].join('\t'));
+  }
 } finally {
   await browser.close();
   server.close();

@@ -114,8 +114,8 @@ void MeasureFrames() {
     Emit({openFigure, RatioValue(open, po, ro), "<= 1.2", Met(open.median <= 1.2)});
     // Both sides above pay the host double's own frame, which is most of a closed frame. The
     // plug-in's own work per frame (its frame less the replay) over the replay's work without
-    // that frame (the replay less the host's own frame), per batch, fails where the ratio above
-    // would hide a plug-in that did twice its required work.
+    // that frame (the replay less the host's own frame), per batch, shows how small a share of
+    // the frame is the plug-in's own.
     const auto ownWork = [&](int plugin, int replay) {
         return SpreadOf(kBatches, [&](int i) { return (t[plugin][i] - t[replay][i]) / (t[replay][i] - t[4][i]); });
     };
@@ -129,12 +129,21 @@ void MeasureFrames() {
          Format("%s (%s / %s; %d batches); the denominator is below what the batches resolve",
                 Show(closedOwn, 3).c_str(), Duration(pc - rc).c_str(), Duration(rc - host).c_str(), kBatches),
          "(information)", "-"});
+    // The open frame's own work is a few nanoseconds of its microseconds: no plausible slowdown of
+    // the plug-in moves this ratio to a goal such as 0.1, so it is shown without one, with the
+    // growth it would take.
+    const std::string growth =
+        openOwn.median > 0 ? Format(
+                                 "the plug-in's own work would have to grow %.0fx to reach 0.1, which no plausible "
+                                 "slowdown does",
+                                 0.1 / openOwn.median)
+                           : "the plug-in's own work is below what the batches resolve";
     Emit(
         {"frame, open menu: the plug-in's own work (its frame less the replay) / the replay's work without the "
          "host's own frame",
-         Format("%s (%s / %s; %d batches)", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
-                Duration(ro - host).c_str(), kBatches),
-         "<= 0.1", Met(openOwn.median <= 0.1)});
+         Format("%s (%s / %s; %d batches); %s", Show(openOwn, 3).c_str(), Duration(po - ro).c_str(),
+                Duration(ro - host).c_str(), kBatches, growth.c_str()),
+         "(information)", "-"});
 
     // Allocations per frame, closed then open.
     SetHooked(true);

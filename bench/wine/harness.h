@@ -1,5 +1,6 @@
-// The measuring kit of the Wine benchmarks: a performance-counter clock, interleaved batches,
-// medians of per-batch ratios and the rows of the results table.
+// The measuring kit of the Wine benchmarks: a performance-counter clock and interleaved batches of
+// probes; the medians, quartiles and the table's rows are the benchmarks' shared piece
+// (bench/common/measure.h).
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "bench/common/measure.h"
 
 namespace qbench {
 
@@ -32,38 +35,5 @@ std::vector<std::vector<double>> Interleave(std::vector<Probe>& probes, int batc
 // than a batch. `between` runs untimed after each round of the probes.
 std::vector<std::vector<double>> Alternate(std::vector<Probe>& probes, int batches, int reps,
                                            const std::function<void()>& between = {});
-
-double Median(std::vector<double> values);
-// The median over batches of f(batch).
-double MedianOf(int batches, const std::function<double(int)>& f);
-
-// A figure over batches: the median and the quartiles that show its spread.
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-Spread SpreadOf(std::vector<double> values);
-Spread SpreadOf(int batches, const std::function<double(int)>& f);
-// "1.043 [1.031-1.058]" with `digits` decimals; "0.42% [0.40-0.44%]" when `percent`.
-std::string Show(const Spread& s, int digits, bool percent = false);
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "850 ns", "12.3 us", "4.56 ms", "1.20 s".
-std::string Duration(double seconds);
-
-// A row of the table: what was measured, its value, the goal and whether it was met.
-struct Row {
-    std::string figure, value, goal, met;
-};
-// Prints the row in the form the benchmark command collects (tab-separated after "@row").
-void Emit(const Row& row);
-// Prints an explanatory line under the table's rows (raw times, checks).
-void Note(const std::string& line);
-
-// "met" or "NOT MET".
-std::string Met(bool met);
-// The row of a figure that could not be taken, saying why.
-void NotMeasured(const std::string& figure, const std::string& goal, const std::string& why);
-// "1.043 [1.031-1.058] (2.10 us / 2.01 us)": a ratio's spread and the two medians behind it.
-std::string RatioValue(const Spread& s, double plugin, double bare);
 
 }  // namespace qbench

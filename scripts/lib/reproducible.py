@@ -1,4 +1,4 @@
-"""What the reproducible archive writers (scripts/tar-reproducible.py, scripts/zip-reproducible.py)
+"""What the reproducible archive writers beside this file (tar-reproducible.py, zip-reproducible.py)
 share: their command line and the sorted list of the files to store."""
 import os
 import sys

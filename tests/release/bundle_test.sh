@@ -182,7 +182,7 @@ check "the Linux quenmarl-check --version says $version" [ "$("$work/linux/$linu
 out=$("$work/linux/$linux/quenmarl-check" --why "$dir/sample-models" 2>&1)
 check "the Linux quenmarl-check judges the samples" grep -q "Wolf.mdl + .*Wolf.tex: acceptable" <<<"$out"
 web_list=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$work/a/out/$name-web.zip")
-check "the web zip holds the page's files" [ "$web_list" = "$(printf "$name-web/%s\n" app.js index.html quenmarl-check.wasm style.css worker.js)" ]
+check "the web zip holds the page's files" [ "$web_list" = "$(printf "$name-web/%s\n" app.js index.html quenmarl-check.wasm style.css sw.js worker.js)" ]
 
 if [ $fail -eq 0 ]; then
   # The two source copies and build trees are only needed to look into a failure.

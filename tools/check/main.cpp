@@ -9,6 +9,14 @@
 
 namespace {
 
+#ifdef QUENMARL_BENCH_SLOWDOWN
+// The benchmarks' slowdown build: a stream that takes every character and keeps none.
+class Drop : public std::streambuf {
+    int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+#endif
+
 // The output goes out in large blocks; an error line first sends out the lines before it, so
 // that the two streams keep their order when they go to the same place.
 template <typename Job>
@@ -22,6 +30,13 @@ int WithBlockOutput(const Job& job) {
 }
 
 int RunWithBlockOutput(const std::vector<std::string>& args) {
+#ifdef QUENMARL_BENCH_SLOWDOWN
+    // The whole check once more first, its lines formatted and dropped: every figure of the
+    // checker must be seen to fail on a program doing twice its work.
+    Drop drop;
+    std::ostream none(&drop);
+    (void)qelcheck::Run(args, none, none);
+#endif
     return WithBlockOutput([&](std::ostream& out) { return qelcheck::Run(args, out, std::cerr); });
 }
 

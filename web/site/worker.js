@@ -49,26 +49,63 @@ function results() {
   return {out: result(0), err: result(1), view: result(2)};
 }
 
-// Reads one file with the plug-in's limits straight into the module's memory. The size decides
-// first, so an empty or oversized file is never read at all. `file` is null for an entry that
-// exists but that the browser would not hand over: a failed read.
-async function readFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) {
-  if (!file) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
+// Reads one file with the plug-in's limits. The size decides first, so an empty or oversized file
+// is never read at all. `file` is null for an entry that exists but that the browser would not hand
+// over: a failed read. Resolves to the read outcome and the bytes, not yet in the module.
+async function fetchFile(file, sizeStatus = (size) => wasm.qc_size_status(size)) {
+  if (!file) return {read: wasm.qc_read_failed(), buffer: null};
   const bySize = sizeStatus(file.size);
-  if (bySize !== 0) return {read: bySize, ptr: 0, size: 0};
-  let buffer;
+  if (bySize !== 0) return {read: bySize, buffer: null};
   try {
-    buffer = await file.arrayBuffer();
+    const buffer = await file.arrayBuffer();
+    // A file that changed size since it was chosen is a failed read, not a shorter image.
+    return buffer.byteLength === file.size ? {read: 0, buffer} : {read: wasm.qc_read_failed(), buffer: null};
   } catch (e) {
-    return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
+    return {read: wasm.qc_read_failed(), buffer: null};
   }
-  // A file that changed size since it was chosen is a failed read, not a shorter image.
-  if (buffer.byteLength !== file.size) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
+}
+
+// Copies a read file into the module's memory: {read, ptr, size} for the module's calls.
+function place({read, buffer}) {
+  if (read !== 0) return {read, ptr: 0, size: 0};
   const ptr = wasm.qc_alloc(buffer.byteLength);
   // No memory for it: the plug-in's reader fails the same way when the heap cannot supply it.
   if (!ptr) return {read: wasm.qc_read_failed(), ptr: 0, size: 0};
   bytes().set(new Uint8Array(buffer), ptr);
   return {read: 0, ptr, size: buffer.byteLength};
+}
+
+async function readFile(file, sizeStatus) {
+  return place(await fetchFile(file, sizeStatus));
+}
+
+// The browser reads many small files far faster at once than one after another: the reads of the
+// next pairs run ahead of the judging, at most AHEAD_FILES files and AHEAD_BYTES bytes in flight
+// (always at least one read), so memory stays bounded however large the files are.
+const AHEAD_FILES = 64;
+const AHEAD_BYTES = 64 * 1024 * 1024;
+
+function readAhead(count, sizeOf, start) {
+  const started = new Array(count);
+  let next = 0;
+  let inFlight = 0;
+  let bytesInFlight = 0;
+  const fill = () => {
+    while (next < count && (inFlight === 0 || (inFlight < AHEAD_FILES && bytesInFlight + sizeOf(next) <= AHEAD_BYTES))) {
+      const size = sizeOf(next);
+      inFlight += 1;
+      bytesInFlight += size;
+      started[next] = start(next).finally(() => { inFlight -= 1; bytesInFlight -= size; });
+      next += 1;
+    }
+  };
+  return async (i) => {
+    fill();
+    const got = await started[i];
+    started[i] = null;
+    fill();
+    return got;
+  };
 }
 
 function release(...reads) {
@@ -106,18 +143,35 @@ async function judgeFolder(item, job) {
   }
   const plan = planFolder(item);
   const listing = plan.listing;
+  // The bytes a pair's two reads hold at most: what the size lets through.
+  const readable = (file) => (file && wasm.qc_size_status(file.size) === 0 ? file.size : 0);
+  const entryOf = (name) => (name === null ? undefined : byName.get(name));
+  // A name that does not survive the trip through UTF-8 (a lone surrogate) finds no entry: unreadable.
+  const fetchPair = async (i) => {
+    const names = listing.pairs[i];
+    const mdlEntry = entryOf(names.mdl);
+    const texEntry = entryOf(names.tex);
+    const [mdl, tex] = await Promise.all([
+      fetchFile(mdlEntry ? mdlEntry.file : null),
+      names.tex === null ? {read: wasm.qc_read_missing(), buffer: null}
+        : !texEntry || texEntry.isRegular ? fetchFile(texEntry ? texEntry.file : null)
+        : {read: wasm.qc_read_not_a_file(), buffer: null}]);
+    return {mdl, tex};
+  };
+  const sizeOfPair = (i) => {
+    const names = listing.pairs[i];
+    const mdlEntry = entryOf(names.mdl);
+    const texEntry = entryOf(names.tex);
+    return readable(mdlEntry && mdlEntry.file) + readable(texEntry && texEntry.file);
+  };
+  const nextPair = readAhead(listing.pairs.length, sizeOfPair, fetchPair);
   const pairs = [];
   for (let i = 0; i < listing.pairs.length; i += 1) {
     const names = listing.pairs[i];
-    // A name that does not survive the trip through UTF-8 (a lone surrogate) finds no entry: unreadable.
-    const mdlEntry = byName.get(names.mdl);
-    const mdl = await readFile(mdlEntry ? mdlEntry.file : null);
-    let tex = {read: wasm.qc_read_missing(), ptr: 0, size: 0};
-    if (names.tex !== null) {
-      const texEntry = byName.get(names.tex);
-      tex = !texEntry || texEntry.isRegular ? await readFile(texEntry ? texEntry.file : null)
-                                            : {read: wasm.qc_read_not_a_file(), ptr: 0, size: 0};
-    }
+    const fetched = await nextPair(i);
+    if (job !== current) throw new Overtaken();
+    const mdl = place(fetched.mdl);
+    const tex = place(fetched.tex);
     let r;
     try {
       const status = wasm.qc_folder_pair(i, mdl.read, mdl.ptr, mdl.size, tex.read, tex.ptr, tex.size);
@@ -131,8 +185,9 @@ async function judgeFolder(item, job) {
   }
   wasm.qc_folder_summary();
   const summary = results();
-  return {kind: 'folder', name: item.name, counts: listing.counts, listed: listing.listed,
-          notes: plan.notes, pairs, extras: listing.extras, summary: summary.out};
+  return {kind: 'folder', name: item.name, shown: listing.shown, counts: listing.counts, listed: listing.listed,
+          mdlCount: listing.mdlCount, texCount: listing.texCount, perPage: listing.perPage,
+          notes: plan.notes, pairs, extras: listing.extras, summary: summary.out, lost: item.lost || 0};
 }
 
 // A game executable dropped by itself gets the game-build check, with that check's read limit.
@@ -156,7 +211,10 @@ async function judgeFile(item, job) {
   if (kind === 2) {
     withString(item.name, (p, n) => wasm.qc_not_a_model(p, n));
     step(job);
-    return {kind: 'other', name: item.name, out: result(0), err: result(1)};
+    const r = {kind: 'other', name: item.name, out: result(0), err: result(1)};
+    withString(item.name, (p, n) => wasm.qc_shown_name(p, n));
+    r.shown = result(2);
+    return r;
   }
   const file = await readFile(item.file);
   let r;
@@ -205,7 +263,8 @@ async function judgeInstall(item, job) {
   }
   const r = results();
   step(job);
-  return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status()};
+  return {kind: 'install', name: item.name, out: r.out, err: r.err, text: r.view, severity: wasm.qc_install_status(),
+          lost: item.lost || 0};
 }
 
 let queue = Promise.resolve();

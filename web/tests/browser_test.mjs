@@ -7,7 +7,7 @@
 //                         --chromium PATH [--screenshot FILE] [--phone-screenshot FILE]
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdirSync, readFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, readFileSync, rmSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 import puppeteer from 'puppeteer-core';
@@ -222,6 +222,50 @@ try {
     assert.equal(entries[entries.length - 1].selected, true);
   });
 
+  await check('the menu by the page\'s keys: Home and End, Page Down, Enter on an entry shows its verdict beside the menu', async () => {
+    await page.setViewport({width: 1280, height: 700});
+    await page.focus('.folder .menu');
+    const selected = async () => ((await menuLines()).find((l) => l.selected) || {}).text;
+    const reason = () => page.$eval('.folder .reason', (r) => ({text: r.querySelector('.verdict').textContent,
+                                                                  cls: r.className, top: r.getBoundingClientRect().top,
+                                                                  bottom: r.getBoundingClientRect().bottom}));
+    await page.keyboard.press('End');
+    assert.equal(await selected(), 'Wolf?2.mdl');
+    assert.equal(await page.$eval('.folder .pager .page', (p) => p.textContent), 'page 2 of 2');
+    assert.equal((await reason()).text, 'Wolf?2.mdl: acceptable');
+    await page.keyboard.press('Home');
+    assert.equal(await selected(), 'Blank.mdl');
+    await page.keyboard.press('PageDown');
+    assert.equal(await selected(), 'Magic.mdl');
+    // Enter on an entry: its verdict and reasons, beside the menu, in sight.
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.keyboard.press('Enter');
+    const r = await reason();
+    assert.equal(r.text, 'Magic.mdl: refused');
+    // What the plug-in's message means, from its table of words (as docs/messages.md has it).
+    const means = await page.$eval('.folder .reason .means', (m) => m.textContent);
+    const table = readFileSync(new URL('../../docs/messages.md', import.meta.url), 'utf8').replace(/`/g, '');
+    assert.match(means, /^The game's message means: ./);
+    assert.ok(table.includes(means.replace(/^The game's message means: /, '')), means);
+    assert.match(r.cls, /\brefused\b.*\bshown\b|\bshown\b.*\brefused\b/);
+    assert.ok(r.top >= 0 && r.bottom <= 700, `the reasons are out of sight: ${r.top}..${r.bottom}`);
+    // F6 and Escape close the drawn menu, as in the game; F6 opens it again where it was.
+    await page.keyboard.press('F6');
+    assert.deepEqual(await menuLines(), []);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('F6');
+    assert.equal(await selected(), 'Magic.mdl');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await menuLines(), []);
+    await page.keyboard.press('F6');
+    // The game's arrows still wrap; the page's Home goes back to the first entry.
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await selected(), 'Rescan ModModels');
+    await page.keyboard.press('Home');
+    await page.setViewport({width: 1280, height: 1600});
+  });
+
   await check('each pair\'s reason in words: rule, field and byte offset', async () => {
     await page.click('.pager button');  // back to the first page
     const rows = await page.$$eval('.folder table.entries tr', (trs) => trs.map((tr) => tr.textContent));
@@ -232,6 +276,14 @@ try {
                  /acceptable.*\(model "Wolf_{35}", 64 meshes; plain archive\)/);
     assert.match(rows.find((r) => r.startsWith('Heavy.mdl')), /larger than 33554432 bytes/);
     assert.match(rows.find((r) => r.startsWith('Lonely.mdl')), /\(no Lonely\.tex\)/);
+    // A partner found only without regard to case: acceptable with the command line's warning, on the row.
+    const text = spawnSync(opt.check, ['ModModels'], {cwd: fixture, encoding: 'utf8'}).stdout;
+    const warned = text.split('\n').find((l) => l.startsWith('ModModels/RANGER.TEX: warning: '));
+    await page.click('.folder .page-down');
+    const ranger = await page.$$eval('.folder table.entries tr', (trs) => trs.filter((tr) => tr.cells[0] &&
+      tr.cells[0].textContent === 'Ranger.MDL').map((tr) => [tr.className, tr.querySelector('.warning').textContent]));
+    assert.deepEqual(ranger, [['warned', warned.replace(/^ModModels\/RANGER\.TEX: /, '')]]);
+    await page.click('.folder .page-up');
   });
 
   await check('a pair\'s status cell: the plug-in\'s message when refused; when acceptable, its first report', async () => {
@@ -259,17 +311,20 @@ try {
     await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
     await page.click('h1');
     const order = [];
-    for (let i = 0; i < 6; i += 1) {
+    for (let i = 0; i < 40 && !order.some((o) => o.name === 'page-down'); i += 1) {
       await page.keyboard.press('Tab');
       order.push(await page.evaluate(() => {
         const a = document.activeElement;
         return {name: a.id || a.className, outline: getComputedStyle(a).outlineStyle};
       }));
     }
-    // Page up is disabled on the first page; after the pager the rows of the table are not controls.
-    assert.deepEqual(order.slice(0, 5).map((o) => o.name), ['choose-files', 'choose-folder', 'download', 'menu',
-                                                            'page-down']);
-    for (const o of order.slice(0, 5)) assert.equal(o.outline, 'solid', `${o.name} shows no focus`);
+    // The controls, then the refused and warned pairs listed before the menu (a folder of more
+    // than one page), the menu and its pager; Page up is disabled on the first page.
+    const picks = await page.$$eval('.folder .attention button', (bs) => bs.map((b) => b.className));
+    assert.ok(picks.length > 0);
+    assert.deepEqual(order.map((o) => o.name), ['choose-files', 'choose-folder', 'download', 'clear', ...picks, 'menu',
+                                                'page-down']);
+    for (const o of order) assert.equal(o.outline, 'solid', `${o.name} shows no focus`);
     // Enter on the pager's button turns the page; the focus moves to the button still enabled.
     await page.focus('.folder .page-down');
     await page.keyboard.press('Enter');
@@ -417,6 +472,12 @@ try {
     assert.deepEqual(bare.map((l) => l.text), ['QUENMARL', 'Arrows move | ENTER select | F6 close', 'Behavior: Static',
       'Rescan ModModels', 'ModModels: 0 MDL / 1 TEX (0 listed)', 'Select an MDL and press ENTER to spawn.']);
     assert.equal(bare[2].selected, true);
+    // The pair beyond the menu's 512 is on the page, and the refused pairs come before the menu.
+    const beyond = await page.$$eval('.folder .beyond tr', (trs) => trs.slice(1).map((tr) => tr.cells[0].textContent));
+    assert.deepEqual(beyond, ['m512.mdl']);
+    const attention = await page.$$eval('.folder:first-of-type .attention button', (bs) => bs.map((b) => b.textContent));
+    assert.deepEqual([attention.length, attention[0]], [200, 'm000.mdl']);
+    assert.match(await page.$eval('.folder', (f) => f.textContent), /513 pairs need a look.*and 313 more, in the pages below/s);
   });
 
   const looseNames = ['good.mdl', 'old.MDL', 'plain.tex', 'packed.TEX', 'paint.tex', 'notes.txt', 'zero.mdl', 'huge.tex'];
@@ -465,6 +526,94 @@ try {
     assert.match(rows.find((r) => r.startsWith('cut.tex')), /the game's engine may refuse this archive/);
   });
 
+  // A folder of hostile names, written here: one the browser cannot pass on (not UTF-8), one with a
+  // backslash, and names with a right-to-left override, a control character and a newline in
+  // both columns, beside one plain pair.
+  const odd = join(work, 'names', 'Odd');
+  rmSync(join(work, 'names'), {recursive: true, force: true});
+  mkdirSync(odd, {recursive: true});
+  const oddBases = [Buffer.from('bad\xff', 'latin1'), 'back\\slash', 'r\u202eevil', 'c\u0001x', 'n\nx', 'plain'];
+  for (const base of oddBases) {
+    for (const [ext, from] of [['.mdl', 'Wolf.mdl'], ['.tex', 'Wolf.tex']]) {
+      const name = typeof base === 'string' ? Buffer.from(base + ext) : Buffer.concat([base, Buffer.from(ext)]);
+      copyFileSync(join(folder, from), Buffer.concat([Buffer.from(`${odd}/`), name]));
+    }
+  }
+  const oddCli = cli(join(work, 'names'), ['Odd']);
+  // The command line's lines less the pair whose names the browser cannot pass on, and less the
+  // folder's summary line, which counts that pair too.
+  const notBad = (text) => lines(text).filter((l) => !JSON.parse(l).path.startsWith('Odd/bad') &&
+                                                     JSON.parse(l).kind !== 'summary').join('\n');
+  // Every text of the results, each checked for characters that could reorder or break a line:
+  // controls, and the layout controls the module escapes.
+  const unsafeTexts = () => page.evaluate(async () => {
+    const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+    const layout = (c) => instance.exports.qc_is_layout_control(c) === 1;
+    const texts = [...document.querySelectorAll('#results *')].flatMap((n) => [...n.childNodes])
+      .filter((c) => c.nodeType === Node.TEXT_NODE).map((c) => c.textContent);
+    return texts.filter((t) => [...t].some((ch) => {
+      const c = ch.codePointAt(0);
+      return c < 0x20 || (c >= 0x7f && c <= 0x9f) || layout(c);
+    }));
+  });
+
+  await check('a dropped folder with names the browser cannot pass on: counted and named, the rest as on the command line', async () => {
+    const run = await dropPaths([odd]);
+    assert.equal(lines(oddCli.out).length, 13, 'an MDL line and a TEX line for each of six pairs, and the summary');
+    assert.equal(notBad(run.out), notBad(oddCli.out));
+    const ls = await menuLines();
+    assert.match(oddCli.err + oddCli.out, /Odd/);
+    assert.equal(ls[4].text, 'ModModels: 5 MDL / 5 TEX (5 listed)', 'the command line counts 6 and 6');
+    assert.equal(await page.$eval('.folder .lost', (p) => p.textContent),
+                 '2 entries whose names the browser could not pass on; check this folder with quenmarl-check');
+  });
+
+  await check('names with controls and layout controls are shown escaped in every column, as on the command line', async () => {
+    await dropPaths([odd]);
+    assert.deepEqual(await unsafeTexts(), []);
+    const rows = await page.$$eval('.folder table.entries tr', (trs) => trs.slice(1).map((tr) => [tr.cells[0].textContent,
+                                                                                                   tr.cells[1].textContent]));
+    // The menu's labels put '?' for what it cannot draw; the archive column escapes as the
+    // command line's text does (a backslash too, where it is no separator).
+    assert.deepEqual(rows, [['back\\slash.mdl', 'back\\\\slash.tex'], ['c?x.mdl', 'c\\x01x.tex'], ['n?x.mdl', 'n\\x0ax.tex'],
+                            ['plain.mdl', 'plain.tex'], ['r?evil.mdl', 'r\\xe2\\x80\\xaeevil.tex']]);
+    // The command line's text output shows the same names.
+    const text = spawnSync(opt.check, ['Odd'], {cwd: join(work, 'names'), encoding: 'utf8'}).stdout;
+    for (const [, tex] of rows) assert.ok(text.includes(`Odd/${tex}`), tex);
+  });
+
+  await check('the folder picker keeps a backslash in a name; names it cannot pass on it leaves out', async () => {
+    const run = await pick('#pick-folder', [odd]);
+    assert.equal(notBad(run.out), notBad(oddCli.out));
+    assert.ok(lines(run.out).some((l) => JSON.parse(l).path === 'Odd/back\\slash.mdl'));
+  });
+
+  // A pair whose compressed archive is damaged: acceptable, with the engine's warning.
+  const warnedDir = join(work, 'names', 'Warned');
+  mkdirSync(warnedDir, {recursive: true});
+  copyFileSync(join(folder, 'Wolf.mdl'), join(warnedDir, 'Cut.mdl'));
+  copyFileSync(join(loose, 'cut.tex'), join(warnedDir, 'Cut.tex'));
+  copyFileSync(join(folder, 'Wolf.mdl'), join(warnedDir, 'Wolf.mdl'));
+  copyFileSync(join(folder, 'Wolf.tex'), join(warnedDir, 'Wolf.tex'));
+  copyFileSync(join(loose, 'cut.tex'), join(work, 'names', 'cut.tex'));
+
+  await check('a damaged compressed archive\'s row: acceptable with a warning, in amber, the warning on the row', async () => {
+    const run = await dropPaths([warnedDir, join(work, 'names', 'cut.tex')]);
+    assertSameAsCli(run, cli(join(work, 'names'), ['Warned', 'cut.tex']));
+    const rows = await page.$$eval('table.entries tr', (trs) => trs.slice(1).filter((tr) => tr.cells.length > 1)
+      .map((tr) => ({look: tr.className.split(' ')[0], text: tr.textContent,
+                     colour: tr.querySelector('.verdict') && getComputedStyle(tr.querySelector('.verdict')).color,
+                     warning: tr.querySelector('.warning') && tr.querySelector('.warning').textContent})));
+    const warning = 'warning: the zlib stream ends early after 285 inflated bytes; the game\'s engine may refuse this archive';
+    const [cut, wolf] = rows.filter((r) => /^(Cut|Wolf)\.mdl/.test(r.text));
+    assert.deepEqual([cut.look, cut.warning, cut.colour], ['warned', warning, 'rgb(255, 200, 80)']);
+    assert.match(cut.text, /acceptable with a warning/);
+    assert.deepEqual([wolf.look, wolf.warning, wolf.colour], ['ok', null, 'rgb(160, 255, 130)']);
+    const alone = rows.find((r) => r.text.includes('cut.tex') && !r.text.startsWith('Cut'));
+    assert.deepEqual([alone.look, alone.warning], ['warned', warning]);
+    assert.match(run.message, /: 0 refused, 2 acceptable with a warning\./);
+  });
+
   await check('a drop of nothing says so', async () => {
     await arm();
     await page.evaluate(() => {
@@ -474,6 +623,9 @@ try {
     assert.equal(run.out, '');
     assert.match(run.message, /^Nothing to check was dropped/);
     assert.equal(await download(), null, 'the download should be disabled');
+    // The progress of the run before goes with it.
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('progress-box').hidden,
+                                                document.getElementById('progress-text').textContent]), [true, '']);
   });
 
   await check('a drop of text, not files, says so', async () => {
@@ -537,7 +689,19 @@ try {
     let json = '';
     names.forEach((name, i) => {
       const text = installCli(name, false);
-      assert.deepEqual(pageless(shown[i].join('\n')), pageless(text.out), name);
+      // Where the command line points at --why for a refused pair's reason, the page gives the
+      // reason itself; every other line is the same.
+      const pointer = / \(quenmarl-check --why on the ModModels folder names the reason\)\.$|(?:refused; )?--why tells why\)?$/;
+      const page = pageless(shown[i].join('\n'));
+      const want = pageless(text.out);
+      assert.equal(page.length, want.length, name);
+      want.forEach((line, k) => {
+        const m = line.match(pointer);
+        if (m === null) assert.equal(page[k], line, name);
+        else assert.ok(page[k].startsWith(line.slice(0, m.index)) && page[k].length > m.index && !/--why/.test(page[k]),
+                       `${name}: ${page[k]}`);
+      });
+      assert.ok(!shown[i].some((l) => /--why/.test(l)), 'no line sends the user to --why');
       assert.equal(shown[i].filter((l) => l.startsWith('paths: ')).length, 1, 'one paths line: skipped');
       assert.match(shown[i].find((l) => l.startsWith('paths: ')), /^paths: skipped: this page sees no absolute path/);
       json += installCli(name, true).out;
@@ -562,6 +726,12 @@ try {
     assert.ok(bare.some((l) => l.includes('Bare-game/scripts/ModModels: a ModModels folder, but not beside the game')));
     assert.match(bare.at(-1), /^verdict: something to fix: Install a plug-in loader/);
     assert.match(run.message, /Installation check of Game: ready, with warnings; Bare-game: something to fix/);
+    // The level and the verdict come first.
+    const heads = await page.$$eval('.install', (boxes) => boxes.map((b) => [b.querySelector('h2 + .level').textContent,
+      b.querySelector('.level + .install-verdict li').textContent]));
+    assert.deepEqual(heads.map((h) => h[0]), ['ready, with warnings', 'something to fix']);
+    assert.equal(heads[0][1], game.at(-1));
+    assert.equal(heads[1][1], bare.at(-1));
   });
 
   await check('each kit-made game folder gets its findings and verdict level on the page, as on the command line', async () => {
@@ -616,11 +786,64 @@ try {
     assert.equal(got.gameNull, 2);
   });
 
+  await check('the module refuses a bad hand-over of an installation file, a pair index out of range; 512 is not too many', async () => {
+    const got = await page.evaluate(async () => {
+      const {instance} = await WebAssembly.instantiate(await (await fetch('quenmarl-check.wasm')).arrayBuffer(), {});
+      const w = instance.exports;
+      w._initialize();
+      const put = (s) => {
+        const b = new TextEncoder().encode(s);
+        const p = w.qc_alloc(b.length);
+        new Uint8Array(w.memory.buffer).set(b, p);
+        return [p, b.length];
+      };
+      const text = (i) => new TextDecoder().decode(new Uint8Array(w.memory.buffer, w.qc_result_ptr(i), w.qc_result_len(i)));
+      const block = w.qc_alloc(64);
+      // A game folder of one executable, whose read is handed over as `exe` says; the check's text lines.
+      const install = (exe) => {
+        w.qc_install_begin(...put('G'));
+        w.qc_install_entry(...put('game.exe'), 1);
+        for (let round = 0; round < 3 && w.qc_install_run() > 0; round += 1) {
+          for (const key of text(1).split('\n').filter((k) => k !== '')) {
+            const [read, ptr, size, whole] = key === 'R game.exe' ? exe : [w.qc_read_not_a_file(), 0, 0, 0];
+            w.qc_install_file(...put(key), read, ptr, size, whole);
+          }
+        }
+        return text(2);
+      };
+      const failed = install([w.qc_read_failed(), 0, 0, 64]);
+      const tooLarge = install([0, block, 64, 2 ** 40]);
+      const empty = install([0, block, 0, 0]);
+      const asFailed = [[0, 0, 4096, 4096], [0, block, 2 ** 31, 2 ** 31], [0, block, 64, NaN], [0, block, 64, Infinity],
+                        [0, block, 64, -1], [99, block, 64, 64]].map((exe) => install(exe) === failed);
+      const asTooLarge = [[0, block, 64, 1e300], [0, block, 64, 2 ** 64]].map((exe) => install(exe) === tooLarge);
+      // A folder of exactly as many models as the menu lists, then one more.
+      const folder = (n) => {
+        w.qc_folder_begin(...put('F'));
+        for (let i = 0; i < n; i += 1) w.qc_folder_entry(...put(`m${String(i).padStart(3, '0')}.mdl`), 1);
+        return [w.qc_folder_plan(), text(1)];
+      };
+      const pair = (i) => [w.qc_folder_pair(i, w.qc_read_failed(), 0, 0, w.qc_read_missing(), 0, 0), text(0), text(2)];
+      const full = folder(512);
+      return {distinct: new Set([failed, tooLarge, empty]).size, asFailed, asTooLarge, full, last: pair(511),
+              beyond: pair(512), more: folder(513)};
+    });
+    assert.equal(got.distinct, 3, 'a failed, an oversized and an empty executable read alike');
+    assert.deepEqual(got.asFailed, [true, true, true, true, true, true], 'null bytes, bytes past memory, a bad size or code');
+    assert.deepEqual(got.asTooLarge, [true, true]);
+    assert.deepEqual(got.full, [512, ''], '512 models are not too many');
+    assert.match(got.last[1], /"path":"F\/m511\.mdl"/);
+    assert.deepEqual(got.beyond, [2, '', ''], 'a pair index equal to the count is refused');
+    assert.equal(got.more[0], 513);
+    assert.match(got.more[1], /F: 513 MDL files; the plug-in's menu lists only the first 512/);
+  });
+
   await check('at 390 px: no sideways scrolling, no text under 12 px, menu lines apart; at 1280 px cells hold their text', async () => {
     await dropPaths([folder]);
     const measure = () => page.evaluate(() => {
       const small = [];
-      for (const node of document.querySelectorAll('body *')) {
+      // The drawn menu is a picture of the game's screen: its text scales with it.
+      for (const node of document.querySelectorAll('body *:not(.menu .line)')) {
         const own = [...node.childNodes].some((c) => c.nodeType === Node.TEXT_NODE && c.textContent.trim() !== '');
         const box = node.getBoundingClientRect();
         if (own && box.width > 1 && parseFloat(getComputedStyle(node).fontSize) < 12) small.push(node.textContent.slice(0, 30));
@@ -630,7 +853,12 @@ try {
       for (let i = 1; i < entries.length; i += 1) if (entries[i].top < entries[i - 1].bottom - 0.5) overlaps += 1;
       const spill = [...document.querySelectorAll('table.entries td')].filter((td) => td.scrollWidth > td.clientWidth + 1)
         .map((td) => td.textContent.slice(0, 30));
-      return {scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth, small, overlaps, spill};
+      // No line of the drawn menu runs past its edge, the status line included.
+      const edge = document.querySelector('.folder .menu').getBoundingClientRect().right;
+      const cut = [...document.querySelectorAll('.folder .menu .line')].filter((l) => l.getBoundingClientRect().right > edge)
+        .map((l) => l.textContent);
+      return {scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth, small, overlaps, spill,
+              cut};
     });
     await page.setViewport({width: 390, height: 844});
     const phone = await measure();
@@ -639,8 +867,41 @@ try {
     const desk = await measure();
     if (opt.screenshot) await page.screenshot({path: opt.screenshot, clip: {x: 0, y: 0, width: 1280, height: 1100}});
     await page.setViewport({width: 1280, height: 1600});
-    assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: []});
-    assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: []});
+    assert.deepEqual(phone, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
+    assert.deepEqual(desk, {scroll: 0, small: [], overlaps: 0, spill: [], cut: []});
+  });
+
+  await check('a reload keeps the last result; offline the page still opens and checks; clear removes the result', async () => {
+    await dropPaths([folder]);
+    const shownNow = () => page.evaluate(() => ({out: window.quenmarlCheck.jsonLines(),
+      folders: [...document.querySelectorAll('.folder h2')].map((h) => h.textContent),
+      status: [...document.querySelectorAll('.folder .menu .line.status')].map((l) => l.textContent),
+      message: document.getElementById('message').textContent}));
+    const before = await shownNow();
+    // The service worker has kept the page's files once it is active.
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const ready = () => page.waitForFunction(() => ['idle', 'done'].includes(document.body.dataset.state), {timeout: 0});
+    await page.reload();
+    await ready();
+    assert.deepEqual(await shownNow(), before);
+    await page.setOfflineMode(true);
+    try {
+      await page.reload();
+      await ready();
+      assert.deepEqual(await shownNow(), before);
+      assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      // Offline, a new drop is judged as before.
+      assertSameAsCli(await dropPaths([folder]), folderCli);
+    } finally {
+      await page.setOfflineMode(false);
+    }
+    await page.click('#clear');
+    assert.equal(await page.$$eval('#results > *', (xs) => xs.length), 0);
+    assert.equal(await page.evaluate(() => window.quenmarlCheck.jsonLines()), '');
+    await page.reload();
+    await ready();
+    assert.equal(await page.$$eval('#results > *', (xs) => xs.length), 0);
+    assert.match(await page.$eval('#message', (m) => m.textContent), /^Ready\./);
   });
 
   await check('no script errors on the page', () => assert.deepEqual(pageErrors, []));

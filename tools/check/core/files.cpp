@@ -15,7 +15,6 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -255,26 +254,12 @@ ReadStatus FromStat(int result, const struct stat& st, bool& isFolder) {
 
 }  // namespace
 
-void ReadBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
-
 std::uint8_t* ReadBuffer::Room(std::size_t size) {
     if (size > capacity_) {
         // The bytes are left as they are: the read fills them.
         bytes_.reset();
         capacity_ = 0;
-#ifdef __linux__
-        // A large buffer in pages of 2 MiB: its first read then takes one page fault per 2 MiB
-        // instead of one per 4 KiB (a worst-case pair is 64 MiB of fresh memory).
-        constexpr std::size_t kHugePage = std::size_t{2} << 20;
-        if (size >= kHugePage) {
-            const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-            if (void* p = std::aligned_alloc(kHugePage, rounded)) {
-                madvise(p, rounded, MADV_HUGEPAGE);
-                bytes_.reset(static_cast<std::uint8_t*>(p));
-            }
-        }
-#endif
-        if (!bytes_) bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size)));
+        bytes_ = AllocateLarge(size);
         if (!bytes_) throw std::bad_alloc();
         capacity_ = size;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/facts.h"
+#include "tools/check/core/large_buffer.h"
 #include "tools/check/models/pairs.h"
 #include "tools/check/core/read_status.h"
 
@@ -30,10 +31,7 @@ public:
     [[nodiscard]] const std::uint8_t* Data() const { return bytes_.get(); }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* bytes) const;
-    };
-    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    LargeBytes bytes_;
     std::size_t capacity_ = 0;
 };
 

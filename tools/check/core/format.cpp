@@ -45,26 +45,23 @@ std::string TexJsonFields(const TexVerdict& v) {
     return json;
 }
 
-// The warning lines of an archive whose inflated content the engine may refuse, or that has bytes
-// after its stream, each after the archive's path as shown.
+// The warning lines of an archive, each after the archive's path as shown.
 std::string WarningLines(const std::string& shown, const TexVerdict& v) {
-    if (!v.inflateRan) return {};
     std::string lines;
-    if (InflateFailed(v.inflate)) {
-        lines += shown + ": warning: " + InflateFailureText(v.inflate) + "; " + kEngineMayRefuse + "\n";
-    }
-    if (v.inflate.trailing > 0) lines += shown + ": warning: " + InflateTrailingText(v.inflate) + "\n";
+    for (const std::string& w : WarningTexts(v)) lines += shown + ": warning: " + w + "\n";
     return lines;
 }
 
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
-std::string CaseLine(const PairOutcome& p) {
-    return TextName(p.texShown) + ": warning: the plug-in opens " + TextName(p.opens) +
+std::string CaseText(const PairOutcome& p) {
+    return "the plug-in opens " + TextName(p.opens) +
            ", which differs from this name only in case: the pair works only where the folder ignores case "
            "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
-           "system)\n";
+           "system)";
 }
+
+std::string CaseLine(const PairOutcome& p) { return TextName(p.texShown) + ": warning: " + CaseText(p) + "\n"; }
 
 void Count(const Options& opt, bool ok, int warnings) {
     if (opt.tally == nullptr) return;
@@ -73,6 +70,22 @@ void Count(const Options& opt, bool ok, int warnings) {
 }
 
 }  // namespace
+
+std::vector<std::string> WarningTexts(const TexVerdict& v) {
+    std::vector<std::string> texts;
+    if (!v.inflateRan) return texts;
+    if (InflateFailed(v.inflate)) texts.push_back(InflateFailureText(v.inflate) + "; " + kEngineMayRefuse);
+    if (v.inflate.trailing > 0) texts.push_back(InflateTrailingText(v.inflate));
+    return texts;
+}
+
+std::vector<std::string> PairWarningTexts(const PairOutcome& p) {
+    std::vector<std::string> texts;
+    if (p.message != nullptr) return texts;
+    if (p.texJudged) texts = WarningTexts(p.tex);
+    if (p.caseOnly) texts.push_back(CaseText(p));
+    return texts;
+}
 
 int PairWarnings(const PairOutcome& p) {
     if (p.message != nullptr) return 0;

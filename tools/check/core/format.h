@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tools/check/game/game.h"
 #include "tools/check/models/pairs.h"
@@ -41,6 +42,14 @@ struct Options {
 
 // The one JSON line of an operand that is not a model file, a folder or an executable (`read`
 // not Ok when it could not be found or read); `error` is the words of its error line.
+// The warnings on an archive whose inflated content the engine may refuse, or that has bytes after
+// its stream: the words of the text output's warning lines.
+[[nodiscard]] std::vector<std::string> WarningTexts(const TexVerdict& v);
+
+// The warnings on an acceptable pair, in the words of its warning lines: its archive's, then a
+// partner found only without regard to case.
+[[nodiscard]] std::vector<std::string> PairWarningTexts(const PairOutcome& p);
+
 [[nodiscard]] std::string OtherJson(const std::string& given, ReadStatus read, const std::string& error);
 
 // The one JSON line of a folder that cannot be listed (`listed` false) or has no MDL entry.

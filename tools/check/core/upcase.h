@@ -4,6 +4,8 @@
 // surrogates. Portable: the command-line tool and the web page share it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,23 @@ namespace qelcheck {
 
 // True when two names (UTF-8) are the same name to the file system.
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// The units of a name's key one at a time, without building the key: each an upper-cased UTF-16
+// unit, or kStrayByte plus a byte that is not part of valid UTF-8 (equal only to the same byte).
+class FoldedUnits {
+public:
+    static constexpr char32_t kStrayByte = 0x10000;
+    explicit FoldedUnits(std::string_view name) : name_(name) {}
+    // The next unit; false at the end of the name.
+    [[nodiscard]] bool Next(char32_t& unit);
+
+private:
+    std::string_view name_;
+    std::size_t at_ = 0;
+    char16_t low_ = 0;  // the second unit of a surrogate pair, still to come
+};
+
+// A hash of a name's key: equal for the names that EqualIgnoringCase takes for the same.
+[[nodiscard]] std::uint64_t FoldedHash(std::string_view utf8Name);
 
 }  // namespace qelcheck

@@ -31,6 +31,7 @@ struct Finding {
 struct InstallOptions {
     bool json = false;
     unsigned codePage = 0;  // 0: the system's ANSI code page on Windows, 1252 elsewhere
+    bool why = false;       // a refused pair's reason in its lines, as --why gives it (for the web page)
     bool strict = false;    // warnings make exit status 1
     bool here = false;      // the folder is the one the .exe stands in, not one the player gave
 };

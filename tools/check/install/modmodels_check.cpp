@@ -143,7 +143,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
     std::vector<bool> refused;
     bool anySpawns = false;
     std::size_t unchecked = 0;
-    const Options opt{f.opt.json, false};
+    const Options opt{f.opt.json, f.opt.why};
     for (std::size_t i = 0; i < listed; ++i) {
         PairNames& names = pairs[i];
         std::string why;
@@ -185,7 +185,7 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
             ++unchecked;
             continue;
         }
-        const PairOutcome pair = JudgePair(shownDir, names, mdl, tex, false);
+        const PairOutcome pair = JudgePair(shownDir, names, mdl, tex, f.opt.why);
         std::string lines;
         std::string ignored;
         const Status status = FormatPair(pair, opt, lines, ignored);
@@ -193,11 +193,13 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
         anySpawns = anySpawns || ok;
         const int caseWarnings = ok && pair.caseOnly ? 1 : 0;
         const int texWarnings = ok ? PairWarnings(pair) - caseWarnings : 0;
-        const std::string fix = pair.message == nullptr
-                                    ? std::string()
-                                    : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message +
-                                          "\" (quenmarl-check --why on the ModModels folder "
-                                          "names the reason).";
+        const std::string reason = f.opt.why && !pair.detail.empty()
+                                       ? " (" + pair.detail + ")."
+                                       : " (quenmarl-check --why on the ModModels folder names the reason).";
+        const std::string fix =
+            pair.message == nullptr
+                ? std::string()
+                : "Mend the pair " + names.mdlName + ": the game would answer \"" + pair.message + "\"" + reason;
         // The folder check's own lines, one finding each: in text the pair's line and then its
         // warnings; in JSON the model's object (with the case warning) and the archive's.
         std::size_t start = 0;

@@ -1,12 +1,10 @@
 // Inflating a compressed archive within its size field's value, and the words for what went wrong.
 #include "tools/check/models/inflate.h"
 
-#include <memory>
-#include <new>
-
 #include <zlib.h>
 
 #include "tools/check/core/bytes.h"
+#include "tools/check/core/large_buffer.h"
 #include "tools/common/json.h"
 
 namespace qelcheck {
@@ -37,12 +35,12 @@ InflateReport InflateArchive(const std::uint8_t* data, std::size_t size) {
     const std::size_t bound = static_cast<std::size_t>(r.sizeField) + 1;
     // One buffer, kept for the next archive and grown to the largest bound seen (at most
     // 67,108,865 bytes): a folder of large archives then pays for fresh pages only once.
-    static std::unique_ptr<std::uint8_t[]> buffer;
+    static LargeBytes buffer;
     static std::size_t capacity = 0;
     if (capacity < bound) {
         buffer.reset();
         capacity = 0;
-        buffer.reset(new (std::nothrow) std::uint8_t[bound]);
+        buffer = AllocateLarge(bound);
         if (buffer) capacity = bound;
     }
     std::uint8_t* const out = buffer.get();

@@ -3,7 +3,6 @@
 #include "tools/check/models/pairs.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "tools/check/core/names.h"
 #include "plugin/words.h"
@@ -44,33 +43,53 @@ bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wante
 
 namespace {
 
-// Every regular file by case-folded name, each list in the entries' (sorted) order.
-std::unordered_map<std::string, std::vector<std::size_t>> IndexByFoldedName(const std::vector<DirEntry>& entries) {
-    std::unordered_map<std::string, std::vector<std::size_t>> index;
-    index.reserve(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) index[FoldName(entries[k].name)].push_back(k);
-    return index;
-}
-
-// As FindInSnapshot, through the index: the exact name, else the first (smallest) case variant.
-bool FindInIndex(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
-                 const std::vector<DirEntry>& entries, const std::string& wanted, std::size_t& found) {
-    const auto it = index.find(FoldName(wanted));
-    if (it == index.end()) return false;
-    found = it->second.front();
-    for (const std::size_t k : it->second) {
-        if (entries[k].name == wanted) {
-            found = k;
-            break;
+// Every entry by the hash of its case-folded name, in a table of open addressing: no key is
+// built and nothing is allocated per entry.
+class FoldedIndex {
+public:
+    explicit FoldedIndex(const std::vector<DirEntry>& entries) : entries_(entries), hashes_(entries.size()) {
+        std::size_t size = 16;
+        while (size < 2 * entries.size()) size *= 2;
+        slots_.assign(size, kEmpty);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            hashes_[k] = FoldedHash(entries[k].name);
+            std::size_t at = hashes_[k] & (size - 1);
+            while (slots_[at] != kEmpty) at = (at + 1) & (size - 1);
+            slots_[at] = k;
         }
     }
-    return true;
-}
+
+    // As FindInSnapshot: the exact name, else the first (smallest) case variant.
+    bool Find(const std::string& wanted, std::size_t& found) const {
+        const std::uint64_t h = FoldedHash(wanted);
+        const std::size_t mask = slots_.size() - 1;
+        bool any = false;
+        for (std::size_t at = h & mask; slots_[at] != kEmpty; at = (at + 1) & mask) {
+            const std::size_t k = slots_[at];
+            if (hashes_[k] != h) continue;
+            if (entries_[k].name == wanted) {
+                found = k;
+                return true;
+            }
+            if ((!any || k < found) && EqualIgnoringCase(entries_[k].name, wanted)) {
+                found = k;
+                any = true;
+            }
+        }
+        return any;
+    }
+
+private:
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    const std::vector<DirEntry>& entries_;
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::size_t> slots_;
+};
 
 }  // namespace
 
 std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
-    const auto index = IndexByFoldedName(entries);
+    const FoldedIndex index(entries);
     std::vector<PairNames> pairs;
     for (const DirEntry& entry : entries) {
         // The plug-in skips only folders: a pipe or a device named x.mdl is an entry too, which
@@ -80,22 +99,26 @@ std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
         pair.mdlName = entry.name;
         pair.wantedTex = PartnerName(entry.name);
         std::size_t k = 0;
-        pair.havePartner = FindInIndex(index, entries, pair.wantedTex, k);
-        if (pair.havePartner) pair.texName = entries[k].name;
+        pair.havePartner = index.Find(pair.wantedTex, k);
+        if (pair.havePartner) {
+            pair.texName = entries[k].name;
+            pair.texEntry = k;
+        }
         pairs.push_back(std::move(pair));
     }
     return pairs;
 }
 
 std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<PairNames>& pairs) {
-    std::unordered_map<std::string, bool> partners;
-    partners.reserve(pairs.size());
+    // A folder's names are unique: an entry is a partner when a pair found it at its place.
+    std::vector<bool> partner(entries.size(), false);
     for (const PairNames& p : pairs)
-        if (p.havePartner) partners[p.texName] = true;
+        if (p.havePartner && p.texEntry < entries.size()) partner[p.texEntry] = true;
     std::vector<Extra> extras;
-    for (const DirEntry& e : entries) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const DirEntry& e = entries[k];
         const bool mdl = HasExtension(e.name, ".mdl"), tex = HasExtension(e.name, ".tex");
-        if ((!mdl && !tex) || partners.count(e.name)) continue;
+        if ((!mdl && !tex) || partner[k]) continue;
         if (e.isFolder) {
             extras.push_back({e.name, Extra::Folder});
         } else if (tex) {

@@ -43,7 +43,8 @@ struct PairNames {
     std::string mdlName;
     std::string wantedTex;  // the partner's name as the plug-in forms it
     bool havePartner = false;
-    std::string texName;  // the entry found for it, when havePartner
+    std::string texName;                                  // the entry found for it, when havePartner
+    std::size_t texEntry = static_cast<std::size_t>(-1);  // that entry's place in the entries
 };
 
 // The pairs of a folder's sorted entries, in listing order. The partner search goes through an

@@ -15,7 +15,7 @@
 #include "tools/check/block_output.h"
 #include "tools/check/check.h"
 #include "tools/check/core/core.h"
-
+#include "tools/check/core/upcase.h"
 #include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/common/text.h"
@@ -744,6 +744,31 @@ TEST(CheckCoreIndex, PartnersAsTheWholeListingGivesThem) {
     EXPECT_EQ(pairs[0].texName, "A.TEX");  // no exact a.tex: the smallest variant by bytes
     EXPECT_EQ(pairs[1].texName, "b.tex");  // the exact name wins
     EXPECT_FALSE(pairs[3].havePartner);
+}
+
+// The index folds each unit as the table does, ASCII included, and its hash agrees with its
+// equality: a name of one unit is the same name as its table upper case, and two ASCII names one
+// case bit apart are the same exactly when the table says so.
+TEST(CheckCoreIndex, EveryUnitFoldsAsTheTableSays) {
+    int differ = 0;
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u <= 0xDFFF) continue;  // no UTF-8 form of its own
+        const std::string name = qeltext::Utf8OfUtf16(std::u16string(1, static_cast<char16_t>(u)));
+        const std::string upper =
+            qeltext::Utf8OfUtf16(std::u16string(1, qelcheck::UpcaseUnit(static_cast<char16_t>(u))));
+        const bool same = qelcheck::EqualIgnoringCase(name, upper) &&
+                          qelcheck::FoldedHash(name) == qelcheck::FoldedHash(upper) &&
+                          qelcheck::FoldName(name) == qelcheck::FoldName(upper);
+        if (!same && ++differ <= 10) ADD_FAILURE() << "unit " << std::hex << static_cast<unsigned>(u);
+    }
+    EXPECT_EQ(differ, 0);
+    for (char c = 0x20; c < 0x7F; ++c) {
+        const std::string a(1, c), b(1, static_cast<char>(c ^ 0x20));
+        const bool table =
+            qelcheck::UpcaseUnit(static_cast<char16_t>(c)) == qelcheck::UpcaseUnit(static_cast<char16_t>(c ^ 0x20));
+        EXPECT_EQ(qelcheck::EqualIgnoringCase(a, b), table) << a << " " << b;
+        EXPECT_EQ(qelcheck::FoldName(a) == qelcheck::FoldName(b), table) << a << " " << b;
+    }
 }
 
 }  // namespace

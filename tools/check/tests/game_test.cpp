@@ -392,7 +392,7 @@ TEST(VersionOption, PrintsTheProjectVersion) {
     const RunResult r = RunTool({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "quenmarl-check " QUENMARL_VERSION "\n");
-    EXPECT_STREQ(QUENMARL_VERSION, "1.1.0");
+    EXPECT_STREQ(QUENMARL_VERSION, "1.2.0");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@ import sys
 import time
 import zipfile
 
-# The shared part lives in scripts/lib; no bytecode is left in the source tree.
+# The shared part lives beside this file; no bytecode is left in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reproducible import arguments, sorted_files  # noqa: E402
 
 

@@ -14,9 +14,9 @@ import os
 import sys
 import tarfile
 
-# The shared part lives in scripts/lib; no bytecode is left in the source tree.
+# The shared part lives beside this file; no bytecode is left in the source tree.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reproducible import arguments, sorted_files  # noqa: E402
 
 

@@ -1,0 +1,17 @@
+# Holds the module's size that docs/web.md states ("quenmarl-check.wasm` (about N KB") to the
+# built module (WASM), within a tenth either way; fails with the figure to state.
+file(SIZE ${WASM} bytes)
+file(READ ${DOC} doc)
+string(REGEX MATCH "quenmarl-check\\.wasm` \\(about ([0-9]+) KB" found "${doc}")
+if(NOT found)
+  message(FATAL_ERROR "${DOC}: no \"quenmarl-check.wasm` (about N KB\" to hold to the module's size")
+endif()
+set(kb ${CMAKE_MATCH_1})
+math(EXPR stated "${kb} * 1000")
+math(EXPR low "${bytes} * 9 / 10")
+math(EXPR high "${bytes} * 11 / 10")
+math(EXPR now "(${bytes} + 500) / 1000")
+if(stated LESS low OR stated GREATER high)
+  message(FATAL_ERROR "${DOC} states about ${kb} KB; the module has ${bytes} bytes: state about ${now} KB")
+endif()
+message(STATUS "${DOC}: about ${kb} KB; the module has ${bytes} bytes")
