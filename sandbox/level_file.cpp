@@ -335,22 +335,41 @@ void ParseTop(const json& j, LevelOptions& level) {
 }
 
 // "PATH (line L, column C): WHAT", the path cut when it is long.
-std::string AtPlace(const std::string& text, const std::string& where, const std::string& what) {
-    const Place p = PlaceOf(text, where);
+std::string AtPlace(const std::string& where, Place p, const std::string& what) {
     const std::string shown = where.empty() ? "the level" : Shown(where, 120);
     return shown + " (line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + "): " + what;
 }
 
-// The first value of the text that `bad` names, as "PATH (line L, column C): WHAT".
+std::string AtPlace(const std::string& text, const std::string& where, const std::string& what) {
+    return AtPlace(where, PlaceOf(text, where), what);
+}
+
+// The first value of the text that `bad` names, as "PATH (line L, column C): WHAT". The walk
+// stops there: past the depth limit a text can nest as deep as its size allows, and a walk of
+// all of it would cost time and memory with every level.
 std::string FirstAt(const std::string& text, const std::function<bool(std::size_t depth, std::size_t at)>& bad,
                     const std::string& what) {
     std::string message = "the level: " + what;
-    WalkValues(text, [&](const std::string& path, std::size_t depth, Place, std::size_t at) {
+    WalkValues(text, [&](const std::string& path, std::size_t depth, Place place, std::size_t at) {
         if (!bad(depth, at)) return false;
-        message = AtPlace(text, path, what);
+        message = AtPlace(path, place, what);
         return true;
     });
     return message;
+}
+
+// The line and column of the byte text[at], as the places of values count them.
+Place PlaceOfByte(const std::string& text, std::size_t at) {
+    Place p;
+    for (std::size_t k = 0; k < at; ++k) {
+        if (text[k] == '\n') {
+            ++p.line;
+            p.column = 1;
+        } else {
+            ++p.column;
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -369,8 +388,16 @@ void LevelOptions::AddEngineFail(const std::string& name) {
 
 bool ParseLevel(const std::string& text, LevelOptions& level, std::string& error) {
     if (text.size() > kMaxLevelBytes) {
-        error = "the level: the file holds " + std::to_string(text.size()) + " bytes; at most " +
-                std::to_string(kMaxLevelBytes);
+        // The reader stops one byte past the limit: the size of the file itself is not known
+        // (a device or a pipe has none).
+        error = "the level: the file is larger than " + std::to_string(kMaxLevelBytes >> 20) + " MiB (" +
+                std::to_string(kMaxLevelBytes) + " bytes), the most a level file may hold";
+        return false;
+    }
+    // The parser takes a NUL byte for the end of the text and would ignore all that follows.
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        error = AtPlace("", PlaceOfByte(text, nul), "holds a NUL byte, which JSON text never holds");
         return false;
     }
     // Refused while it is read: nesting past the limit (each level costs the parser and the

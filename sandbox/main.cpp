@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,19 +28,20 @@ using sandbox::FrameRecord;
 std::string Narrow(const std::wstring& w) { return dbl::Narrow(w); }
 
 // Reads at most `most` bytes and one more, so that a caller sees a file that is too large
-// without reading all of it.
+// without reading all of it (a device such as /dev/zero never ends).
 bool ReadAll(const std::wstring& path, std::string& out, std::size_t most) {
     out.clear();
     char buf[4096];
+    auto room = [&] { return std::min(sizeof buf, most + 1 - out.size()); };
     if (path == L"-") {
         std::size_t n;
-        while (out.size() <= most && (n = std::fread(buf, 1, sizeof buf, stdin)) > 0) out.append(buf, n);
+        while (out.size() <= most && (n = std::fread(buf, 1, room(), stdin)) > 0) out.append(buf, n);
         return !std::ferror(stdin);
     }
     std::ifstream f{fs::path(path), std::ios::binary};
     if (!f) return false;
     while (out.size() <= most) {
-        f.read(buf, sizeof buf);
+        f.read(buf, static_cast<std::streamsize>(room()));
         if (f.gcount() <= 0) break;
         out.append(buf, static_cast<std::size_t>(f.gcount()));
     }
@@ -160,6 +162,7 @@ int wmain(int argc, wchar_t** argv) {
         run.show = o.show;
         run.ansi =
             o.colour == sandbox::Options::Always || (o.colour == sandbox::Options::Auto && sandbox::StdoutIsTerminal());
+        run.cols = o.width >= 0 ? o.width : sandbox::ConsoleColumns();
         run.modelsShown = modelsShown;
         rc = sandbox::RunScript(session, script, run, onFrame);
     }

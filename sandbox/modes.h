@@ -17,6 +17,7 @@ using OnFrame = std::function<void(const ScriptFrame&, const FrameRecord&)>;
 struct ScriptRun {
     bool show = false;  // print the screen after every line with input, the log at the end
     bool ansi = false;  // in colour, with terminal sequences
+    int cols = 0;       // the terminal's width, to which longer lines are cut; 0: whole lines
     std::string modelsShown;
 };
 
@@ -32,6 +33,8 @@ int Serve(Session& session, int cols, int rows, const OnFrame& onFrame);
 // the console's handling of colour and cursor sequences.
 void Out(const std::string& s);
 bool StdoutIsTerminal();
+// The width of the console that standard output shows in; 0 when it goes to a file or a pipe.
+int ConsoleColumns();
 // Lets the console take colour and cursor sequences.
 void EnableTerminalSequences();
 

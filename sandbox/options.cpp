@@ -114,6 +114,10 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
                 return Usage("--serve needs the terminal's size, COLSxROWS");
         } else if (a == L"--show") {
             o.show = true;
+        } else if (a == L"--width") {
+            int rows = 0;
+            if (!value(v) || !ParseSize(v, o.width, rows) || v.find(L'x') != std::wstring::npos)
+                return Usage("--width needs the terminal's columns, a number from 1 to 10000");
         } else if (a == L"--colour" || a == L"--color") {
             if (!value(v)) return Usage("--colour needs auto, always or never");
             if (v == L"auto")
@@ -136,6 +140,7 @@ int ParseOptions(int argc, wchar_t** argv, Options& o) {
         }
     }
     if (o.show && o.script.empty()) return Usage("--show goes with --script");
+    if (o.width >= 0 && !o.show) return Usage("--width goes with --show");
     if (o.script.empty() && o.serveCols == 0 && !StdinIsConsole())
         return Usage(
             "interactive mode needs a console (or, on Linux, scripts/sandbox in a terminal); "

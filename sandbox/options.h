@@ -29,6 +29,7 @@ struct Options {
     std::wstring script, transcript, screenshot, plugin;
     std::wstring scriptTyped, transcriptTyped, screenshotTyped, pluginTyped;
     bool show = false;
+    int width = -1;  // --width: the terminal's columns for --show; -1: the console's, if any
     int serveCols = 0, serveRows = kScreenRows;  // the terminal's size, for the front-end
     enum { Auto, Always, Never } colour = Auto;
 };

@@ -130,6 +130,25 @@ std::vector<std::string> RenderScreen(const std::vector<DrawnLine>& draw, int co
     return out;
 }
 
+std::string HealthText(float health) {
+    // A whole number in all its digits, as the plug-in's report writes it; any other value in
+    // nine significant digits, which tell every float apart: the value shown is the value held.
+    const double v = static_cast<double>(health);
+    char buf[64];
+    if (std::floor(v) == v && std::fabs(v) < 1e15)
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+    else
+        std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::string Position(const NpcView& n) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(n.x), static_cast<double>(n.y),
+                  static_cast<double>(n.z));
+    return buf;
+}
+
 std::string FitCells(std::string text, int width) {
     if (width <= 0 || static_cast<int>(text.size()) <= width) return text;
     if (width <= 3) return std::string(static_cast<std::size_t>(width), '.');
@@ -146,11 +165,8 @@ std::vector<std::string> RenderWorld(const WorldView& world, const std::string& 
     add(std::string("WORLD  player: ") + (world.player ? "present" : "none") + "  front: " + world.front);
     add("NPCs (" + std::to_string(world.npcs.size()) + ")");
     for (const NpcView& n : world.npcs) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "  %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(), static_cast<double>(n.x),
-                      static_cast<double>(n.y), static_cast<double>(n.z), static_cast<double>(n.health),
-                      n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
-        add(buf);
+        add("  " + n.name + " " + Position(n) + " HP " + HealthText(n.health) + " " + n.behaviour +
+            (n.pack.empty() ? "" : " in " + n.pack));
     }
     add("Packs (" + std::to_string(world.packs.size()) + ")");
     for (const std::string& p : world.packs) add("  " + p);
@@ -213,11 +229,8 @@ std::vector<std::string> RenderCompactWorld(const WorldView& world, const std::s
         add("  no NPCs yet");
     } else {
         const NpcView& n = world.npcs.back();
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "  last: %s (%.2f, %.2f, %.2f) HP %g %s%s%s", n.name.c_str(),
-                      static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
-                      static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
-        add(buf);
+        add("  last: " + n.name + " " + Position(n) + " HP " + HealthText(n.health) + " " + n.behaviour +
+            (n.pack.empty() ? "" : " in " + n.pack));
     }
     add("Status: " + status);
     add("Log: " + (world.logTail.empty() ? std::string("(empty)") : world.logTail.back()));

@@ -43,6 +43,10 @@ std::vector<std::string> RenderTerminalRows(const std::vector<DrawnLine>& draw, 
 // The same rows as terminal output: each placed by the cursor and erased first.
 std::string RenderTerminal(const std::vector<DrawnLine>& draw, const WorldView& world, const std::string& status,
                            std::size_t frames, int cols, int rows, const std::string& title = "quenmarl-sandbox");
+// An NPC's health with every digit it holds ("2147483520", "99.5", "0.100000001" for 0.1f),
+// and its place, "(x, y, z)" to two decimals.
+std::string HealthText(float health);
+std::string Position(const NpcView& n);
 // A line of plain text in at most `width` cells (0: any): a longer one is cut and ends in "...",
 // so that a cut never passes for the whole.
 std::string FitCells(std::string text, int width);

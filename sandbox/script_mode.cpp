@@ -37,14 +37,13 @@ std::string TokensOf(const ScriptFrame& f) {
     return s;
 }
 
-std::string WorldText(const WorldView& w) {
+// `cols`: the terminal's width, where a longer line is cut; 0 keeps every line whole.
+std::string WorldText(const WorldView& w, int cols) {
     std::string s;
     for (const auto& n : w.npcs) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, "     NPC %s at (%.2f, %.2f, %.2f), HP %g, %s%s%s", n.name.c_str(),
-                      static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(n.z),
-                      static_cast<double>(n.health), n.behaviour.c_str(), n.pack.empty() ? "" : " in ", n.pack.c_str());
-        s += FitCells(buf, kScreenCols) + "\n";
+        const std::string line = "     NPC " + n.name + " at " + Position(n) + ", HP " + HealthText(n.health) + ", " +
+                                 n.behaviour + (n.pack.empty() ? "" : " in " + n.pack);
+        s += FitCells(line, cols) + "\n";
     }
     for (const auto& p : w.packs) s += "     pack " + p + "\n";
     for (const auto& h : w.hunts) s += "     hunt " + h + "\n";
@@ -52,7 +51,8 @@ std::string WorldText(const WorldView& w) {
 }
 
 void ShowStep(const ScriptFrame& line, const FrameRecord& r, const WorldView& world, std::string& lastWorld,
-              bool ansi) {
+              const ScriptRun& run) {
+    const bool ansi = run.ansi;
     std::string s = "\n== frame " + std::to_string(r.frame) + ": " + TokensOf(line);
     if (!line.comment.empty()) s += "   # " + line.comment;
     s += "\n";
@@ -73,7 +73,7 @@ void ShowStep(const ScriptFrame& line, const FrameRecord& r, const WorldView& wo
         while (!text.empty() && text.back() == '\n') text.pop_back();
         s += "   report: " + text + "\n";
     }
-    const std::string w = WorldText(world);
+    const std::string w = WorldText(world, run.cols);
     if (w != lastWorld) {
         s += w.empty() ? "   world: no NPCs\n" : "   world:\n" + w;
         lastWorld = w;
@@ -100,6 +100,12 @@ bool StdoutIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+int ConsoleColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!StdoutIsTerminal() || !GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void EnableTerminalSequences() {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
@@ -116,7 +122,7 @@ int RunScript(Session& session, const Script& script, const ScriptRun& run, cons
     for (const auto& line : script.frames) {
         const FrameRecord r = session.Step(line);
         onFrame(line, r);
-        if (run.show && line.HasInput()) ShowStep(line, r, session.World(kLogLines), lastWorld, run.ansi);
+        if (run.show && line.HasInput()) ShowStep(line, r, session.World(kLogLines), lastWorld, run);
     }
     if (run.show) {
         Out("\n== Quenmarl.log, beside the host executable:\n");

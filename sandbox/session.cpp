@@ -323,7 +323,7 @@ Roles Session::TranscriptRoles() const {
         if (dbl::L().BlockOf(a, block, offset)) {
             p = {Roles::Place::Block, block, offset};
         } else if (holder != nullptr && holder == image) {
-            p = {Roles::Place::Plugin, a, 0};
+            p = {Roles::Place::Plugin, a, a - reinterpret_cast<std::uintptr_t>(image)};
         } else if (holder != nullptr && holder == reservation(&here)) {
             p = {Roles::Place::Stack, a, 0};
         }

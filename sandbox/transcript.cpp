@@ -51,6 +51,11 @@ std::string Roles::Pointer(std::uint64_t address) {
     const Place p = locate_ ? locate_(address) : Place{};
     static const char* const kKeys[] = {"", "block", "plugin", "stack"};
     if (p.kind == Place::Fixed) return {};
+    if (p.kind == Place::Plugin) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "{\"plugin\": \"+0x%08llx\"}", static_cast<unsigned long long>(p.offset));
+        return buf;
+    }
     const auto key = std::make_pair(static_cast<int>(p.kind), p.item);
     auto found = numbers_.find(key);
     if (found == numbers_.end()) found = numbers_.emplace(key, ++counts_[p.kind]).first;

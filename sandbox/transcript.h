@@ -15,17 +15,18 @@ namespace sandbox {
 
 // Names by their role the values that differ from one run of a script to the next, so that two
 // runs give byte-identical transcripts. A pointer into a block of memory that the double made for
-// the level (a template, an entity, a model) becomes {"block": n}, one into the plug-in's own
-// static memory {"plugin": n}, one into the stack {"stack": n}: n counts the blocks, and the
-// plug-in's and the stack's addresses, from 1 in the order in which the transcript first meets
-// them. The host's fixed addresses stay as they are. The run's game folder (a new temporary
-// folder each time) becomes "<game>" in every string.
+// the level (a template, an entity, a model) becomes {"block": n}, one into the stack
+// {"stack": n}: n counts the blocks and the stack's addresses from 1 in the order in which the
+// transcript first meets them. One into the plug-in's image becomes its offset from the image's
+// base, {"plugin": "+0x0001a2b0"}, the same wherever the module was loaded, so that the layout of
+// its memory shows. The host's fixed addresses stay as they are. The run's game folder (a new
+// temporary folder each time) becomes "<game>" in every string.
 class Roles {
 public:
     struct Place {
         enum Kind { Fixed, Block, Plugin, Stack } kind = Fixed;
         std::uint64_t item = 0;    // the double's index of the block; else the address itself
-        std::uint64_t offset = 0;  // the offset inside a block
+        std::uint64_t offset = 0;  // the offset inside a block or from the plug-in's image base
     };
     using Locate = std::function<Place(std::uint64_t address)>;
 

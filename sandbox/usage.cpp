@@ -31,6 +31,8 @@ const char* const kUsage =
     "  --screenshot FILE.svg write the last frame's menu as an SVG image (scripts/sandbox\n"
     "                        also takes FILE.png and converts)\n"
     "  --show                with --script: print the screen after every line with input\n"
+    "  --width COLS          with --show: cut longer lines to COLS columns (default: the\n"
+    "                        console's width on a console; to a file or a pipe, whole lines)\n"
     "  --colour WHEN         auto (default: when the output is a terminal), always or never\n"
     "  --serve COLSxROWS     the protocol of the terminal front-end (see docs/sandbox.md)\n"
     "  --plugin PATH         the Quenmarl.asi to run (default: the one built with the sandbox)\n"

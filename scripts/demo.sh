@@ -15,7 +15,7 @@ start=$SECONDS
 scripts/install-deps.sh sandbox
 note_time install "$((SECONDS - start))"
 build_preset sandbox quenmarl-sandbox || exit 1
-echo "demo: running sandbox/demo.script under Wine (the first run makes a Wine prefix)"
+echo "demo: running sandbox/demo.script under Wine"
 start=$SECONDS
 QUENMARL_SKIP_BUILD=1 scripts/sandbox --script sandbox/demo.script --show \
   --transcript build/demo-transcript.jsonl --screenshot build/demo-menu.svg

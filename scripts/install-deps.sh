@@ -8,9 +8,11 @@ usage() {
 usage: scripts/install-deps.sh [tools|sandbox|release|test]...
 Installs the Debian packages of the jobs named (default: test, which is everything), only those
 missing; for Wine (sandbox and above) it first enables the i386 architecture where it is not.
-  tools     quenmarl-check built natively: cmake, g++, zlib1g-dev
-  sandbox   the demo and scripts/sandbox: cmake, g++, the i686 cross compiler and its zlib, Wine,
-            nlohmann-json3-dev (the sandbox's level files), librsvg2-bin (the PNG pictures)
+  tools     quenmarl-check built natively: cmake, make, g++, zlib1g-dev
+  sandbox   the demo and scripts/sandbox --script: cmake, make, the i686 cross compiler and its
+            zlib, Wine's 32-bit part (wine, wine32), nlohmann-json3-dev (the sandbox's level
+            files), librsvg2-bin (the PNG pictures); scripts/sandbox without --script adds tools
+            for its terminal front-end, the one native program
   release   scripts/package.sh: the two above, python3 (the zips) and the web page's WebAssembly
             build (clang, lld, wasi-libc, libc++ for wasm32)
   test      scripts/test.sh: all of the above and the test stack (GoogleTest, Google Benchmark, clang-format,
@@ -27,9 +29,10 @@ for a in "$@"; do
 done
 [ ${#jobs[@]} -gt 0 ] || jobs=(test)
 
-tools_pkgs="cmake g++ zlib1g-dev"
-sandbox_pkgs="$tools_pkgs g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32 wine64 nlohmann-json3-dev librsvg2-bin"
-release_pkgs="$sandbox_pkgs python3 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32"
+tools_pkgs="cmake make g++ zlib1g-dev"
+# The Windows programs run in a 32-bit prefix (WINEARCH=win32): wine32 serves it alone.
+sandbox_pkgs="cmake make g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32 nlohmann-json3-dev librsvg2-bin"
+release_pkgs="$tools_pkgs $sandbox_pkgs python3 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32"
 test_pkgs="$release_pkgs clang-format libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux chromium"
 
 wanted="" wine=no node=no
@@ -68,10 +71,17 @@ if [ "$arch_i386" = no ] || [ ${#need[@]} -gt 0 ]; then
   if [ ${#need[@]} -gt 0 ]; then
     echo "install: ${#need[@]} Debian packages for ${jobs[*]}: ${need[*]}"
     # One line per package as it is fetched, unpacked and set up: the download shows its progress.
+    # The shell reads apt's output as it comes (mawk, Debian's awk, would hold it back).
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Use-Pty=0 install -y -q \
-      "${need[@]}" |
-      awk '/^Get:/ {g++; printf "install: fetched %d: %s\n", g, $5; fflush()}
-           /^Setting up/ {s++; printf "install: set up %d: %s\n", s, $3; fflush()}'
+      "${need[@]}" | {
+      got=0 ready=0
+      while read -r first second third fourth fifth rest; do
+        case "$first $second" in
+          Get:*) got=$((got + 1)); echo "install: fetched $got: $fifth" ;;
+          "Setting up") ready=$((ready + 1)); echo "install: set up $ready: $third" ;;
+        esac
+      done
+    }
     [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "install: apt-get failed" >&2; exit 1; }
   fi
 fi

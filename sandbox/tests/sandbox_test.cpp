@@ -20,6 +20,7 @@
 #include "double/double.h"
 #include "tools/common/json.h"
 #include "sandbox/level.h"
+#include "sandbox/level_text.h"
 #include "plugin/words.h"
 #include "sandbox/tests/sandbox_test.h"
 #include "sandbox/screen.h"
@@ -27,6 +28,7 @@
 #include "sandbox/session.h"
 #include "sandbox/transcript.h"
 #include "double/world_level.h"
+#include "tests/common/test_folder.h"
 
 namespace {
 
@@ -196,7 +198,7 @@ TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
     sandbox::Roles roles("C:\\temp\\run-7", [](std::uint64_t a) {
         if (a >= 0x1000 && a < 0x1100) return Place{Place::Block, 5, a - 0x1000};
         if (a >= 0x2000 && a < 0x2100) return Place{Place::Block, 9, a - 0x2000};
-        if (a == 0x3000 || a == 0x3010) return Place{Place::Plugin, a, 0};
+        if (a == 0x3000 || a == 0x3010) return Place{Place::Plugin, a, a - 0x2F00};
         if (a == 0x4000) return Place{Place::Stack, a, 0};
         return Place{};
     });
@@ -204,15 +206,15 @@ TEST(JsonTest, RolesNameWhatDiffersFromRunToRun) {
         std::uint64_t address;
         const char* json;
     };
-    // Numbers count from 1 per kind, in the order of first meeting; offsets only inside a block.
+    // Numbers count from 1 per kind, in the order of first meeting; offsets inside a block, and
+    // the plug-in's addresses by their offset from its image's base.
     const Case cases[] = {
         {0x2000, "{\"block\": 1}"},
         {0x1010, "{\"block\": 2, \"offset\": 16}"},
         {0x20FF, "{\"block\": 1, \"offset\": 255}"},
         {0x1000, "{\"block\": 2}"},
-        {0x3010, "{\"plugin\": 1}"},
-        {0x3000, "{\"plugin\": 2}"},
-        {0x3010, "{\"plugin\": 1}"},
+        {0x3010, "{\"plugin\": \"+0x00000110\"}"},
+        {0x3000, "{\"plugin\": \"+0x00000100\"}"},
         {0x4000, "{\"stack\": 1}"},
         {0x6E5F78, ""},
         {0x2100, ""},
@@ -386,16 +388,12 @@ class RunTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(sandboxtest::gSamples.empty()) << "pass --samples=DIR";
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        gameDir = std::wstring(temp) + L"quenmarl-sandbox-tests\\" + dbl::Widen(info->name());
+        ASSERT_EQ(folder.Make("quenmarl-sandbox-tests"), "");
+        gameDir = (folder.path() / "game").wstring();
     }
     void TearDown() override {
         EXPECT_THAT(dbl::W().faults, testing::IsEmpty()) << "the double saw a contract violation";
         dbl::UnloadPlugin();
-        std::error_code ec;
-        std::filesystem::remove_all(gameDir, ec);
     }
     void Start(const sandbox::LevelOptions& level, const std::wstring& models = sandboxtest::gSamples) {
         std::string error;
@@ -417,6 +415,7 @@ protected:
         return level;
     }
 
+    qtest::TestFolder folder;  // the game folder and the models a case makes; goes last
     std::wstring gameDir;
     sandbox::Session session;
 };
@@ -588,7 +587,14 @@ TEST_F(RunTest, TwoRunsOfOneScriptWriteTheSameTranscript) {
         named[0],
         HasSubstr("\"fn\": \"HostFindTemplateByName\", \"args\": [\"asy_bodAwhedH\"], \"ret\": {\"block\": 1}}"));
     EXPECT_THAT(named[0], HasSubstr("\"args\": [\"QELCustomNPC1(hunter)\", 10558693, {\"stack\": 1}]"));
-    EXPECT_THAT(named[0], HasSubstr("{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": 1}, "));
+    // The two pairs loaded (Wolf, then Ranger) are in the first two cache slots, 540 bytes apart
+    // in the plug-in's image.
+    std::vector<long> slots;
+    const std::string load = "{\"fn\": \"HostLoadModelPair\", \"args\": [{\"plugin\": \"+0x";
+    for (std::size_t at = named[0].find(load); at != std::string::npos; at = named[0].find(load, at + 1))
+        slots.push_back(std::strtol(named[0].substr(at + load.size(), 8).c_str(), nullptr, 16));
+    ASSERT_EQ(slots.size(), 2u) << named[0];
+    EXPECT_EQ(slots[1] - slots[0], 540);
     // Only the host's fixed addresses are left as numbers.
     const std::string key = "\"ptr\": \"";
     for (std::size_t at = named[0].find(key); at != std::string::npos; at = named[0].find(key, at + 1)) {
@@ -652,8 +658,7 @@ TEST_F(RunTest, PlayerChangesAndTheFrontWindowReachThePlugin) {
 // and the plug-in's log goes beside the game, never into it.
 TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
     namespace fs = std::filesystem;
-    const fs::path models = fs::path(gameDir + L"-models");
-    fs::remove_all(models);
+    const fs::path models = folder.path() / "models";
     fs::create_directories(models);
     const fs::path samples(sandboxtest::gSamples);
     fs::copy_file(samples / "Wolf.mdl", models / "Wolf.mdl");
@@ -679,7 +684,6 @@ TEST_F(RunTest, TheModelsFolderIsLiveAndStaysUntouched) {
     EXPECT_THAT(names, ElementsAre("Ranger.mdl", "Ranger.tex", "Wolf.tex"));
     EXPECT_FALSE(fs::exists(models.parent_path() / "Quenmarl.log"));
     EXPECT_THAT(session.Log(), HasSubstr("Static NPC spawned. HP 100."));
-    fs::remove_all(models);
 }
 
 // On a case-sensitive file system both names are there, as the plug-in meets them under Wine.
@@ -727,6 +731,14 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
         {"{\"changes\": [\n  {\"disownPacks\": true}]}",
          "changes[0].frame (line 2, column 3): is missing: the frame before which the change is made"},
         {"[]", "the level (line 1, column 1): must be an object"},
+        {"{\"ansiCodePage\": 1251}", "ansiCodePage (line 1, column 18): must be 1252 or 65001"},
+        // Hexadecimal words beyond 32 bits, also those that would wrap a 64-bit sum.
+        {"{\"loadContext\": \"0x100000000\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x100000000\""},
+        {"{\"loadContext\": \"0x10000000000000001\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0x10000000000000001\""},
+        {"{\"loadContext\": \"0xfg\"}",
+         "loadContext (line 1, column 17): is not a hexadecimal number in range: \"0xfg\""},
     };
     for (const Case& c : cases) {
         sandbox::LevelOptions level;
@@ -745,6 +757,51 @@ TEST(LevelTest, BadLevelFilesNameThePlace) {
     EXPECT_EQ(level.templates.at(0).word, 0xA11CE5u);
     EXPECT_FALSE(level.templates.at(0).hasHeadName);
     EXPECT_EQ(level.loadContext, 7u);
+}
+
+TEST(LevelTest, HexadecimalWordsAndCodePagesAreRead) {
+    struct Case {
+        const char* text;
+        std::uint32_t loadContext;
+    } cases[] = {
+        {"\"0xff\"", 255},         {"\"0xFf\"", 255}, {"\"0x0\"", 0}, {"\"0xFFFFFFFF\"", 0xFFFFFFFFu},
+        {"\"0x00000000ff\"", 255},
+    };
+    for (const Case& c : cases) {
+        sandbox::LevelOptions level;
+        std::string error;
+        ASSERT_TRUE(sandbox::ParseLevel(std::string("{\"loadContext\": ") + c.text + "}", level, error)) << error;
+        EXPECT_EQ(level.loadContext, c.loadContext) << c.text;
+    }
+    for (const unsigned page : {1252u, 65001u}) {
+        sandbox::LevelOptions level;
+        std::string error;
+        ASSERT_TRUE(sandbox::ParseLevel("{\"ansiCodePage\": " + std::to_string(page) + "}", level, error)) << error;
+        EXPECT_EQ(level.ansiCodePage, page);
+    }
+}
+
+// The parser would end the text at a NUL byte and never see what follows: a NUL anywhere is
+// refused at its place.
+TEST(LevelTest, ANulByteAnywhereIsRefusedAtItsPlace) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"{\"comment\":\"x\"}\0{\"unknownKey\":1"s,
+         "the level (line 1, column 16): holds a NUL byte, which JSON text never holds"},
+        {"{\"comment\":\"a\0b\"}"s, "the level (line 1, column 14): holds a NUL byte, which JSON text never holds"},
+        {"{\n  \"comment\": \"x\"\n}\0"s,
+         "the level (line 3, column 2): holds a NUL byte, which JSON text never holds"},
+        {"\0"s, "the level (line 1, column 1): holds a NUL byte, which JSON text never holds"},
+    };
+    for (const Case& c : cases) {
+        sandbox::LevelOptions level;
+        std::string error;
+        EXPECT_FALSE(sandbox::ParseLevel(c.text, level, error)) << sandbox::Printable(c.text);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 // Files made to hurt the reader: each gives one error that names its place, and nothing more.
@@ -783,6 +840,9 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
         {"times adding up beyond the bound",
          "{\"templateList\": [{\"node\": null, \"times\": 60000},\n {\"node\": null, \"times\": 60000}]}",
          "templateList[1] (line 2, column 2): brings the list to 120000 nodes; at most 100000 in all"},
+        {"one node beyond the bound in all",
+         "{\"templateList\": [{\"node\": null, \"times\": 50000},\n {\"node\": null, \"times\": 50001}]}",
+         "templateList[1] (line 2, column 2): brings the list to 100001 nodes; at most 100000 in all"},
         {"an index that wraps to -1", "{\"ai\": {\"rosterIndex\": 18446744073709551615}}",
          "ai.rosterIndex (line 1, column 24): must lie between -1 and 255"},
         {"an integer past 64 bits", "{\"ai\": {\"rosterIndex\": 18446744073709551616}}",
@@ -805,7 +865,7 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
              "]}",
          "templates (line 1, column 15): holds 1025 templates; at most 1024"},
         {"a file past the size limit", std::string(sandbox::kMaxLevelBytes + 1, ' '),
-         "the level: the file holds 1048577 bytes; at most 1048576"},
+         "the level: the file is larger than 1 MiB (1048576 bytes), the most a level file may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -824,6 +884,20 @@ TEST(LevelTest, HostileLevelFilesGiveOneClearError) {
                             level, error))
         << error;
     EXPECT_EQ(level.list.size(), 2u);
+    // A node given no times adds none; one node may stand for the whole bound.
+    ASSERT_TRUE(
+        sandbox::ParseLevel("{\"templateList\": [{\"node\": null, \"times\": 0}, {\"node\": null, \"times\": "
+                            "100000}]}",
+                            level, error))
+        << error;
+    ASSERT_EQ(level.list.size(), 2u);
+    EXPECT_EQ(level.list[0].times, 0u);
+    EXPECT_EQ(level.list[1].times, 100000u);
+    // An array of exactly its limit.
+    std::string templates = "{\"templates\": [{}";
+    for (int k = 1; k < 1024; ++k) templates += ", {}";
+    ASSERT_TRUE(sandbox::ParseLevel(templates + "]}", level, error)) << error;
+    EXPECT_EQ(level.templates.size(), 1024u);
 }
 
 // Every documented level file, with the script of the docs, gives the report the docs name.
@@ -918,7 +992,7 @@ TEST_F(LevelRunTest, ChangesBetweenSpawnsMakeANewPack) {
 // the plug-in, a name outside the game's code page.
 TEST_F(LevelRunTest, ReportsOfTheFolder) {
     namespace fs = std::filesystem;
-    const fs::path models = fs::path(gameDir + L"-models");
+    const fs::path models = folder.path() / "models";
     const fs::path samples(sandboxtest::gSamples);
     auto fresh = [&] {
         fs::remove_all(models);
@@ -949,7 +1023,6 @@ TEST_F(LevelRunTest, ReportsOfTheFolder) {
     // Under the UTF-8 code page the same name reaches the engine.
     frames = RunLevel("utf8-code-page.json", "tap:F6\ntap:DOWN\ntap:ENTER\n", models.wstring());
     EXPECT_EQ(frames[2].status, "Static NPC spawned. HP 100.");
-    fs::remove_all(models);
 }
 
 // ---- The interactive screen --------------------------------------------------------------------
@@ -997,6 +1070,26 @@ TEST_F(RunTest, InteractiveScreenFitsItsTerminal) {
     EXPECT_THAT(out, HasSubstr("\x1b[24;1H\x1b[2K"));
 }
 
+// The health as the host holds it: whole numbers in all their digits, others in the nine
+// significant digits that tell floats apart.
+TEST(ScreenTest, HealthIsShownExactly) {
+    struct Case {
+        float health;
+        const char* shown;
+    } cases[] = {
+        {100.0f, "100"},
+        {2147483520.0f, "2147483520"},
+        {99.5f, "99.5"},
+        {0.1f, "0.100000001"},
+        {-3.0f, "-3"},
+        {1e20f, "1.00000002e+20"},
+        {0.0f, "0"},
+        {16777216.0f, "16777216"},
+        {1.5e-45f, "1.40129846e-45"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sandbox::HealthText(c.health), c.shown) << c.shown;
+}
+
 // A line longer than its cells ends in "..."; one that fits is kept whole.
 TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
     struct Case {
@@ -1026,11 +1119,9 @@ TEST(ScreenTest, LongWorldLinesAreCutWithAnEllipsis) {
 
 TEST(PluginFileTest, ANonDllIsRefusedInWords) {
     namespace fs = std::filesystem;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const fs::path dir = fs::path(temp) / L"quenmarl-plugin-file-test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    qtest::TestFolder folder;
+    ASSERT_EQ(folder.Make("quenmarl-plugin-file-test"), "");
+    const fs::path dir = folder.path();
     std::ofstream(dir / "notes.txt") << "not a module at all\n";
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -1051,7 +1142,6 @@ TEST(PluginFileTest, ANonDllIsRefusedInWords) {
         EXPECT_EQ(sandbox::CheckPluginFile(c.path, why), c.ok) << dbl::Narrow(c.path);
         EXPECT_EQ(why, c.why);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

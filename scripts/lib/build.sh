@@ -5,7 +5,8 @@
 #   time_summary              prints "time: WHAT N s, ..., in all N s"
 # Output goes to build/PRESET-configure.log and build/PRESET-build.log; on a failure the log
 # (its end, for the build) is shown and the status is 1. While a build runs, a line shows each
-# tenth of its progress.
+# tenth of its progress as soon as it is reached, and what scripts/wine-run says (the Wine
+# prefix that the first run makes).
 QUENMARL_STEPS=()
 QUENMARL_SECONDS=()
 note_time() { QUENMARL_STEPS+=("$1"); QUENMARL_SECONDS+=("$2"); }
@@ -29,6 +30,26 @@ time_summary() {
   echo "time: $text; in all $all s"
 }
 
+# Reads a build's output on standard input line by line and prints "PRESET: build N%" at each
+# tenth, and scripts/wine-run's lines. The shell reads a pipe as it is written (mawk, Debian's
+# awk, would hold its input back until a buffer fills).
+build_progress() {
+  local preset=$1 shown=0 line n
+  while IFS= read -r line; do
+    case "$line" in
+      "scripts/wine-run: "*) echo "$preset: ${line#scripts/wine-run: }" ;;
+      "["*"%]"*)
+        n=${line#[}
+        n=${n%%\%]*}
+        n=${n// /}
+        if [[ $n =~ ^[0-9]+$ ]] && [ "$n" -ge $((shown + 10)) ]; then
+          shown=$((n - n % 10))
+          echo "$preset: build $shown%"
+        fi ;;
+    esac
+  done
+}
+
 build_preset() {
   local preset=$1
   shift
@@ -46,9 +67,7 @@ build_preset() {
   fi
   echo "$preset: build${names:+ $names} (build/$preset-build.log)"
   (cd "$root" && cmake --build --preset "$preset" -j"$(nproc)" "${targets[@]}") 2>&1 |
-    tee "$root/build/$preset-build.log" |
-    awk -v p="$preset" '/^\[ *[0-9]+%\]/ { n = substr($0, 2, index($0, "%") - 2) + 0
-                                           if (n >= shown + 10) { shown = n - n % 10; printf "%s: build %d%%\n", p, shown; fflush() } }'
+    tee "$root/build/$preset-build.log" | build_progress "$preset"
   if [ "${PIPESTATUS[0]}" != 0 ]; then
     tail -n 60 "$root/build/$preset-build.log"
     echo "$preset: build failed (build/$preset-build.log)"

@@ -49,6 +49,9 @@ struct Change {
     const char* field;
 };
 
+// A failure names the change, not the bytes of the case.
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<Change>& Changes() {
     // clang-format off
     static const std::vector<Change> changes = {

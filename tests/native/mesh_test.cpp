@@ -98,6 +98,8 @@ struct Change {
     const char* field;  // null: still valid
 };
 
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<Change>& Changes() {
     // clang-format off
     static const std::vector<Change> changes = {

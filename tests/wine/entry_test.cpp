@@ -228,6 +228,8 @@ struct PathCase {
     bool installs;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.what; }
+
 std::wstring MakePath(std::size_t slash, std::size_t length) {
     std::wstring p = L"C:\\";
     while (p.size() < slash) p += L'd';

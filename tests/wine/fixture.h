@@ -11,6 +11,7 @@
 #include "double/double.h"
 #include "plugin/facts.h"
 #include "plugin/words.h"
+#include "tests/common/test_folder.h"
 
 namespace qtest {
 
@@ -30,7 +31,8 @@ protected:
     dbl::World& w() { return dbl::W(); }
     dbl::Imports& imports() { return dbl::W().imports; }
 
-    std::wstring dir;  // this test's own folder: the executable's folder of the host
+    qtest::TestFolder folder_;  // removed after the plug-in is unloaded, kept when the test fails
+    std::wstring dir;           // this test's own folder: the executable's folder of the host
     std::wstring ModModels() const { return dir + L"\\ModModels"; }
     dbl::LoadOptions loadOptions;
 };

@@ -187,6 +187,8 @@ struct MoveCase {
     int row;                               // the row then selected
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+
 class MenuMoveTest : public MenuTest, public testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MenuMoveTest, SelectsTheRow) {

@@ -2,8 +2,6 @@
 // any order, --help and --version anywhere, `--` ending the options, and the exit status of each.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "kit/game_exe.h"
 #include "kit/qelkit.h"
 #include "tools/check/args.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -127,21 +126,18 @@ TEST(ParseArgs, RefusedFormsNameWhatIsWrong) {
 class ArgsRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("qelcheck-args-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        ASSERT_EQ(folder_.Make("qelcheck-args"), "");
+        root_ = folder_.path();
         fs::create_directories(root_ / "game");
         Put("good.mdl", qelkit::BuildMdl(qelkit::MdlSpec{}).bytes);
         Put("game.exe", qelkit::BuildGameExe().bytes);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(root_ / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string P(const std::string& name) const { return (root_ / name).string(); }
+    qtest::TestFolder folder_;
     fs::path root_;
 };
 

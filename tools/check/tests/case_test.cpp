@@ -12,6 +12,7 @@
 #include "tools/check/core/core.h"
 #include "tools/common/text.h"
 #include "kit/qelkit.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/check/core/upcase.h"
 
@@ -83,13 +84,9 @@ TEST(CaseBeyondAscii, PartnersAsTheFileSystemsTableFindsThem) {
 }
 
 TEST(CaseBeyondAscii, TheToolPairsThemInAFolder) {
-    const fs::path root = fs::temp_directory_path() / ("qelcheck-case-" + std::to_string(
-#ifdef _WIN32
-                                                                              GetCurrentProcessId()
-#else
-                                                                              getpid()
-#endif
-                                                                                  ));
+    qtest::TestFolder folder;
+    ASSERT_EQ(folder.Make("qelcheck-case"), "");
+    const fs::path root = folder.path();
     const qelkit::Image mdl = qelkit::BuildMdl(qelkit::MdlSpec{}).bytes;
     const qelkit::Image tex = qelkit::BuildTex(qelkit::TexSpec{}).bytes;
     int k = 0;
@@ -111,8 +108,6 @@ TEST(CaseBeyondAscii, TheToolPairsThemInAFolder) {
             "\"partner\":" + qelcheck::JsonString(qelcheck::JoinForDisplay(dir.u8string(), row.tex));
         EXPECT_EQ(r.out.find(partner) != std::string::npos, row.match) << r.out;
     }
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 #ifdef _WIN32

@@ -16,6 +16,7 @@
 #include "tools/check/check.h"
 #include "tools/check/core/core.h"
 #include "tools/check/core/upcase.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/common/text.h"
 #include "kit/qelkit.h"
@@ -73,17 +74,11 @@ qelkit::Image BadDdsTex() {
 class CheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("qelcheck-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(root_);
-        ASSERT_TRUE(fs::create_directories(root_));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        ASSERT_EQ(folder_.Make("qelcheck"), "");
+        root_ = folder_.path();
     }
     std::string Path(const std::string& name) const { return (root_ / name).string(); }
+    qtest::TestFolder folder_;
     fs::path root_;
 };
 

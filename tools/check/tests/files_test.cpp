@@ -18,6 +18,7 @@
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
 #include "tools/check/core/files.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -41,15 +42,10 @@ bool HasLine(const std::string& text, const std::string& part) {
 class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("qelcheck-files-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
+        ASSERT_EQ(folder_.Make("qelcheck-files"), "");
+        base_ = folder_.path();
         root_ = base_ / "Game";
         fs::create_directories(root_ / "ModModels");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
     }
     void Put(const fs::path& p, const Bytes& b) {
         fs::create_directories(p.parent_path());
@@ -69,6 +65,7 @@ protected:
         extra.insert(extra.begin(), {"--install", root_.string()});
         return RunTool(extra);
     }
+    qtest::TestFolder folder_;
     fs::path base_;
     fs::path root_;
 };

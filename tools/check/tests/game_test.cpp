@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <nlohmann/json.hpp>
 #endif
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 #include "tools/check/game/game.h"
 #include "kit/game_exe.h"
@@ -308,12 +309,9 @@ TEST(GameCheck, FormattingIsBoundedAndTerminated) {
 class GameCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quenmarl-game-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_EQ(folder_.Make("quenmarl-game"), "");
+        dir_ = folder_.path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const std::string& name, const Bytes& b) {
         const fs::path p = dir_ / name;
         std::ofstream out(p, std::ios::binary);
@@ -321,6 +319,7 @@ protected:
         EXPECT_TRUE(out.good());
         return p.string();
     }
+    qtest::TestFolder folder_;
     fs::path dir_;
 };
 

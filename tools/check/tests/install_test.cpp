@@ -22,13 +22,11 @@
 #include "tools/check/install/pe.h"
 #include "kit/plugin_dll.h"
 #include "kit/qelkit.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
-#include "tools/check/tests/temp_tree.h"
 
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
-#define getpid _getpid
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,14 +84,11 @@ Bytes GoodTex() { return qelkit::BuildTex(qelkit::TexSpec{}).bytes; }
 class InstallTest : public ::testing::Test {
 public:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        base_ = qeltest::FreshDir("qelinstall-" + std::to_string(getpid()) + "-" + name);
+        ASSERT_EQ(folder_.Make("qelinstall"), "");
+        base_ = folder_.path();
         root_ = base_ / "Game";
         ASSERT_TRUE(fs::create_directories(root_));
     }
-    void TearDown() override { qeltest::RemoveTree(base_); }
     void Put(const std::string& rel, const Bytes& b, const fs::path& in = {}) {
         const fs::path p = (in.empty() ? root_ : in) / fs::u8path(rel);
         fs::create_directories(p.parent_path());
@@ -114,6 +109,7 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         return RunTool(args);
     }
+    qtest::TestFolder folder_;
     fs::path base_;
     fs::path root_;
 };
@@ -165,6 +161,8 @@ struct Outcome {
     std::vector<std::string> lines;  // parts of lines that must be there ("START\tPART": a line so starting)
     std::string verdict;             // part of the verdict line
 };
+
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
 
 class InstallOutcome : public InstallTest, public ::testing::WithParamInterface<Outcome> {};
 
@@ -616,6 +614,8 @@ struct Length {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const Length& c, std::ostream* os) { *os << c.name; }
+
 class InstallLength : public InstallTest, public ::testing::WithParamInterface<Length> {};
 
 TEST_P(InstallLength, EachLimitAtItsUnit) {
@@ -871,7 +871,8 @@ TEST_F(InstallTest, GameUnderProgramFilesLooksForTheVirtualStoreLog) {
 #ifdef _WIN32
     const char* programFiles = std::getenv("ProgramFiles");
     ASSERT_NE(programFiles, nullptr);
-    const fs::path folder = fs::u8path(programFiles) / ("qelinstall-" + std::to_string(getpid())) / "Game";
+    // Named after the test's own folder, which no other run shares.
+    const fs::path folder = fs::u8path(programFiles) / base_.filename() / "Game";
     const fs::path local = base_ / "Local";
     ASSERT_EQ(_putenv_s("LOCALAPPDATA", local.u8string().c_str()), 0);
     const std::u16string windows = qelcheck::WindowsPathOf(fs::absolute(folder));
@@ -892,7 +893,7 @@ TEST_F(InstallTest, GameUnderProgramFilesLooksForTheVirtualStoreLog) {
     EXPECT_TRUE(HasLine(lines, "VirtualStore")) << r.out;
     EXPECT_TRUE(HasLine(lines, "log: \"Static NPC spawned. HP 100.\": an NPC was spawned")) << r.out;
     EXPECT_FALSE(HasLine(lines, "no Quenmarl.log")) << r.out;
-    fs::remove_all(folder.parent_path());
+    EXPECT_EQ(qtest::RemoveTree(folder.parent_path()), "");
 #else
     EXPECT_TRUE(HasLine(lines,
                         "paths: executable path C:\\Program Files\\Game\\game.exe (as the game sees it under "

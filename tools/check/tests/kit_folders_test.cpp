@@ -15,15 +15,8 @@
 #include "kit/game_folder.h"
 #include "plugin/words.h"
 #include "tools/check/install/install.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
-#include "tools/check/tests/temp_tree.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -143,10 +136,10 @@ fs::path Padded(const fs::path& base, std::size_t units) {
 class KitFolder : public ::testing::TestWithParam<qelkit::GameFolderCase> {
 public:
     void SetUp() override {
-        base_ = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-" + GetParam().name);
-        fs::create_directories(base_);
+        ASSERT_EQ(folder_.Make("qelkit"), "");
+        base_ = folder_.path();
     }
-    void TearDown() override { qeltest::RemoveTree(base_); }
+    qtest::TestFolder folder_;
     fs::path base_;
 };
 
@@ -207,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KitFolder, ::testing::ValuesIn(qelkit::GameFolde
 // The search is bounded: past its entries it says what it did not search, and it does not enter
 // folders more than three levels down.
 TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
-    const fs::path base = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-bound");
+    qtest::TestFolder folder;
+    ASSERT_EQ(folder.Make("qelkit"), "");
+    const fs::path base = folder.path();
     const fs::path game = base / "Game";
     ASSERT_TRUE(qelkit::WriteGameFolder("plugin-in-release-folder", game));
     fs::create_directories(game / "a" / "b" / "c" / "d");
@@ -219,13 +214,14 @@ TEST(KitFolderSearch, SaysWhatItDidNotSearch) {
                             " entries (it reads at most 10000): not searched: "))
         << lines.size();
     EXPECT_TRUE(HasLineWith(lines, "plug-in: ", "zz")) << "the folder left out is named";
-    qeltest::RemoveTree(base);
 }
 
 // Started without an argument, the .exe checks the folder it stands in; where that holds no game
 // (only the release's own programs) it says plainly where it must be put.
 TEST(KitFolderHere, OutsideAGameFolderSaysWhereToPutIt) {
-    const fs::path base = qeltest::FreshDir("qelkit-" + std::to_string(getpid()) + "-here");
+    qtest::TestFolder folder;
+    ASSERT_EQ(folder.Make("qelkit"), "");
+    const fs::path base = folder.path();
     ASSERT_TRUE(qelkit::WriteGameFolder("own-tools", base / "Game"));
     fs::remove(base / "Game" / "game.exe");
     std::ostringstream out;
@@ -246,7 +242,6 @@ TEST(KitFolderHere, OutsideAGameFolderSaysWhereToPutIt) {
     std::ostringstream ready;
     EXPECT_EQ(qelcheck::RunInstallHere((base / "Game").u8string(), ready, err), 0) << ready.str();
     EXPECT_EQ(Lines(ready.str()).back(), "verdict: ready");
-    qeltest::RemoveTree(base);
 }
 
 }  // namespace

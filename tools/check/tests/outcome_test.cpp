@@ -15,6 +15,7 @@
 #include "tools/check/core/core.h"
 #include "kit/game_exe.h"
 #include "kit/qelkit.h"
+#include "tests/common/test_folder.h"
 #include "tools/check/tests/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +25,8 @@ namespace {
 class Outcome : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("qelcheck-outcome-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        ASSERT_EQ(folder_.Make("qelcheck-outcome"), "");
+        root_ = folder_.path();
     }
     std::string Put(const std::string& name, const qelkit::Image& bytes) {
         std::ofstream(root_ / name, std::ios::binary)
@@ -39,6 +34,7 @@ protected:
         return P(name);
     }
     std::string P(const std::string& name) const { return (root_ / name).string(); }
+    qtest::TestFolder folder_;
     fs::path root_;
 };
 

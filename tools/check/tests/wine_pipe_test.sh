@@ -14,4 +14,5 @@ echo "$out"
 holds "mods\\pipe.mdl: rejected: Put matching MDL and TEX files with the same base name in ModModels. (MDL file: not a file)" ||
   fail "the pipe in the folder is not reported as not a file"
 holds "mods/pipe.mdl: rejected: not a file" || fail "the pipe given by itself is not reported as not a file"
+rm -rf "$work"
 echo "the pipe is not a file"
