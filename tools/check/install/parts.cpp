@@ -90,18 +90,22 @@ const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wa
     for (const DirEntry& e : entries) {
         if ((folder ? e.isFolder : e.isRegular) && EqualIgnoringAsciiCase(e.name, wanted)) {
             if (e.name == wanted) return &e;
-            if (best == nullptr) best = &e;
+            if (best == nullptr || e.name < best->name) best = &e;
         }
     }
     return best;
 }
 
 const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
+    const DirEntry* first = nullptr;
     for (const DirEntry& e : entries) {
         const bool neither = !e.isRegular && !e.isFolder && e.other != ReadStatus::Ok;
-        if ((neither || (e.isFolder && !folder)) && EqualIgnoringAsciiCase(e.name, wanted)) return &e;
+        if ((neither || (e.isFolder && !folder)) && EqualIgnoringAsciiCase(e.name, wanted) &&
+            (first == nullptr || e.name < first->name)) {
+            first = &e;
+        }
     }
-    return nullptr;
+    return first;
 }
 
 std::string WhyUnusable(const DirEntry& e, bool folder) {
