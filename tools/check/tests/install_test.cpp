@@ -1181,10 +1181,10 @@ TEST_F(InstallTest, ModelsAreShownInNameOrder) {
     for (const std::string& line : lines) {
         if (line.rfind("menu: entry ", 0) == 0) shown.push_back(line);
     }
-    const std::vector<std::string> want = {
-        "menu: entry 1: \"Ant.mdl\"", "menu: entry 2: \"Bear.mdl\"", "menu: entry 3: \"Cat.mdl\"",
-        "menu: entry 4: \"Dog.mdl\"", "menu: entry 5: \"Eel.mdl\"", "menu: entry 6: \"Fox.mdl\"",
-        "menu: entry 7: \"Wolf.mdl\""};
+    const std::vector<std::string> want = {"menu: entry 1: \"Ant.mdl\"", "menu: entry 2: \"Bear.mdl\"",
+                                           "menu: entry 3: \"Cat.mdl\"", "menu: entry 4: \"Dog.mdl\"",
+                                           "menu: entry 5: \"Eel.mdl\"", "menu: entry 6: \"Fox.mdl\"",
+                                           "menu: entry 7: \"Wolf.mdl\""};
     EXPECT_EQ(shown, want) << r.out;
 }
 
