@@ -8,7 +8,7 @@
 //   minimal-inflater  a compressed archive: read it, zlib's own `uncompress` of its stream
 //   minimal-lister    --install on a game folder: `opendir` / `readdir`, nothing else
 //
-//   check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR]
+//   check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR] [--rows=NAME,...]
 //
 // prints "@row" lines (figure, value, goal, met), "@note" lines and "@wall" lines (the median wall
 // time of each side, for the table's comparison of a quiet and a loaded run). Natively a run's
@@ -17,7 +17,8 @@
 // server's work for the process is not the process's own. The folders are written into the
 // temporary folder and removed at the end; with --folders they are kept in DIR and written only
 // once (files are written much faster natively than under Wine, so the native run writes them
-// for the run under Wine). The file "written" marks a finished folder.
+// for the run under Wine). The file "written" marks a finished folder. --rows runs only the named
+// groups of rows (small-pairs, many-pairs, worst-case, compressed, install), for a partial run.
 
 #include <algorithm>
 #include <chrono>
@@ -467,7 +468,15 @@ void Install() {
 }
 #endif
 
-const char* const kUsage = "usage: check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR]\n";
+const char* const kUsage =
+    "usage: check-bench --checker=EXE --floors=DIR [--batches=N] [--folders=DIR] [--rows=NAME,...]\n";
+
+std::string gRows;  // the groups of rows to run, comma-separated; empty for all
+
+bool Runs(const char* group) {
+    if (gRows.empty()) return true;
+    return ("," + gRows + ",").find("," + std::string(group) + ",") != std::string::npos;
+}
 
 }  // namespace
 
@@ -482,6 +491,8 @@ int main(int argc, char** argv) {
             gBatches = std::max(3, std::atoi(a.c_str() + 10));
         else if (a.rfind("--folders=", 0) == 0)
             gFolders = fs::u8path(a.substr(10));
+        else if (a.rfind("--rows=", 0) == 0)
+            gRows = a.substr(7);
         else {
             std::fputs(kUsage, stderr);
             return 2;
@@ -503,15 +514,15 @@ int main(int argc, char** argv) {
     if (gFolders.empty()) gFolders = gRoot;
     fs::create_directories(gFolders);
 #ifdef _WIN32
-    SmallPairs(1.2, false);
-    WorstCaseUnderWine();
+    if (Runs("small-pairs")) SmallPairs(1.2, false);
+    if (Runs("worst-case")) WorstCaseUnderWine();
     const char* timed = "the time from the start to the end of each run";
 #else
-    SmallPairs(1.1, true);
-    ManyPairs();
-    WorstCase();
-    Compressed();
-    Install();
+    if (Runs("small-pairs")) SmallPairs(1.1, true);
+    if (Runs("many-pairs")) ManyPairs();
+    if (Runs("worst-case")) WorstCase();
+    if (Runs("compressed")) Compressed();
+    if (Runs("install")) Install();
     const char* timed = "each run's processor time (user and system)";
 #endif
     Note(Format("quenmarl-check (%s): %d interleaved batches of one run per side, %s, warm cache, output to a file",

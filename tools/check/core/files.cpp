@@ -319,7 +319,7 @@ ReadStatus StatusOfName(const fs::path& path, bool& isFolder) {
 }
 
 // One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
-bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
+bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
     entries.clear();
 #ifndef _WIN32
     // Straight from the system's listing: the entry's type comes with its name, and only a link
@@ -364,7 +364,6 @@ bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
         }
         entries.push_back(std::move(entry));
     }
-    SortEntries(entries);
     return true;
 #else
     WIN32_FIND_DATAW found;
@@ -400,12 +399,14 @@ bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
     } while (FindNextFileW(search, &found));
     const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
-    if (!complete) {
-        return false;
-    }
+    return complete;
+#endif
+}
+
+bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
+    if (!ListFolderAsListed(dir, entries)) return false;
     SortEntries(entries);
     return true;
-#endif
 }
 
 #ifdef _WIN32

@@ -56,8 +56,11 @@ private:
 // words for it (Missing, Loop, NotAFile, ...).
 [[nodiscard]] ReadStatus StatusOfName(const std::filesystem::path& path, bool& isFolder);
 
-// The direct entries of `dir`, sorted by name bytes, each with what it is. Returns false when the
-// folder cannot be listed.
+// The direct entries of `dir` in the order the system lists them, each with what it is. Returns
+// false when the folder cannot be listed.
+[[nodiscard]] bool ListFolderAsListed(const std::filesystem::path& dir, std::vector<DirEntry>& entries);
+
+// The same entries sorted by name bytes.
 [[nodiscard]] bool ListFolder(const std::filesystem::path& dir, std::vector<DirEntry>& entries);
 
 // Finds the entry of `dir` whose name equals `wanted` ignoring case as Windows' file systems do

@@ -2,6 +2,8 @@
 // game-build check, and the one the later parts judge by.
 #include "tools/check/install/parts.h"
 
+#include <algorithm>
+
 #include "tools/check/game/game.h"
 #include "tools/check/core/names.h"
 #include "tools/check/install/pe.h"
@@ -20,6 +22,7 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
                 names.push_back(e.name);
             }
         }
+        std::sort(names.begin(), names.end());
     }
     bool supported = false;
     bool judged = false;
@@ -82,9 +85,13 @@ GameFound CheckGames(const Folder& f, const std::string& exeGiven, Findings& out
         // Folders under an executable's name are named, so that the line after is not taken for
         // a missing file.
         if (exeGiven.empty()) {
+            std::vector<const DirEntry*> folders;
             for (const DirEntry& e : f.entries) {
-                if (e.isFolder && IsExecutableName(e.name)) out.NotUsed("game", std::string(), e);
+                if (e.isFolder && IsExecutableName(e.name)) folders.push_back(&e);
             }
+            std::sort(folders.begin(), folders.end(),
+                      [](const DirEntry* a, const DirEntry* b) { return a->name < b->name; });
+            for (const DirEntry* e : folders) out.NotUsed("game", std::string(), *e);
         }
         if (f.opt.here) {
             out.Add("game", Level::Fix,

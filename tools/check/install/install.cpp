@@ -55,10 +55,10 @@ public:
         return true;
     }
 
-    // The direct entries of `dir`, sorted by name bytes; a link that leads out counts as neither
-    // a file nor a folder, whatever it leads to. False when the folder cannot be listed.
+    // The direct entries of `dir` as the system lists them; a link that leads out counts as
+    // neither a file nor a folder, whatever it leads to. False when the folder cannot be listed.
     bool List(const fs::path& dir, std::vector<DirEntry>& entries) const {
-        if (!ListFolder(dir, entries)) return false;
+        if (!ListFolderAsListed(dir, entries)) return false;
         for (DirEntry& e : entries) {
             if (e.isLink && !Inside(dir / fs::u8path(e.name))) {
                 e.isRegular = e.isFolder = false;

@@ -41,7 +41,9 @@ struct InstallOptions {
 class InstallSource {
 public:
     virtual ~InstallSource() = default;
-    // The folder's direct entries, sorted by name bytes; false when it cannot be listed.
+    // The folder's direct entries in no particular order (a game's folder can hold a great many
+    // that no check looks at, so the callers order only what they show); false when it cannot be
+    // listed.
     virtual bool List(const std::string& rel, std::vector<DirEntry>& entries) = 0;
     // A whole file of at most `limit` bytes (an executable, the plug-in).
     virtual ReadStatus Read(const std::string& rel, std::uint64_t limit, std::vector<std::uint8_t>& bytes) = 0;

@@ -39,6 +39,7 @@ void FindTooDeep(const Folder& f, const std::string& dir, const std::string& sho
         if (!e.isFolder || ++looked > 100) continue;
         std::vector<DirEntry> deeper;
         if (!f.src.List(Join(dir, e.name), deeper)) continue;
+        SortEntries(deeper);
         const std::vector<PairNames> pairs = PlanPairs(deeper);
         if (pairs.empty()) continue;
         const auto complete = static_cast<std::size_t>(
@@ -96,6 +97,8 @@ void ListModels(const Folder& f, const PathsFound& paths, const std::string& dir
                 "Make the ModModels folder readable.");
         return;
     }
+    // The pairs are planned and shown in name order.
+    SortEntries(entries);
     std::vector<PairNames> pairs = PlanPairs(entries);
     if (beside && paths.reach == PathsFound::Reach::NoListing) {
         // The search pattern does not fit: the plug-in's listing finds nothing.

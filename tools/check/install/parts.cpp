@@ -88,20 +88,26 @@ std::string Units(std::size_t n) { return std::to_string(n) + (n == 1 ? " unit" 
 const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
     const DirEntry* best = nullptr;
     for (const DirEntry& e : entries) {
-        if ((folder ? e.isFolder : e.isRegular) && EqualIgnoringAsciiCase(e.name, wanted)) {
+        // A game's folder can hold a great many entries: the length is compared first, in line.
+        if (e.name.size() == wanted.size() && (folder ? e.isFolder : e.isRegular) &&
+            EqualIgnoringAsciiCase(e.name, wanted)) {
             if (e.name == wanted) return &e;
-            if (best == nullptr) best = &e;
+            if (best == nullptr || e.name < best->name) best = &e;
         }
     }
     return best;
 }
 
 const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder) {
+    const DirEntry* first = nullptr;
     for (const DirEntry& e : entries) {
         const bool neither = !e.isRegular && !e.isFolder && e.other != ReadStatus::Ok;
-        if ((neither || (e.isFolder && !folder)) && EqualIgnoringAsciiCase(e.name, wanted)) return &e;
+        if (e.name.size() == wanted.size() && (neither || (e.isFolder && !folder)) &&
+            EqualIgnoringAsciiCase(e.name, wanted) && (first == nullptr || e.name < first->name)) {
+            first = &e;
+        }
     }
-    return nullptr;
+    return first;
 }
 
 std::string WhyUnusable(const DirEntry& e, bool folder) {

@@ -116,12 +116,13 @@ void CheckLog(const Folder& f, const PathsFound& paths, Findings& out);
 [[nodiscard]] std::string Lower(std::string s);
 // "1 unit", "2 units".
 [[nodiscard]] std::string Units(std::size_t n);
-// The entry named `wanted` ignoring ASCII case (an exact match first), of the kind asked for.
+// The entry named `wanted` ignoring ASCII case (an exact match first, else the smallest name by
+// bytes), of the kind asked for, in entries of any order.
 [[nodiscard]] const DirEntry* Find(const std::vector<DirEntry>& entries, const std::string& wanted, bool folder);
 // The entry named `wanted` ignoring ASCII case that stands there but cannot be used as a file (or,
 // with `folder`, as a folder): a link loop, a dangling link, a pipe or a device, a link out of the
 // game's folder, or a folder where a file is wanted. A file where a folder is wanted is left to
-// the caller.
+// the caller. Among several, the smallest name by bytes.
 [[nodiscard]] const DirEntry* Unusable(const std::vector<DirEntry>& entries, const std::string& wanted,
                                        bool folder = false);
 // Why such an entry cannot be used: "a folder, not a file", "a symbolic link that leads nowhere", ...

@@ -219,7 +219,7 @@ PluginFound CheckPlugin(const Folder& f, Findings& out) {
         }
     }
     // Copies elsewhere or under other names: by name, then among the other modules by content.
-    found.search = SearchGameFolder(f.src);
+    found.search = SearchGameFolder(f.src, f.entries);
     const auto known = [&](const std::string& rel) {
         return std::any_of(copies.begin(), copies.end(), [&](const Copy& k) { return k.rel == rel; });
     };

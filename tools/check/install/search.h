@@ -35,7 +35,9 @@ struct SearchResult {
 // ASCII case.
 [[nodiscard]] bool NamedLikeThePlugin(const std::string& name);
 
-// Breadth first from the game's folder, in name order within each folder.
-[[nodiscard]] SearchResult SearchGameFolder(InstallSource& source, const SearchLimits& limits = {});
+// Breadth first from the game's folder, whose entries `root` are already listed, in name order
+// within each folder.
+[[nodiscard]] SearchResult SearchGameFolder(InstallSource& source, const std::vector<DirEntry>& root,
+                                            const SearchLimits& limits = {});
 
 }  // namespace qelcheck::install

@@ -1166,6 +1166,52 @@ TEST_F(InstallTest, TheExactNameWinsOverItsCaseVariants) {
     EXPECT_TRUE(HasLine(lines, "menu: entry 1: \"Wolf.mdl\"")) << r.out;
     EXPECT_FALSE(HasLine(lines, "Decoy")) << r.out;
 }
+
+// The menu's entries and the pairs' lines come in name order, whatever order the folder lists
+// them in.
+TEST_F(InstallTest, ModelsAreShownInNameOrder) {
+    Ready();
+    const std::vector<std::string> names = {"Bear", "Ant", "Fox", "Cat", "Eel", "Dog"};
+    for (const std::string& name : names) {
+        Put("ModModels/" + name + ".mdl", GoodMdl());
+        Put("ModModels/" + name + ".tex", GoodTex());
+    }
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        if (line.rfind("menu: entry ", 0) == 0) shown.push_back(line);
+    }
+    const std::vector<std::string> want = {"menu: entry 1: \"Ant.mdl\"", "menu: entry 2: \"Bear.mdl\"",
+                                           "menu: entry 3: \"Cat.mdl\"", "menu: entry 4: \"Dog.mdl\"",
+                                           "menu: entry 5: \"Eel.mdl\"", "menu: entry 6: \"Fox.mdl\"",
+                                           "menu: entry 7: \"Wolf.mdl\""};
+    EXPECT_EQ(shown, want) << r.out;
+}
+
+// Without the exact name, the case variant taken is the smallest name by bytes, whatever order
+// the folder lists them in: for a folder to use and for an entry that cannot be used.
+TEST_F(InstallTest, WithoutTheExactNameTheSmallestCaseVariantIsTaken) {
+    Put("game.exe", GameExe());
+    Put("dinput8.dll", qelkit::BuildPluginDll(qelkit::LoaderDllSpec()));
+    // Written with the smallest name neither first nor last.
+    for (const char* dir : {"modmodels", "Modmodels", "MODMODELS", "mODMODELS", "ModmODELS"}) {
+        Put(std::string(dir) + "/" + dir + ".mdl", GoodMdl());
+        Put(std::string(dir) + "/" + dir + ".tex", GoodTex());
+    }
+    for (const char* link :
+         {"quenmarl.asi", "QUENMARL.asi", "Quenmarl.ASI", "QUENMARL.ASI", "qUENMARL.ASI", "QuenMarl.asi"}) {
+        fs::create_symlink("nowhere", root_ / link);
+    }
+    const RunResult r = Install();
+    const auto lines = Lines(r.out);
+    EXPECT_TRUE(HasLine(lines, "/MODMODELS: beside the game, where the plug-in looks for it")) << r.out;
+    EXPECT_TRUE(HasLine(lines, "menu: entry 1: \"MODMODELS.mdl\"")) << r.out;
+    EXPECT_TRUE(HasLineWith(lines, "plug-in: ", "/QUENMARL.ASI: a symbolic link that leads nowhere")) << r.out;
+    for (const char* other : {"quenmarl.asi", "QUENMARL.asi", "Quenmarl.ASI", "qUENMARL.ASI", "QuenMarl.asi"}) {
+        EXPECT_FALSE(HasLine(lines, other)) << r.out;
+    }
+}
 #endif
 
 }  // namespace
