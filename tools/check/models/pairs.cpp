@@ -3,6 +3,7 @@
 #include "tools/check/models/pairs.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "tools/check/core/names.h"
 #include "plugin/words.h"
@@ -11,7 +12,19 @@
 namespace qelcheck {
 
 void SortEntries(std::vector<DirEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    // Sorting views of the names moves two words per step instead of whole entries; each entry
+    // is then moved once, to its place. Names are unique, so the order is fully determined.
+    struct Key {
+        std::string_view name;
+        std::size_t at;
+    };
+    std::vector<Key> keys(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) keys[k] = {entries[k].name, k};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys) sorted.push_back(std::move(entries[key.at]));
+    entries = std::move(sorted);
 }
 
 std::uint32_t TexCount(const std::vector<DirEntry>& entries) {
