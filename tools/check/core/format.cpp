@@ -54,14 +54,14 @@ std::string WarningLines(const std::string& shown, const TexVerdict& v) {
 
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
-std::string CaseText(const PairOutcome& p) {
-    return "the plug-in opens " + TextName(p.opens) +
-           ", which differs from this name only in case: the pair works only where the folder ignores case "
-           "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
-           "system)";
-}
+// The case warning's text around the name the plug-in opens.
+constexpr const char* kCaseOnlyHead = "the plug-in opens ";
+constexpr const char* kCaseOnlyTail =
+    ", which differs from this name only in case: the pair works only where the folder ignores case "
+    "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
+    "system)";
 
-std::string CaseLine(const PairOutcome& p) { return TextName(p.texShown) + ": warning: " + CaseText(p) + "\n"; }
+std::string CaseText(const PairOutcome& p) { return kCaseOnlyHead + TextName(p.opens) + kCaseOnlyTail; }
 
 void Count(const Options& opt, bool ok, int warnings) {
     if (opt.tally == nullptr) return;
@@ -252,17 +252,27 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
                 "{" + JsonName("path", p.texShown) + TexJsonFields(p.tex) + "," + JsonName("mdl", p.mdlShown) + "}\n";
         }
     } else if (p.message == nullptr) {
-        const std::string texText = TextName(p.texShown);
-        out += TextName(p.mdlShown);
+        AppendTextName(out, p.mdlShown);
         out += " + ";
-        out += texText;
+        const std::size_t texAt = out.size();
+        AppendTextName(out, p.texShown);
+        const std::size_t texEnd = out.size();
         out += ": acceptable: ";
         out += ModelText(p.mdl.model);
         out += "; ";
         out += FormText(p.tex.result);
         out += "\n";
-        out += WarningLines(texText, p.tex);
-        if (p.caseOnly) out += CaseLine(p);
+        // Only an inflated archive has warning lines.
+        if (p.tex.inflateRan) out += WarningLines(out.substr(texAt, texEnd - texAt), p.tex);
+        if (p.caseOnly) {
+            // The case warning after the archive's name as the line above shows it.
+            out.append(out, texAt, texEnd - texAt);
+            out += ": warning: ";
+            out += kCaseOnlyHead;
+            AppendTextName(out, p.opens);
+            out += kCaseOnlyTail;
+            out += "\n";
+        }
     } else {
         out += TextName(p.mdlShown) + (p.havePartner ? " + " + TextName(p.texShown) : std::string()) +
                ": rejected: " + p.message + " (" + p.detail + ")\n";

@@ -113,6 +113,11 @@ std::string JsonName(const char* key, std::string_view name) {
 std::string TextName(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    AppendTextName(out, bytes);
+    return out;
+}
+
+void AppendTextName(std::string& out, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         // A run of printable ASCII other than the backslash stays as it is, in one append.
         std::size_t run = i;
@@ -149,7 +154,6 @@ std::string TextName(std::string_view bytes) {
         out.append(bytes.substr(i, n));
         i += n;
     }
-    return out;
 }
 
 std::string ModelName(const qelassets::HumanoidModel& model) {

@@ -43,6 +43,8 @@ enum class FileKind { Mdl, Tex, Other };
 // UTF-8 become \xHH, a backslash in a name becomes \\ (except on Windows, where it is the
 // separator); other valid UTF-8 stays as it is.
 [[nodiscard]] std::string TextName(std::string_view bytes);
+// TextName's text put after what `out` holds, with no string of its own.
+void AppendTextName(std::string& out, std::string_view bytes);
 
 // The internal model name: the name field up to its NUL, at most 40 bytes.
 [[nodiscard]] std::string ModelName(const qelassets::HumanoidModel& model);

@@ -6,6 +6,9 @@
 namespace qelcheck {
 namespace {
 
+// The unit of an ASCII byte: the table maps only a-z below 0x80.
+char32_t AsciiUnit(unsigned char byte) { return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte; }
+
 char* PutUnit(char* key, char16_t unit) {
     key[0] = '\x00';
     key[1] = static_cast<char>(unit >> 8);
@@ -24,8 +27,7 @@ bool FoldedUnits::Next(char32_t& unit) {
     if (at_ >= name_.size()) return false;
     const auto byte = static_cast<unsigned char>(name_[at_]);
     if (byte < 0x80) {
-        // The table maps only a-z below 0x80.
-        unit = byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+        unit = AsciiUnit(byte);
         ++at_;
         return true;
     }
@@ -82,7 +84,12 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::uint64_t FoldedHash(std::string_view name) {
     // FNV-1a over the units.
     std::uint64_t h = 14695981039346656037ull;
-    FoldedUnits units(name);
+    // The ASCII bytes before the first other byte fold here, as Next folds them.
+    std::size_t i = 0;
+    for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i) {
+        h = (h ^ AsciiUnit(static_cast<unsigned char>(name[i]))) * 1099511628211ull;
+    }
+    FoldedUnits units(name.substr(i));
     for (char32_t unit = 0; units.Next(unit);) h = (h ^ unit) * 1099511628211ull;
     return h;
 }

@@ -3,6 +3,7 @@
 #include "tools/check/models/pairs.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "tools/check/core/names.h"
 #include "plugin/words.h"
@@ -11,7 +12,31 @@
 namespace qelcheck {
 
 void SortEntries(std::vector<DirEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    // Sorting views of the names moves three words per step instead of whole entries; each entry
+    // is then moved once, to its place. Names are unique, so the order is fully determined.
+    struct Key {
+        std::string_view name;
+        std::size_t at;
+    };
+    std::vector<Key> keys(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) keys[k] = {entries[k].name, k};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+    // Place k takes the entry that was at keys[k].at: each cycle of the permutation is followed
+    // once, in place, and a place that is done is marked as its own.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (keys[i].at == i) continue;
+        DirEntry held = std::move(entries[i]);
+        for (std::size_t j = i;;) {
+            const std::size_t from = keys[j].at;
+            keys[j].at = j;
+            if (from == i) {
+                entries[j] = std::move(held);
+                break;
+            }
+            entries[j] = std::move(entries[from]);
+            j = from;
+        }
+    }
 }
 
 std::uint32_t TexCount(const std::vector<DirEntry>& entries) {
@@ -91,6 +116,10 @@ private:
 std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
     const FoldedIndex index(entries);
     std::vector<PairNames> pairs;
+    // Counted first: a vector grown by doubling would touch about twice the memory.
+    pairs.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const DirEntry& e) {
+        return !e.isFolder && HasExtension(e.name, ".mdl");
+    })));
     for (const DirEntry& entry : entries) {
         // The plug-in skips only folders: a pipe or a device named x.mdl is an entry too, which
         // then cannot be read.
