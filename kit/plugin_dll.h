@@ -26,7 +26,7 @@ struct PluginDllSpec {
                                                                 {"ProductName", "Quenmarl"}};
 };
 
-// The spec of one of the project's programs as its build makes it: an executable with the
+// The description of one of the project's programs as its build makes it: an executable with the
 // project's version resource and its own internal name ("quenmarl-check", "quenmarl-sandbox").
 [[nodiscard]] PluginDllSpec ProjectProgramSpec(const std::string& internalName);
 
