@@ -4,17 +4,16 @@
 //   qelfuzz-game-seeds DIR
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "kit/game_exe.h"
 #include "kit/plugin_dll.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     using Change = std::function<void(qelkit::GameExeSpec&)>;
     const Change changes[] = {
         [](qelkit::GameExeSpec&) {},
@@ -41,11 +40,5 @@ int main(int argc, char** argv) {
         seeds.push_back(qelkit::BuildGameExe(spec).bytes);
     }
     seeds.push_back(qelkit::BuildPluginDll());
-    int n = 0;
-    for (const auto& bytes : seeds) {
-        std::ofstream out(dir / ("seed" + std::to_string(n++)), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return 1;
-    }
-    return 0;
+    return WriteSeedFiles(dir, seeds);
 }

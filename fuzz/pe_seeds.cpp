@@ -4,26 +4,20 @@
 //   qelfuzz-pe-seeds DIR
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "fuzz/seed_files.h"
 #include "kit/game_exe.h"
 #include "kit/plugin_dll.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
     qelkit::GameExeSpec importing;
     importing.imports = {"KERNEL32.dll", "DINPUT8.dll", "USER32.dll"};
     qelkit::PluginDllSpec many;
     many.exports = {"Alpha", "Beta", "InitializeASI"};
-    const std::vector<std::uint8_t> seeds[] = {qelkit::BuildGameExe().bytes, qelkit::BuildGameExe(importing).bytes,
-                                               qelkit::BuildPluginDll(), qelkit::BuildPluginDll(many)};
-    int n = 0;
-    for (const auto& bytes : seeds) {
-        std::ofstream out(dir / ("seed" + std::to_string(n++)), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return 1;
-    }
-    return 0;
+    const std::vector<std::vector<std::uint8_t>> seeds = {qelkit::BuildGameExe().bytes,
+                                                          qelkit::BuildGameExe(importing).bytes,
+                                                          qelkit::BuildPluginDll(), qelkit::BuildPluginDll(many)};
+    return WriteSeedFiles(dir, seeds);
 }

@@ -101,6 +101,28 @@ private:
     std::uint64_t size_ = 0;
 };
 #else
+// What a failed open or stat of a name says, in the reader's words. ENXIO and ENODEV come from
+// opening a device or a socket: something under the name, but not a file.
+ReadStatus FromErrno(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return ReadStatus::Missing;
+        case ELOOP:
+            return ReadStatus::Loop;
+        case ENAMETOOLONG:
+            return ReadStatus::NameTooLong;
+        case EACCES:
+        case EPERM:
+            return ReadStatus::Permission;
+        case ENXIO:
+        case ENODEV:
+            return ReadStatus::NotAFile;
+        default:
+            return ReadStatus::Failed;
+    }
+}
+
 // An opened regular file and its size.
 class OpenFile {
 public:
@@ -112,25 +134,7 @@ public:
     // wait), then judged by the descriptor itself, never by an earlier look at the name.
     ReadStatus Open(const char* path) {
         fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) {
-            switch (errno) {
-                case ENOENT:
-                case ENOTDIR:
-                    return ReadStatus::Missing;
-                case ELOOP:
-                    return ReadStatus::Loop;
-                case ENAMETOOLONG:
-                    return ReadStatus::NameTooLong;
-                case EACCES:
-                case EPERM:
-                    return ReadStatus::Permission;
-                case ENXIO:
-                case ENODEV:
-                    return ReadStatus::NotAFile;
-                default:
-                    return ReadStatus::Failed;
-            }
-        }
+        if (fd_ < 0) return FromErrno(errno);
         struct stat st {};
         if (fstat(fd_, &st) != 0) {
             return ReadStatus::Failed;
@@ -231,22 +235,7 @@ std::string NameOf(const fs::path& p) {
 // What a stat of a name that is not a folder says, in the reader's words.
 ReadStatus FromStat(int result, const struct stat& st, bool& isFolder) {
     isFolder = false;
-    if (result != 0) {
-        switch (errno) {
-            case ENOENT:
-            case ENOTDIR:
-                return ReadStatus::Missing;
-            case ELOOP:
-                return ReadStatus::Loop;
-            case ENAMETOOLONG:
-                return ReadStatus::NameTooLong;
-            case EACCES:
-            case EPERM:
-                return ReadStatus::Permission;
-            default:
-                return ReadStatus::Failed;
-        }
-    }
+    if (result != 0) return FromErrno(errno);
     isFolder = S_ISDIR(st.st_mode);
     return S_ISREG(st.st_mode) || isFolder ? ReadStatus::Ok : ReadStatus::NotAFile;
 }

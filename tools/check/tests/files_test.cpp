@@ -26,13 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 bool HasLine(const std::string& text, const std::string& part) {
     for (const std::string& l : Lines(text))
         if (l.find(part) != std::string::npos) return true;

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // A line that starts with `start` and holds `part` after it.
 bool HasLineWith(const std::vector<std::string>& lines, const std::string& start, const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
