@@ -3,6 +3,7 @@
 #include "tools/check/models/pairs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 #include "tools/check/core/names.h"
@@ -11,16 +12,83 @@
 
 namespace qelcheck {
 
+namespace {
+
+// Seven bytes of a name from `depth`, big-endian, above a tag of how many bytes are left there
+// (eight standing for "more than seven"): as integers these chunks order names sharing their
+// first `depth` bytes as their bytes do, a name before every longer name it begins. Names that
+// share many bytes (model0001.mdl, model0002.mdl, ...) are then told apart by comparing integers,
+// not by comparing their common beginnings over and over.
+std::uint64_t Chunk(std::string_view name, std::size_t depth) {
+    std::uint64_t chunk = 0;
+    const std::size_t left = name.size() - depth;
+    for (std::size_t k = 0; k < 7; ++k) {
+        chunk = (chunk << 8) | (k < left ? static_cast<unsigned char>(name[depth + k]) : 0u);
+    }
+    return (chunk << 8) | (left > 7 ? 8u : left);
+}
+
+// A name's place in the sort: its chunk at the sort's depth and where its entry stands.
+struct SortKey {
+    std::uint64_t chunk;
+    std::size_t at;
+};
+
+// Sorts keys by chunk, a byte at a time from the lowest (a stable radix sort through `scratch`),
+// skipping each byte that all keys share; a few keys are sorted by comparison.
+void SortByChunk(SortKey* keys, SortKey* scratch, std::size_t n) {
+    if (n < 64) {
+        std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+        return;
+    }
+    std::size_t counts[8][256] = {};
+    for (std::size_t k = 0; k < n; ++k)
+        for (unsigned b = 0; b < 8; ++b) ++counts[b][(keys[k].chunk >> (8 * b)) & 0xFF];
+    SortKey* from = keys;
+    SortKey* to = scratch;
+    for (unsigned b = 0; b < 8; ++b) {
+        std::size_t* count = counts[b];
+        if (count[(keys[0].chunk >> (8 * b)) & 0xFF] == n) continue;
+        std::size_t at = 0;
+        for (std::size_t v = 0; v < 256; ++v) {
+            const std::size_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (std::size_t k = 0; k < n; ++k) to[count[(from[k].chunk >> (8 * b)) & 0xFF]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy(from, from + n, keys);
+}
+
+}  // namespace
+
 void SortEntries(std::vector<DirEntry>& entries) {
-    // Sorting views of the names moves three words per step instead of whole entries; each entry
+    // Sorting chunks of the names moves two words per step instead of whole entries; each entry
     // is then moved once, to its place. Names are unique, so the order is fully determined.
-    struct Key {
-        std::string_view name;
-        std::size_t at;
+    std::vector<SortKey> keys(entries.size());
+    std::vector<SortKey> scratch(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) keys[k] = {Chunk(entries[k].name, 0), k};
+    // Runs of keys with equal chunks that go on beyond them, each sorted by its next chunk.
+    struct Run {
+        std::size_t begin, end, depth;
     };
-    std::vector<Key> keys(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) keys[k] = {entries[k].name, k};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+    std::vector<Run> runs{{0, keys.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        if (run.depth > 0) {
+            for (std::size_t k = run.begin; k < run.end; ++k)
+                keys[k].chunk = Chunk(entries[keys[k].at].name, run.depth);
+        }
+        SortByChunk(keys.data() + run.begin, scratch.data(), run.end - run.begin);
+        for (std::size_t i = run.begin; i < run.end;) {
+            std::size_t j = i + 1;
+            while (j < run.end && keys[j].chunk == keys[i].chunk) ++j;
+            if (j - i > 1 && (keys[i].chunk & 0xFF) == 8) runs.push_back({i, j, run.depth + 7});
+            i = j;
+        }
+    }
     // Place k takes the entry that was at keys[k].at: each cycle of the permutation is followed
     // once, in place, and a place that is done is marked as its own.
     for (std::size_t i = 0; i < entries.size(); ++i) {
