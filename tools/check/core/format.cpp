@@ -258,7 +258,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         AppendTextName(out, p.texShown);
         const std::size_t texEnd = out.size();
         out += ": acceptable: ";
-        out += ModelText(p.mdl.model);
+        AppendModelText(out, p.mdl.model);
         out += "; ";
         out += FormText(p.tex.result);
         out += "\n";

@@ -69,32 +69,43 @@ bool HasExtension(std::string_view name, std::string_view ext) {
 }
 
 std::string PartnerName(std::string_view mdlName) {
+    std::string name;
+    PartnerName(mdlName, name);
+    return name;
+}
+
+void PartnerName(std::string_view mdlName, std::string& out) {
     if (mdlName.size() < 4) {
-        return std::string(mdlName);
+        out.assign(mdlName);
+        return;
     }
-    return std::string(mdlName.substr(0, mdlName.size() - 4)) + ".tex";
+    out.assign(mdlName.substr(0, mdlName.size() - 4));
+    out += ".tex";
 }
 
 std::string JoinForDisplay(const std::string& folder, const std::string& name) {
+    std::string joined;
+    JoinForDisplay(folder, name, joined);
+    return joined;
+}
+
+void JoinForDisplay(const std::string& folder, std::string_view name, std::string& out) {
+    out.assign(folder);
     if (folder.empty()) {
-        return name;
+        out.append(name);
+        return;
     }
     const char last = folder.back();
 #ifdef _WIN32
-    if (last == '/' || last == '\\' || last == ':') {
-        return folder + name;
+    if (last != '/' && last != '\\' && last != ':') {
+        // The separator the user wrote: a folder given with slashes only gets a slash.
+        const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+        out += slashes ? '/' : '\\';
     }
-    // The separator the user wrote: a folder given with slashes only gets a slash.
-    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
-    return folder + (slashes ? "/" : "\\") + name;
 #else
-    std::string joined;
-    joined.reserve(folder.size() + 1 + name.size());
-    joined += folder;
-    if (last != '/') joined += '/';
-    joined += name;
-    return joined;
+    if (last != '/') out += '/';
 #endif
+    out.append(name);
 }
 
 std::string JsonString(std::string_view bytes) {

@@ -46,16 +46,14 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         if (opt.json) out << FolderJson(given, false);
         return kError;
     }
-    std::vector<PairNames> pairs = PlanPairs(entries);
-    const std::vector<Extra> extras = PlanExtras(entries, pairs);
-    std::string extraLines;
-    for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
+    const std::vector<PairPlaces> places = PlanPairPlaces(entries);
+    const std::size_t pairCount = places.size();
     // The folder's own counts for its summary, added to the run's at the end.
     Tally folder;
     const auto summary = [&] {
-        const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
-        out << SummaryLine(given, folder,
-                           CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed), opt.json);
+        const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairCount, kMaxEntries));
+        out << SummaryLine(given, folder, CountsLine(static_cast<std::uint32_t>(pairCount), TexCount(entries), listed),
+                           opt.json);
         if (opt.tally != nullptr) {
             opt.tally->pairs += folder.pairs;
             opt.tally->acceptable += folder.acceptable;
@@ -63,17 +61,24 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             opt.tally->warnings += folder.warnings;
         }
     };
-    if (pairs.empty()) {
+    // The entries that take no part in a pair, written after the pairs.
+    const auto extraLines = [&](const std::vector<bool>& partner) {
+        std::string lines;
+        for (const Extra& extra : PlanExtras(entries, partner)) FormatExtra(given, extra, opt, lines);
+        return lines;
+    };
+    std::vector<bool> partner(entries.size(), false);
+    if (pairCount == 0) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
         if (opt.json) out << FolderJson(given, true);
-        out << extraLines;
+        out << extraLines(partner);
         summary();
         return kAcceptable;
     }
     Options pairOpt = opt;
     pairOpt.tally = &folder;
-    if (pairs.size() > kMaxEntries) {
-        err << TooManyNote(given, pairs.size());
+    if (pairCount > kMaxEntries) {
+        err << TooManyNote(given, pairCount);
     }
     Status worst = kAcceptable;
     // The members' paths are the folder's path and a name: the folder's part is made once, in
@@ -96,7 +101,11 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     ReadBuffer buffer;
     std::string o;
     std::string e;
-    for (PairNames& names : pairs) {
+    // One pair's names and outcome at a time, their strings reused from pair to pair.
+    PairNames names;
+    PairOutcome pair;
+    for (const PairPlaces& at : places) {
+        NamesOf(entries, at, names);
 #ifdef _WIN32
         // The index folds with the file systems' table; the volume's own table may still differ
         // (an older Windows wrote an older one), so a name beyond ASCII that the index misses is
@@ -119,12 +128,13 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             tex.data = tex.size != 0 ? buffer.Data() : nullptr;
             return tex;
         };
-        const PairOutcome pair = JudgePair(given, names, mdl, readTex, opt.why);
+        JudgePair(given, names, mdl, readTex, opt.why, pair);
+        if (names.havePartner && names.texEntry < partner.size()) partner[names.texEntry] = true;
         o.clear();
         e.clear();
         worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
     }
-    out << extraLines;
+    out << extraLines(partner);
     summary();
     return worst;
 }

@@ -136,8 +136,8 @@ bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wante
 
 namespace {
 
-// Every entry by the hash of its case-folded name, in a table of open addressing: no key is
-// built and nothing is allocated per entry.
+// Every entry by the hash of its case-folded name, in a table of open addressing at most half
+// full: no key is built and nothing is allocated per entry.
 class FoldedIndex {
 public:
     explicit FoldedIndex(const std::vector<DirEntry>& entries) : entries_(entries), hashes_(entries.size()) {
@@ -145,16 +145,16 @@ public:
         while (size < 2 * entries.size()) size *= 2;
         slots_.assign(size, kEmpty);
         for (std::size_t k = 0; k < entries.size(); ++k) {
-            hashes_[k] = FoldedHash(entries[k].name);
+            hashes_[k] = static_cast<std::uint32_t>(FoldedHash(entries[k].name));
             std::size_t at = hashes_[k] & (size - 1);
             while (slots_[at] != kEmpty) at = (at + 1) & (size - 1);
-            slots_[at] = k;
+            slots_[at] = static_cast<std::uint32_t>(k);
         }
     }
 
     // As FindInSnapshot: the exact name, else the first (smallest) case variant.
-    bool Find(const std::string& wanted, std::size_t& found) const {
-        const std::uint64_t h = FoldedHash(wanted);
+    bool Find(std::string_view wanted, std::size_t& found) const {
+        const auto h = static_cast<std::uint32_t>(FoldedHash(wanted));
         const std::size_t mask = slots_.size() - 1;
         bool any = false;
         for (std::size_t at = h & mask; slots_[at] != kEmpty; at = (at + 1) & mask) {
@@ -173,36 +173,57 @@ public:
     }
 
 private:
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
     const std::vector<DirEntry>& entries_;
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::size_t> slots_;
+    std::vector<std::uint32_t> hashes_;  // each entry's FoldedHash, cut to 32 bits
+    std::vector<std::uint32_t> slots_;
 };
+
+bool IsMdlEntry(const DirEntry& e) {
+    // The plug-in skips only folders: a pipe or a device named x.mdl is an entry too, which then
+    // cannot be read.
+    return !e.isFolder && HasExtension(e.name, ".mdl");
+}
 
 }  // namespace
 
-std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
+std::size_t MdlEntryCount(const std::vector<DirEntry>& entries) {
+    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), IsMdlEntry));
+}
+
+std::vector<PairPlaces> PlanPairPlaces(const std::vector<DirEntry>& entries) {
     const FoldedIndex index(entries);
-    std::vector<PairNames> pairs;
-    // Counted first: a vector grown by doubling would touch about twice the memory.
-    pairs.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const DirEntry& e) {
-        return !e.isFolder && HasExtension(e.name, ".mdl");
-    })));
-    for (const DirEntry& entry : entries) {
-        // The plug-in skips only folders: a pipe or a device named x.mdl is an entry too, which
-        // then cannot be read.
-        if (entry.isFolder || !HasExtension(entry.name, ".mdl")) continue;
-        PairNames pair;
-        pair.mdlName = entry.name;
-        pair.wantedTex = PartnerName(entry.name);
-        std::size_t k = 0;
-        pair.havePartner = index.Find(pair.wantedTex, k);
-        if (pair.havePartner) {
-            pair.texName = entries[k].name;
-            pair.texEntry = k;
-        }
-        pairs.push_back(std::move(pair));
+    std::vector<PairPlaces> places;
+    places.reserve(MdlEntryCount(entries));
+    std::string wanted;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (!IsMdlEntry(entries[k])) continue;
+        PartnerName(entries[k].name, wanted);
+        std::size_t found = 0;
+        const bool have = index.Find(wanted, found);
+        places.push_back(
+            {static_cast<std::uint32_t>(k), have ? static_cast<std::uint32_t>(found) : PairPlaces::kNoPartner});
     }
+    return places;
+}
+
+void NamesOf(const std::vector<DirEntry>& entries, PairPlaces places, PairNames& pair) {
+    pair.mdlName = entries[places.mdl].name;
+    PartnerName(pair.mdlName, pair.wantedTex);
+    pair.havePartner = places.tex != PairPlaces::kNoPartner;
+    if (pair.havePartner) {
+        pair.texName = entries[places.tex].name;
+        pair.texEntry = places.tex;
+    } else {
+        pair.texName.clear();
+        pair.texEntry = static_cast<std::size_t>(-1);
+    }
+}
+
+std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries) {
+    const std::vector<PairPlaces> places = PlanPairPlaces(entries);
+    std::vector<PairNames> pairs(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) NamesOf(entries, places[k], pairs[k]);
     return pairs;
 }
 
@@ -211,6 +232,10 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
     std::vector<bool> partner(entries.size(), false);
     for (const PairNames& p : pairs)
         if (p.havePartner && p.texEntry < entries.size()) partner[p.texEntry] = true;
+    return PlanExtras(entries, partner);
+}
+
+std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<bool>& partner) {
     std::vector<Extra> extras;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const DirEntry& e = entries[k];
@@ -234,12 +259,23 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                       const std::function<FileBytes()>& readTex, bool wantWhy) {
     PairOutcome p;
-    p.mdlShown = JoinForDisplay(folder, names.mdlName);
+    JudgePair(folder, names, mdl, readTex, wantWhy, p);
+    return p;
+}
+
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+               const std::function<FileBytes()>& readTex, bool wantWhy, PairOutcome& p) {
+    JoinForDisplay(folder, names.mdlName, p.mdlShown);
     p.havePartner = names.havePartner;
     p.caseOnly = names.havePartner && names.texName != names.wantedTex;
     p.opens = names.wantedTex;
-    p.texShown = JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex);
+    JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex, p.texShown);
+    p.mdl = MdlVerdict{};
     p.mdl.read = mdl.read;
+    p.tex = TexVerdict{};
+    p.texJudged = false;
+    p.message = nullptr;
+    p.detail.clear();
     // The model is judged while its bytes are there; the verdict counts only when both files
     // could be read, as the plug-in judges nothing before it holds both.
     MdlVerdict model;
@@ -253,13 +289,13 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
         p.detail = p.mdl.read != ReadStatus::Ok
                        ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
                        : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
-        return p;
+        return;
     }
     p.mdl = model;
     if (!p.mdl.ok) {
         p.message = kRejectedPairMessage;
         p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);
-        return p;
+        return;
     }
     p.tex = JudgeTex(tex.data, tex.size, wantWhy);
     p.texJudged = true;
@@ -267,7 +303,6 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
         p.message = kRejectedPairMessage;
         p.detail = "TEX file: " + (p.tex.haveWhy ? WhyText(p.tex.why) : std::string("refused; ") + kWhyHint);
     }
-    return p;
 }
 
 }  // namespace qelcheck
