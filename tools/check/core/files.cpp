@@ -260,6 +260,11 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, s
         path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
 }
 
+ReadStatus ReadWholeFile(const fs::path::value_type* path, const std::function<std::uint8_t*(std::size_t)>& room,
+                         std::size_t& size) {
+    return ReadWith(path, room, size, kMaxFileBufferSize);
+}
+
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
     bytes.clear();
     std::size_t size = 0;

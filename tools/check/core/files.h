@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ private:
 // form; `size` is the file's size on Ok, else 0.
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
                                        std::size_t& size);
+
+// The same read into the bytes that room(size) gives once the file's size is known.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path,
+                                       const std::function<std::uint8_t*(std::size_t)>& room, std::size_t& size);
 
 // A regular file's size and its last `max` bytes (all of it when it is smaller); Ok also for an
 // empty file.

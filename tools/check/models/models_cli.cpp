@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 #include "tools/check/core/core.h"
@@ -97,14 +99,60 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
 #endif
         return path.c_str();
     };
-    // One buffer for both files of a pair: the model is judged before the archive is read.
-    ReadBuffer buffer;
+    // Pairs are read ahead of their judging: the files of up to kAheadPairs pairs go one after
+    // the other into one block, and those pairs are then judged and written in order, so that the
+    // system's reading and the checker's judging each run in stretches instead of taking turns
+    // pair by pair (each would evict the other from the processor's caches every time). A file
+    // larger than what is left of the block goes to a buffer of its own and its pair ends the
+    // stretch; a model there is judged before its archive is read into the same buffer, so the
+    // largest pair takes one buffer of its larger file, as when pairs were read one at a time.
+    constexpr std::size_t kAheadPairs = 128;
+    constexpr std::size_t kAheadBytes = std::size_t{512} << 10;
+    struct Ahead {
+        PairNames names;
+        FileBytes mdl, tex;
+    };
+    std::vector<Ahead> ahead(std::min(kAheadPairs, places.size()));
+    std::size_t held = 0;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t used = 0;
+    ReadBuffer own;
+    bool inOwn = false;
+    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) {
+        if (!block) block.reset(new std::uint8_t[kAheadBytes]);
+        if (n <= kAheadBytes - used) {
+            used += n;
+            return block.get() + used - n;
+        }
+        inOwn = true;
+        return own.Room(n);
+    };
+    const auto read = [&](const std::string& name) {
+        FileBytes file;
+        file.read = ReadWholeFile(member(name), room, file.size);
+        file.data = file.size != 0 ? (inOwn ? own.Data() : block.get() + used - file.size) : nullptr;
+        return file;
+    };
     std::string o;
     std::string e;
-    // One pair's names and outcome at a time, their strings reused from pair to pair.
-    PairNames names;
     PairOutcome pair;
+    const auto write = [&] {
+        o.clear();
+        e.clear();
+        worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
+    };
+    const auto judgeHeld = [&] {
+        for (std::size_t k = 0; k < held; ++k) {
+            JudgePair(given, ahead[k].names, ahead[k].mdl, ahead[k].tex, opt.why, pair);
+            write();
+        }
+        held = 0;
+        used = 0;
+        inOwn = false;
+    };
     for (const PairPlaces& at : places) {
+        Ahead& next = ahead[held];
+        PairNames& names = next.names;
         NamesOf(entries, at, names);
 #ifdef _WIN32
         // The index folds with the file systems' table; the volume's own table may still differ
@@ -119,21 +167,31 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             names.havePartner = true;
         }
 #endif
-        FileBytes mdl;
-        mdl.read = ReadWholeFile(member(names.mdlName), buffer, mdl.size);
-        mdl.data = mdl.size != 0 ? buffer.Data() : nullptr;
-        const auto readTex = [&] {
-            FileBytes tex;
-            tex.read = ReadWholeFile(member(names.texName), buffer, tex.size);
-            tex.data = tex.size != 0 ? buffer.Data() : nullptr;
-            return tex;
-        };
-        JudgePair(given, names, mdl, readTex, opt.why, pair);
         if (names.havePartner && names.texEntry < partner.size()) partner[names.texEntry] = true;
-        o.clear();
-        e.clear();
-        worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
+        next.mdl = read(names.mdlName);
+        if (inOwn) {
+            // A large model: the pairs before it are written first, then it is judged alone.
+            const FileBytes mdl = next.mdl;
+            const PairNames alone = names;
+            inOwn = false;
+            judgeHeld();
+            JudgePair(
+                given, alone, mdl,
+                [&] {
+                    FileBytes tex;
+                    tex.read = ReadWholeFile(member(alone.texName), own, tex.size);
+                    tex.data = tex.size != 0 ? own.Data() : nullptr;
+                    return tex;
+                },
+                opt.why, pair);
+            write();
+            continue;
+        }
+        next.tex = names.havePartner ? read(names.texName) : FileBytes{};
+        ++held;
+        if (inOwn || held == ahead.size()) judgeHeld();
     }
+    judgeHeld();
     out << extraLines(partner);
     summary();
     return worst;

@@ -256,6 +256,12 @@ PairOutcome JudgePair(const std::string& folder, const PairNames& names, const F
         folder, names, mdl, [&tex] { return tex; }, wantWhy);
 }
 
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
+               bool wantWhy, PairOutcome& p) {
+    JudgePair(
+        folder, names, mdl, [&tex] { return tex; }, wantWhy, p);
+}
+
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                       const std::function<FileBytes()>& readTex, bool wantWhy) {
     PairOutcome p;

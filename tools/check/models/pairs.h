@@ -105,7 +105,9 @@ struct PairOutcome {
 // only after the model's bytes were judged: the two files can then share one buffer.
 [[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                                     const std::function<FileBytes()>& readTex, bool wantWhy);
-// The same outcome written into `p`, whose strings keep their room from one pair to the next.
+// The same outcomes written into `p`, whose strings keep their room from one pair to the next.
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
+               bool wantWhy, PairOutcome& p);
 void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                const std::function<FileBytes()>& readTex, bool wantWhy, PairOutcome& p);
 
