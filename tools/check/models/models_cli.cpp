@@ -106,8 +106,8 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     // larger than what is left of the block goes to a buffer of its own and its pair ends the
     // stretch; a model there is judged before its archive is read into the same buffer, so the
     // largest pair takes one buffer of its larger file, as when pairs were read one at a time.
-    constexpr std::size_t kAheadPairs = 128;
-    constexpr std::size_t kAheadBytes = std::size_t{512} << 10;
+    constexpr std::size_t kAheadPairs = 64;
+    constexpr std::size_t kAheadBytes = std::size_t{64} << 10;
     struct Ahead {
         PairNames names;
         FileBytes mdl, tex;
@@ -136,16 +136,24 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     std::string o;
     std::string e;
     PairOutcome pair;
+    // The lines of a stretch go out together; a line for the error stream sends those before it
+    // out first.
     const auto write = [&] {
-        o.clear();
         e.clear();
-        worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
+        worst = std::max(worst, FormatPair(pair, pairOpt, o, e));
+        if (!e.empty()) {
+            out << o;
+            o.clear();
+            err << e;
+        }
     };
     const auto judgeHeld = [&] {
         for (std::size_t k = 0; k < held; ++k) {
             JudgePair(given, ahead[k].names, ahead[k].mdl, ahead[k].tex, opt.why, pair);
             write();
         }
+        out << o;
+        o.clear();
         held = 0;
         used = 0;
         inOwn = false;
@@ -185,6 +193,8 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
                 },
                 opt.why, pair);
             write();
+            out << o;
+            o.clear();
             continue;
         }
         next.tex = names.havePartner ? read(names.texName) : FileBytes{};

@@ -310,6 +310,20 @@ TEST(CheckText, NamesEscapedVisibly) {
     EXPECT_EQ(qelcheck::TextName("bad\xff.mdl"), "bad\\xff.mdl");
     EXPECT_EQ(qelcheck::TextName("\xc2\x9b.mdl"), "\\xc2\\x9b.mdl");
     EXPECT_EQ(qelcheck::TextName("back\\slash"), "back\\\\slash");
+    // Each byte that is escaped or kept, at every place in a longer name: the runs of plain ASCII
+    // are found several bytes at a time, so each place in such a step gets its own look.
+    struct Byte {
+        std::string bytes, text;
+    };
+    const Byte bytes[] = {{"\x1f", "\\x1f"}, {"\x7f", "\\x7f"}, {std::string(1, '\0'), "\\x00"},
+                          {"\\", "\\\\"},    {"\xff", "\\xff"}, {"\xc3\xa9", "\xc3\xa9"},
+                          {" ", " "},        {"~", "~"},        {"\xe2\x80\xae", "\\xe2\\x80\\xae"}};
+    for (const Byte& b : bytes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const std::string before(at, 'a'), after(9, 'z');
+            EXPECT_EQ(qelcheck::TextName(before + b.bytes + after), before + b.text + after) << b.text << " at " << at;
+        }
+    }
 }
 
 // A folder's pairs are read a stretch at a time ahead of their judging: each pair gets the line it
