@@ -312,10 +312,34 @@ ReadStatus StatusOfName(const fs::path& path, bool& isFolder) {
 #endif
 }
 
-// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
-bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
-    entries.clear();
 #ifndef _WIN32
+namespace {
+
+// A folder's direct entries as the system lists them, their names one after the other in one
+// string: far less memory to grow and to sort than an entry with a string of its own each.
+struct Listing {
+    std::string names;
+    struct Item {
+        std::uint32_t at, size;  // the name's place in `names`
+        bool isRegular, isFolder, isLink;
+        ReadStatus other;
+    };
+    std::vector<Item> items;
+
+    std::string_view Name(std::size_t k) const { return std::string_view(names).substr(items[k].at, items[k].size); }
+    DirEntry Entry(std::size_t k) const {
+        const Item& i = items[k];
+        DirEntry e;
+        e.name = Name(k);
+        e.isRegular = i.isRegular;
+        e.isFolder = i.isFolder;
+        e.other = i.other;
+        e.isLink = i.isLink;
+        return e;
+    }
+};
+
+bool List(const fs::path& dir, Listing& list) {
     // Straight from the system's listing: the entry's type comes with its name, and only a link
     // (or a file system that does not tell) costs a look at what it leads to.
     DIR* listing = opendir(dir.c_str());
@@ -341,23 +365,45 @@ bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
             continue;
         }
-        DirEntry entry;
-        entry.name = e->d_name;
+        const std::size_t size = std::strlen(e->d_name);
+        // Offsets of 32 bits: a folder whose names take 4 GiB is refused, not misread.
+        if (list.names.size() + size > 0xFFFFFFFFu) return false;
+        Listing::Item item{static_cast<std::uint32_t>(list.names.size()),
+                           static_cast<std::uint32_t>(size),
+                           false,
+                           false,
+                           false,
+                           ReadStatus::Ok};
+        list.names.append(e->d_name, size);
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             path.resize(folderPart);
             path += e->d_name;
             struct stat st {};
-            entry.isLink = e->d_type == DT_LNK || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            item.isLink = e->d_type == DT_LNK || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
             const int result = stat(path.c_str(), &st);
-            entry.other = FromStat(result, st, entry.isFolder);
-            entry.isRegular = entry.other == ReadStatus::Ok && !entry.isFolder;
+            item.other = FromStat(result, st, item.isFolder);
+            item.isRegular = item.other == ReadStatus::Ok && !item.isFolder;
         } else {
-            entry.isRegular = e->d_type == DT_REG;
-            entry.isFolder = e->d_type == DT_DIR;
-            if (!entry.isRegular && !entry.isFolder) entry.other = ReadStatus::NotAFile;
+            item.isRegular = e->d_type == DT_REG;
+            item.isFolder = e->d_type == DT_DIR;
+            if (!item.isRegular && !item.isFolder) item.other = ReadStatus::NotAFile;
         }
-        entries.push_back(std::move(entry));
+        list.items.push_back(item);
     }
+    return true;
+}
+
+}  // namespace
+#endif
+
+// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
+bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
+    entries.clear();
+#ifndef _WIN32
+    Listing list;
+    if (!List(dir, list)) return false;
+    entries.reserve(list.items.size());
+    for (std::size_t k = 0; k < list.items.size(); ++k) entries.push_back(list.Entry(k));
     return true;
 #else
     WIN32_FIND_DATAW found;
@@ -398,9 +444,20 @@ bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
 }
 
 bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
+#ifndef _WIN32
+    // Sorted while the names are still together, then each entry made once, in its place.
+    entries.clear();
+    Listing list;
+    if (!List(dir, list)) return false;
+    const std::vector<OrderKey> order = ByteOrder(list.items.size(), [&list](std::size_t k) { return list.Name(k); });
+    entries.reserve(order.size());
+    for (const OrderKey& key : order) entries.push_back(list.Entry(key.at));
+    return true;
+#else
     if (!ListFolderAsListed(dir, entries)) return false;
     SortEntries(entries);
     return true;
+#endif
 }
 
 #ifdef _WIN32

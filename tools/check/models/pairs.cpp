@@ -28,24 +28,18 @@ std::uint64_t Chunk(std::string_view name, std::size_t depth) {
     return (chunk << 8) | (left > 7 ? 8u : left);
 }
 
-// A name's place in the sort: its chunk at the sort's depth and where its entry stands.
-struct SortKey {
-    std::uint64_t chunk;
-    std::size_t at;
-};
-
 // Sorts keys by chunk, a byte at a time from the lowest (a stable radix sort through `scratch`),
 // skipping each byte that all keys share; a few keys are sorted by comparison.
-void SortByChunk(SortKey* keys, SortKey* scratch, std::size_t n) {
+void SortByChunk(OrderKey* keys, OrderKey* scratch, std::size_t n) {
     if (n < 64) {
-        std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; });
+        std::sort(keys, keys + n, [](const OrderKey& a, const OrderKey& b) { return a.chunk < b.chunk; });
         return;
     }
     std::size_t counts[8][256] = {};
     for (std::size_t k = 0; k < n; ++k)
         for (unsigned b = 0; b < 8; ++b) ++counts[b][(keys[k].chunk >> (8 * b)) & 0xFF];
-    SortKey* from = keys;
-    SortKey* to = scratch;
+    OrderKey* from = keys;
+    OrderKey* to = scratch;
     for (unsigned b = 0; b < 8; ++b) {
         std::size_t* count = counts[b];
         if (count[(keys[0].chunk >> (8 * b)) & 0xFF] == n) continue;
@@ -63,23 +57,20 @@ void SortByChunk(SortKey* keys, SortKey* scratch, std::size_t n) {
 
 }  // namespace
 
-void SortEntries(std::vector<DirEntry>& entries) {
-    // Sorting chunks of the names moves two words per step instead of whole entries; each entry
-    // is then moved once, to its place. Names are unique, so the order is fully determined.
-    std::vector<SortKey> keys(entries.size());
-    std::vector<SortKey> scratch(entries.size());
-    for (std::size_t k = 0; k < entries.size(); ++k) keys[k] = {Chunk(entries[k].name, 0), k};
+std::vector<OrderKey> ByteOrder(std::size_t n, const std::function<std::string_view(std::size_t)>& name) {
+    std::vector<OrderKey> keys(n);
+    std::vector<OrderKey> scratch(n);
+    for (std::size_t k = 0; k < n; ++k) keys[k] = {Chunk(name(k), 0), k};
     // Runs of keys with equal chunks that go on beyond them, each sorted by its next chunk.
     struct Run {
         std::size_t begin, end, depth;
     };
-    std::vector<Run> runs{{0, keys.size(), 0}};
+    std::vector<Run> runs{{0, n, 0}};
     while (!runs.empty()) {
         const Run run = runs.back();
         runs.pop_back();
         if (run.depth > 0) {
-            for (std::size_t k = run.begin; k < run.end; ++k)
-                keys[k].chunk = Chunk(entries[keys[k].at].name, run.depth);
+            for (std::size_t k = run.begin; k < run.end; ++k) keys[k].chunk = Chunk(name(keys[k].at), run.depth);
         }
         SortByChunk(keys.data() + run.begin, scratch.data(), run.end - run.begin);
         for (std::size_t i = run.begin; i < run.end;) {
@@ -89,6 +80,14 @@ void SortEntries(std::vector<DirEntry>& entries) {
             i = j;
         }
     }
+    return keys;
+}
+
+void SortEntries(std::vector<DirEntry>& entries) {
+    // Sorting chunks of the names moves two words per step instead of whole entries; each entry
+    // is then moved once, to its place. Names are unique, so the order is fully determined.
+    std::vector<OrderKey> keys =
+        ByteOrder(entries.size(), [&entries](std::size_t k) { return std::string_view(entries[k].name); });
     // Place k takes the entry that was at keys[k].at: each cycle of the permutation is followed
     // once, in place, and a place that is done is marked as its own.
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -30,6 +30,14 @@ struct DirEntry {
 // Sorts a folder's entries by name bytes, the order in which the checker lists them.
 void SortEntries(std::vector<DirEntry>& entries);
 
+// The places 0 to n-1 in the order of the bytes of name(place), for names that are unique:
+// `at` of the k-th key is the place of the k-th name.
+struct OrderKey {
+    std::uint64_t chunk;  // the sort's working key
+    std::size_t at;
+};
+[[nodiscard]] std::vector<OrderKey> ByteOrder(std::size_t n, const std::function<std::string_view(std::size_t)>& name);
+
 // The number of regular files the plug-in counts as TEX files.
 [[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
 
