@@ -135,15 +135,20 @@ bool FindInSnapshot(const std::vector<DirEntry>& entries, std::string_view wante
 
 namespace {
 
-// Every entry by the hash of its case-folded name, in a table of open addressing at most half
-// full: no key is built and nothing is allocated per entry.
+// The entries named .tex (in any case) by the hash of their case-folded names, in a table of open
+// addressing at most half full: no key is built and nothing is allocated per entry. A partner's
+// name ends in .tex, and so does every name that folds to it, since no unit beyond ASCII has an
+// ASCII upper case.
 class FoldedIndex {
 public:
     explicit FoldedIndex(const std::vector<DirEntry>& entries) : entries_(entries), hashes_(entries.size()) {
+        const auto tex = [](const DirEntry& e) { return HasExtension(e.name, ".tex"); };
+        const auto count = static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), tex));
         std::size_t size = 16;
-        while (size < 2 * entries.size()) size *= 2;
+        while (size < 2 * count) size *= 2;
         slots_.assign(size, kEmpty);
         for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (!tex(entries[k])) continue;
             hashes_[k] = static_cast<std::uint32_t>(FoldedHash(entries[k].name));
             std::size_t at = hashes_[k] & (size - 1);
             while (slots_[at] != kEmpty) at = (at + 1) & (size - 1);
