@@ -280,29 +280,36 @@ void JudgePair(const std::string& folder, const PairNames& names, const FileByte
     p.caseOnly = names.havePartner && names.texName != names.wantedTex;
     p.opens = names.wantedTex;
     JoinForDisplay(folder, names.havePartner ? names.texName : names.wantedTex, p.texShown);
-    p.mdl = MdlVerdict{};
-    p.mdl.read = mdl.read;
-    p.tex = TexVerdict{};
     p.texJudged = false;
     p.message = nullptr;
     p.detail.clear();
+    // Each verdict is written once on the way that is taken (they are large, and a verdict written
+    // twice costs more than the rest of this function).
+    const auto unjudged = [](ReadStatus read) {
+        MdlVerdict v;
+        v.read = read;
+        return v;
+    };
     // The model is judged while its bytes are there; the verdict counts only when both files
     // could be read, as the plug-in judges nothing before it holds both.
-    MdlVerdict model;
     const bool judgeModel = mdl.read == ReadStatus::Ok && names.havePartner;
-    if (judgeModel) model = JudgeMdl(mdl.data, mdl.size, wantWhy);
+    p.mdl = judgeModel ? JudgeMdl(mdl.data, mdl.size, wantWhy) : unjudged(mdl.read);
     const FileBytes tex = names.havePartner ? readTex() : FileBytes{};
-    p.tex.read = names.havePartner ? tex.read : ReadStatus::Missing;
+    const ReadStatus texRead = names.havePartner ? tex.read : ReadStatus::Missing;
 
-    if (p.mdl.read != ReadStatus::Ok || p.tex.read != ReadStatus::Ok) {
+    if (p.mdl.read != ReadStatus::Ok || texRead != ReadStatus::Ok) {
+        if (judgeModel) p.mdl = unjudged(mdl.read);
+        p.tex = TexVerdict{};
+        p.tex.read = texRead;
         p.message = kUnreadablePairMessage;
         p.detail = p.mdl.read != ReadStatus::Ok
                        ? std::string("MDL file: ") + ReadStatusText(p.mdl.read)
                        : "TEX file " + TextName(p.texShown) + ": " + ReadStatusText(p.tex.read);
         return;
     }
-    p.mdl = model;
     if (!p.mdl.ok) {
+        p.tex = TexVerdict{};
+        p.tex.read = texRead;
         p.message = kRejectedPairMessage;
         p.detail = "MDL file: " + (p.mdl.haveWhy ? WhyText(p.mdl.why) : std::string("refused; ") + kWhyHint);
         return;
