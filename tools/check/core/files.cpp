@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -147,6 +149,7 @@ public:
     }
 
     std::uint64_t Size() const { return size_; }
+    int Descriptor() const { return fd_; }
 
     // Reads `want` bytes from `offset`; a file that shrank after the size query is a failed read,
     // not a shorter image.
@@ -260,9 +263,99 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, s
         path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
 }
 
+#ifndef _WIN32
+namespace {
+
+char gCutLine[4096];
+volatile std::sig_atomic_t gCutLength = 0;
+
+void OnCutShort(int) {
+    if (gCutLength > 0) {
+        if (write(STDERR_FILENO, gCutLine, static_cast<std::size_t>(gCutLength)) < 0) _exit(2);
+        _exit(2);
+    }
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+}
+
+}  // namespace
+
+CutShortGuard::CutShortGuard(const std::string& line) {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = OnCutShort;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    if (!installed) return;
+    const std::size_t n = std::min(line.size(), sizeof gCutLine);
+    std::memcpy(gCutLine, line.data(), n);
+    gCutLength = static_cast<std::sig_atomic_t>(n);
+}
+
+CutShortGuard::~CutShortGuard() { gCutLength = 0; }
+#else
+CutShortGuard::CutShortGuard(const std::string&) {}
+CutShortGuard::~CutShortGuard() = default;
+#endif
+
+void LargeFile::Release() {
+#ifndef _WIN32
+    if (map_ != nullptr) munmap(map_, mapSize_);
+#endif
+    map_ = nullptr;
+    mapSize_ = 0;
+}
+
 ReadStatus ReadWholeFile(const fs::path::value_type* path, const std::function<std::uint8_t*(std::size_t)>& room,
-                         std::size_t& size) {
-    return ReadWith(path, room, size, kMaxFileBufferSize);
+                         LargeFile& large, FileBytes& file) {
+    large.Release();
+    file = FileBytes{};
+    std::uint8_t* data = nullptr;
+    const auto place = [&](std::size_t n) {
+        data = room(n);
+        return data;
+    };
+#ifndef _WIN32
+    // Opened and judged as every read is; then mapped where the room is too small.
+    OpenFile opened;
+    ReadStatus status = opened.Open(path);
+    if (status == ReadStatus::Ok) status = SizeStatus(opened.Size(), kMaxFileBufferSize);
+    if (status != ReadStatus::Ok) {
+        file.read = status;
+        return status;
+    }
+    const auto want = static_cast<std::size_t>(opened.Size());
+    std::uint8_t* into = place(want);
+    if (into == nullptr) {
+        void* map = mmap(nullptr, want, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0);
+        if (map != MAP_FAILED) {
+            large.map_ = map;
+            large.mapSize_ = want;
+            file = {ReadStatus::Ok, static_cast<const std::uint8_t*>(map), want};
+            return ReadStatus::Ok;
+        }
+        into = large.buffer_.Room(want);
+    }
+    if (!opened.ReadAt(0, into, want)) {
+        file.read = ReadStatus::Failed;
+        return file.read;
+    }
+    file = {ReadStatus::Ok, into, want};
+    return ReadStatus::Ok;
+#else
+    const auto room2 = [&](std::size_t n) {
+        std::uint8_t* at = place(n);
+        return at != nullptr ? at : (data = large.buffer_.Room(n));
+    };
+    std::size_t size = 0;
+    file.read = ReadWith(path, room2, size, kMaxFileBufferSize);
+    if (file.read == ReadStatus::Ok) {
+        file.data = data;
+        file.size = size;
+    }
+    return file.read;
+#endif
 }
 
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 namespace qelcheck {
 namespace {
 
+// What a pair with a mapped file says when a file of it is cut short while it is judged.
+constexpr char kCutShortText[] =
+    "a file of this pair became shorter while it was checked; nothing after it was checked";
+
 // Writes what the core produced and hands its severity on.
 Status Emit(Status status, const std::string& out, const std::string& err, std::ostream& outStream,
             std::ostream& errStream) {
@@ -103,9 +107,8 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     // the other into one block, and those pairs are then judged and written in order, so that the
     // system's reading and the checker's judging each run in stretches instead of taking turns
     // pair by pair (each would evict the other from the processor's caches every time). A file
-    // larger than what is left of the block goes to a buffer of its own and its pair ends the
-    // stretch; a model there is judged before its archive is read into the same buffer, so the
-    // largest pair takes one buffer of its larger file, as when pairs were read one at a time.
+    // larger than what is left of the block is mapped (natively; else read into a buffer of its
+    // own) and its pair ends the stretch, so at most one pair's two large files are held.
     constexpr std::size_t kAheadPairs = 64;
     constexpr std::size_t kAheadBytes = std::size_t{64} << 10;
     struct Ahead {
@@ -116,21 +119,20 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     std::size_t held = 0;
     std::unique_ptr<std::uint8_t[]> block;
     std::size_t used = 0;
-    ReadBuffer own;
-    bool inOwn = false;
-    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) {
-        if (!block) block.reset(new std::uint8_t[kAheadBytes]);
-        if (n <= kAheadBytes - used) {
-            used += n;
-            return block.get() + used - n;
+    bool spilled = false;  // a file of the last pair took no room of the block
+    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) -> std::uint8_t* {
+        if (n > kAheadBytes - used) {
+            spilled = true;
+            return nullptr;
         }
-        inOwn = true;
-        return own.Room(n);
+        if (!block) block.reset(new std::uint8_t[kAheadBytes]);
+        used += n;
+        return block.get() + used - n;
     };
-    const auto read = [&](const std::string& name) {
+    LargeFile largeMdl, largeTex;
+    const auto read = [&](const std::string& name, LargeFile& large) {
         FileBytes file;
-        file.read = ReadWholeFile(member(name), room, file.size);
-        file.data = file.size != 0 ? (inOwn ? own.Data() : block.get() + used - file.size) : nullptr;
+        (void)ReadWholeFile(member(name), room, large, file);
         return file;
     };
     std::string o;
@@ -149,14 +151,28 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     };
     const auto judgeHeld = [&] {
         for (std::size_t k = 0; k < held; ++k) {
-            JudgePair(given, ahead[k].names, ahead[k].mdl, ahead[k].tex, opt.why, pair);
+            const Ahead& a = ahead[k];
+            if (k + 1 == held && (largeMdl.Mapped() || largeTex.Mapped())) {
+                // Only the last pair of a stretch can hold a mapped file; the lines before it go
+                // out first, in case the file is cut short while it is judged.
+                out << o << std::flush;
+                o.clear();
+                const CutShortGuard guard("quenmarl-check: " + TextName(JoinForDisplay(given, a.names.mdlName)) +
+                                          " + " + TextName(JoinForDisplay(given, a.names.texName)) + ": " +
+                                          kCutShortText + "\n");
+                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+            } else {
+                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+            }
             write();
         }
         out << o;
         o.clear();
         held = 0;
         used = 0;
-        inOwn = false;
+        spilled = false;
+        largeMdl.Release();
+        largeTex.Release();
     };
     for (const PairPlaces& at : places) {
         Ahead& next = ahead[held];
@@ -176,30 +192,10 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         }
 #endif
         if (names.havePartner && names.texEntry < partner.size()) partner[names.texEntry] = true;
-        next.mdl = read(names.mdlName);
-        if (inOwn) {
-            // A large model: the pairs before it are written first, then it is judged alone.
-            const FileBytes mdl = next.mdl;
-            const PairNames alone = names;
-            inOwn = false;
-            judgeHeld();
-            JudgePair(
-                given, alone, mdl,
-                [&] {
-                    FileBytes tex;
-                    tex.read = ReadWholeFile(member(alone.texName), own, tex.size);
-                    tex.data = tex.size != 0 ? own.Data() : nullptr;
-                    return tex;
-                },
-                opt.why, pair);
-            write();
-            out << o;
-            o.clear();
-            continue;
-        }
-        next.tex = names.havePartner ? read(names.texName) : FileBytes{};
+        next.mdl = read(names.mdlName, largeMdl);
+        next.tex = names.havePartner ? read(names.texName, largeTex) : FileBytes{};
         ++held;
-        if (inOwn || held == ahead.size()) judgeHeld();
+        if (spilled || held == ahead.size()) judgeHeld();
     }
     judgeHeld();
     out << extraLines(partner);

@@ -390,6 +390,45 @@ TEST_F(CheckTest, PairsReadAheadGetTheLinesTheyGetAlone) {
     EXPECT_EQ(lines, alone);
 }
 
+#ifndef _WIN32
+// A large model is mapped, not copied; cut short by another program once the lines before it went
+// out (here: as they go out), the run stops with status 2 and names the pair on the error stream,
+// the lines before it written, instead of dying with no word.
+TEST_F(CheckTest, AMappedFileCutShortWhileJudgedStopsTheRunNamingItsPair) {
+    qelkit::MdlSpec spec;
+    spec.fillToSize = 600000;
+    WriteFile(root_ / "a.mdl", GoodMdl());
+    WriteFile(root_ / "a.tex", GoodTex());
+    WriteFile(root_ / "b.mdl", qelkit::BuildMdl(spec).bytes);
+    WriteFile(root_ / "b.tex", GoodTex());
+    // The output stream cuts b.mdl short when the lines before its pair are sent out.
+    class Cutter : public std::stringbuf {
+    public:
+        explicit Cutter(fs::path victim) : victim_(std::move(victim)) {}
+
+    protected:
+        int sync() override {
+            if (!str().empty()) fs::resize_file(victim_, 4096);
+            return 0;
+        }
+
+    private:
+        fs::path victim_;
+    };
+    const std::string folder = root_.string();
+    EXPECT_EXIT(
+        {
+            Cutter cutter(root_ / "b.mdl");
+            std::ostream out(&cutter);
+            std::ostringstream err;
+            std::exit(qelcheck::Run({folder}, out, err) == 2 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(2),
+        "quenmarl-check: " + folder + "/b.mdl \\+ " + folder +
+            "/b.tex: a file of this pair became shorter while it was checked; nothing after it was checked");
+}
+#endif
+
 TEST_F(CheckTest, ReaderLimits) {
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(qelcheck::ReadWholeFile(root_ / "absent.tex", bytes), qelcheck::ReadStatus::Missing);
