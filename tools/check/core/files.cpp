@@ -328,7 +328,8 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, const std::function<s
     const auto want = static_cast<std::size_t>(opened.Size());
     std::uint8_t* into = place(want);
     if (into == nullptr) {
-        void* map = mmap(nullptr, want, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0);
+        void* map = want >= LargeFile::kMapFrom ? mmap(nullptr, want, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0)
+                                                : MAP_FAILED;
         if (map != MAP_FAILED) {
             large.map_ = map;
             large.mapSize_ = want;

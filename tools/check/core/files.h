@@ -41,10 +41,14 @@ private:
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
                                        std::size_t& size);
 
-// A file too large for a caller's room: natively mapped for reading (no buffer to fill, no copy),
-// else (and where the system cannot map it) read into a buffer of its own, kept for the next one.
+// A file too large for a caller's room: natively mapped for reading when it is large (no buffer
+// to fill, no copy), else (and where the system cannot map it) read into a buffer of its own,
+// kept for the next one.
 class LargeFile {
 public:
+    // Mapping a file and unmapping it costs about what copying this many bytes does.
+    static constexpr std::size_t kMapFrom = std::size_t{256} << 10;
+
     LargeFile() = default;
     ~LargeFile() { Release(); }
     LargeFile(const LargeFile&) = delete;
