@@ -21,7 +21,13 @@ public:
     BlockOutput(const BlockOutput&) = delete;
     BlockOutput& operator=(const BlockOutput&) = delete;
 
+#ifdef _WIN32
+    // Under Wine each write is a trip to the server: few, large blocks.
     static constexpr std::size_t kBlockSize = 1 << 20;
+#else
+    // A block that stays in the processor's cache and fills a pipe's buffer in one write.
+    static constexpr std::size_t kBlockSize = 1 << 16;
+#endif
 
 protected:
     int_type overflow(int_type c) override;

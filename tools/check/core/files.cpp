@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -147,6 +149,7 @@ public:
     }
 
     std::uint64_t Size() const { return size_; }
+    int Descriptor() const { return fd_; }
 
     // Reads `want` bytes from `offset`; a file that shrank after the size query is a failed read,
     // not a shorter image.
@@ -260,6 +263,102 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, s
         path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
 }
 
+#ifndef _WIN32
+namespace {
+
+char gCutLine[4096];
+volatile std::sig_atomic_t gCutLength = 0;
+
+void OnCutShort(int) {
+    if (gCutLength > 0) {
+        if (write(STDERR_FILENO, gCutLine, static_cast<std::size_t>(gCutLength)) < 0) _exit(2);
+        _exit(2);
+    }
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+}
+
+}  // namespace
+
+CutShortGuard::CutShortGuard(const std::string& line) {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = OnCutShort;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    if (!installed) return;
+    const std::size_t n = std::min(line.size(), sizeof gCutLine);
+    std::memcpy(gCutLine, line.data(), n);
+    gCutLength = static_cast<std::sig_atomic_t>(n);
+}
+
+CutShortGuard::~CutShortGuard() { gCutLength = 0; }
+#else
+CutShortGuard::CutShortGuard(const std::string&) {}
+CutShortGuard::~CutShortGuard() = default;
+#endif
+
+void LargeFile::Release() {
+#ifndef _WIN32
+    if (map_ != nullptr) munmap(map_, mapSize_);
+#endif
+    map_ = nullptr;
+    mapSize_ = 0;
+}
+
+ReadStatus ReadWholeFile(const fs::path::value_type* path, const std::function<std::uint8_t*(std::size_t)>& room,
+                         LargeFile& large, FileBytes& file) {
+    large.Release();
+    file = FileBytes{};
+    std::uint8_t* data = nullptr;
+    const auto place = [&](std::size_t n) {
+        data = room(n);
+        return data;
+    };
+#ifndef _WIN32
+    // Opened and judged as every read is; then mapped where the room is too small.
+    OpenFile opened;
+    ReadStatus status = opened.Open(path);
+    if (status == ReadStatus::Ok) status = SizeStatus(opened.Size(), kMaxFileBufferSize);
+    if (status != ReadStatus::Ok) {
+        file.read = status;
+        return status;
+    }
+    const auto want = static_cast<std::size_t>(opened.Size());
+    std::uint8_t* into = place(want);
+    if (into == nullptr) {
+        void* map = want >= LargeFile::kMapFrom ? mmap(nullptr, want, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0)
+                                                : MAP_FAILED;
+        if (map != MAP_FAILED) {
+            large.map_ = map;
+            large.mapSize_ = want;
+            file = {ReadStatus::Ok, static_cast<const std::uint8_t*>(map), want};
+            return ReadStatus::Ok;
+        }
+        into = large.buffer_.Room(want);
+    }
+    if (!opened.ReadAt(0, into, want)) {
+        file.read = ReadStatus::Failed;
+        return file.read;
+    }
+    file = {ReadStatus::Ok, into, want};
+    return ReadStatus::Ok;
+#else
+    const auto room2 = [&](std::size_t n) {
+        std::uint8_t* at = place(n);
+        return at != nullptr ? at : (data = large.buffer_.Room(n));
+    };
+    std::size_t size = 0;
+    file.read = ReadWith(path, room2, size, kMaxFileBufferSize);
+    if (file.read == ReadStatus::Ok) {
+        file.data = data;
+        file.size = size;
+    }
+    return file.read;
+#endif
+}
+
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
     bytes.clear();
     std::size_t size = 0;
@@ -307,10 +406,34 @@ ReadStatus StatusOfName(const fs::path& path, bool& isFolder) {
 #endif
 }
 
-// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
-bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
-    entries.clear();
 #ifndef _WIN32
+namespace {
+
+// A folder's direct entries as the system lists them, their names one after the other in one
+// string: far less memory to grow and to sort than an entry with a string of its own each.
+struct Listing {
+    std::string names;
+    struct Item {
+        std::uint32_t at, size;  // the name's place in `names`
+        bool isRegular, isFolder, isLink;
+        ReadStatus other;
+    };
+    std::vector<Item> items;
+
+    std::string_view Name(std::size_t k) const { return std::string_view(names).substr(items[k].at, items[k].size); }
+    DirEntry Entry(std::size_t k) const {
+        const Item& i = items[k];
+        DirEntry e;
+        e.name = Name(k);
+        e.isRegular = i.isRegular;
+        e.isFolder = i.isFolder;
+        e.other = i.other;
+        e.isLink = i.isLink;
+        return e;
+    }
+};
+
+bool List(const fs::path& dir, Listing& list) {
     // Straight from the system's listing: the entry's type comes with its name, and only a link
     // (or a file system that does not tell) costs a look at what it leads to.
     DIR* listing = opendir(dir.c_str());
@@ -336,23 +459,45 @@ bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
             continue;
         }
-        DirEntry entry;
-        entry.name = e->d_name;
+        const std::size_t size = std::strlen(e->d_name);
+        // Offsets of 32 bits: a folder whose names take 4 GiB is refused, not misread.
+        if (list.names.size() + size > 0xFFFFFFFFu) return false;
+        Listing::Item item{static_cast<std::uint32_t>(list.names.size()),
+                           static_cast<std::uint32_t>(size),
+                           false,
+                           false,
+                           false,
+                           ReadStatus::Ok};
+        list.names.append(e->d_name, size);
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             path.resize(folderPart);
             path += e->d_name;
             struct stat st {};
-            entry.isLink = e->d_type == DT_LNK || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            item.isLink = e->d_type == DT_LNK || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
             const int result = stat(path.c_str(), &st);
-            entry.other = FromStat(result, st, entry.isFolder);
-            entry.isRegular = entry.other == ReadStatus::Ok && !entry.isFolder;
+            item.other = FromStat(result, st, item.isFolder);
+            item.isRegular = item.other == ReadStatus::Ok && !item.isFolder;
         } else {
-            entry.isRegular = e->d_type == DT_REG;
-            entry.isFolder = e->d_type == DT_DIR;
-            if (!entry.isRegular && !entry.isFolder) entry.other = ReadStatus::NotAFile;
+            item.isRegular = e->d_type == DT_REG;
+            item.isFolder = e->d_type == DT_DIR;
+            if (!item.isRegular && !item.isFolder) item.other = ReadStatus::NotAFile;
         }
-        entries.push_back(std::move(entry));
+        list.items.push_back(item);
     }
+    return true;
+}
+
+}  // namespace
+#endif
+
+// One snapshot of a folder's direct entries, so listing and partner look-ups see the same contents.
+bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
+    entries.clear();
+#ifndef _WIN32
+    Listing list;
+    if (!List(dir, list)) return false;
+    entries.reserve(list.items.size());
+    for (std::size_t k = 0; k < list.items.size(); ++k) entries.push_back(list.Entry(k));
     return true;
 #else
     WIN32_FIND_DATAW found;
@@ -393,9 +538,20 @@ bool ListFolderAsListed(const fs::path& dir, std::vector<DirEntry>& entries) {
 }
 
 bool ListFolder(const fs::path& dir, std::vector<DirEntry>& entries) {
+#ifndef _WIN32
+    // Sorted while the names are still together, then each entry made once, in its place.
+    entries.clear();
+    Listing list;
+    if (!List(dir, list)) return false;
+    const std::vector<OrderKey> order = ByteOrder(list.items.size(), [&list](std::size_t k) { return list.Name(k); });
+    entries.reserve(order.size());
+    for (const OrderKey& key : order) entries.push_back(list.Entry(key.at));
+    return true;
+#else
     if (!ListFolderAsListed(dir, entries)) return false;
     SortEntries(entries);
     return true;
+#endif
 }
 
 #ifdef _WIN32

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,50 @@ private:
 // form; `size` is the file's size on Ok, else 0.
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
                                        std::size_t& size);
+
+// A file too large for a caller's room: natively mapped for reading when it is large (no buffer
+// to fill, no copy), else (and where the system cannot map it) read into a buffer of its own,
+// kept for the next one.
+class LargeFile {
+public:
+    // Mapping a file and unmapping it costs about what copying this many bytes does.
+    static constexpr std::size_t kMapFrom = std::size_t{256} << 10;
+
+    LargeFile() = default;
+    ~LargeFile() { Release(); }
+    LargeFile(const LargeFile&) = delete;
+    LargeFile& operator=(const LargeFile&) = delete;
+
+    [[nodiscard]] bool Mapped() const { return map_ != nullptr; }
+    // Unmaps a mapped file; a buffer is kept.
+    void Release();
+
+private:
+    friend ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path,
+                                    const std::function<std::uint8_t*(std::size_t)>& room, LargeFile& large,
+                                    FileBytes& file);
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
+    ReadBuffer buffer_;
+};
+
+// While it lives, a mapped file cut short (by another program writing it) ends the run when a
+// byte past its new end is read: the system stops the checker there, which then writes `line`
+// to the error stream and exits with status 2. Without it that read would kill the process with
+// no word. The .exe needs none: Windows keeps a mapped file's length.
+class CutShortGuard {
+public:
+    explicit CutShortGuard(const std::string& line);
+    ~CutShortGuard();
+    CutShortGuard(const CutShortGuard&) = delete;
+    CutShortGuard& operator=(const CutShortGuard&) = delete;
+};
+
+// The same read into the bytes that room(size) gives once the file's size is known, or into
+// `large` when it gives none (null); `file` holds the outcome and where the bytes are.
+[[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path,
+                                       const std::function<std::uint8_t*(std::size_t)>& room, LargeFile& large,
+                                       FileBytes& file);
 
 // A regular file's size and its last `max` bytes (all of it when it is smaller); Ok also for an
 // empty file.

@@ -1,6 +1,8 @@
 // The output lines of the file checks and the game check, in text and JSON, and the severity of each.
 #include "tools/check/core/format.h"
 
+#include <string_view>
+
 #include "tools/check/core/names.h"
 #include "plugin/facts.h"
 
@@ -55,13 +57,18 @@ std::string WarningLines(const std::string& shown, const TexVerdict& v) {
 int Warnings(const TexVerdict& v) { return v.inflateRan ? InflateWarnings(v.inflate) : 0; }
 
 // The case warning's text around the name the plug-in opens.
-constexpr const char* kCaseOnlyHead = "the plug-in opens ";
-constexpr const char* kCaseOnlyTail =
+constexpr std::string_view kCaseOnlyHead = "the plug-in opens ";
+constexpr std::string_view kCaseOnlyTail =
     ", which differs from this name only in case: the pair works only where the folder ignores case "
     "(Windows folders do unless marked case-sensitive; Wine finds names without regard to case on any file "
     "system)";
 
-std::string CaseText(const PairOutcome& p) { return kCaseOnlyHead + TextName(p.opens) + kCaseOnlyTail; }
+std::string CaseText(const PairOutcome& p) {
+    std::string text(kCaseOnlyHead);
+    AppendTextName(text, p.opens);
+    text += kCaseOnlyTail;
+    return text;
+}
 
 void Count(const Options& opt, bool ok, int warnings) {
     if (opt.tally == nullptr) return;
@@ -258,7 +265,7 @@ Status FormatPair(const PairOutcome& p, const Options& opt, std::string& out, st
         AppendTextName(out, p.texShown);
         const std::size_t texEnd = out.size();
         out += ": acceptable: ";
-        out += ModelText(p.mdl.model);
+        AppendModelText(out, p.mdl.model);
         out += "; ";
         out += FormText(p.tex.result);
         out += "\n";

@@ -69,32 +69,43 @@ bool HasExtension(std::string_view name, std::string_view ext) {
 }
 
 std::string PartnerName(std::string_view mdlName) {
+    std::string name;
+    PartnerName(mdlName, name);
+    return name;
+}
+
+void PartnerName(std::string_view mdlName, std::string& out) {
     if (mdlName.size() < 4) {
-        return std::string(mdlName);
+        out.assign(mdlName);
+        return;
     }
-    return std::string(mdlName.substr(0, mdlName.size() - 4)) + ".tex";
+    out.assign(mdlName.substr(0, mdlName.size() - 4));
+    out += ".tex";
 }
 
 std::string JoinForDisplay(const std::string& folder, const std::string& name) {
+    std::string joined;
+    JoinForDisplay(folder, name, joined);
+    return joined;
+}
+
+void JoinForDisplay(const std::string& folder, std::string_view name, std::string& out) {
+    out.assign(folder);
     if (folder.empty()) {
-        return name;
+        out.append(name);
+        return;
     }
     const char last = folder.back();
 #ifdef _WIN32
-    if (last == '/' || last == '\\' || last == ':') {
-        return folder + name;
+    if (last != '/' && last != '\\' && last != ':') {
+        // The separator the user wrote: a folder given with slashes only gets a slash.
+        const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+        out += slashes ? '/' : '\\';
     }
-    // The separator the user wrote: a folder given with slashes only gets a slash.
-    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
-    return folder + (slashes ? "/" : "\\") + name;
 #else
-    std::string joined;
-    joined.reserve(folder.size() + 1 + name.size());
-    joined += folder;
-    if (last != '/') joined += '/';
-    joined += name;
-    return joined;
+    if (last != '/') out += '/';
 #endif
+    out.append(name);
 }
 
 std::string JsonString(std::string_view bytes) {
@@ -117,13 +128,32 @@ std::string TextName(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The end of the run of printable ASCII other than the backslash that starts at `i`, eight bytes
+// at a time while eight are left.
+std::size_t PlainRunEnd(std::string_view bytes, std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w = 0;
+        for (unsigned k = 0; k < 8; ++k) w |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+        // A byte from 0x80, below 0x20 (0x20 or more subtracted from it borrows into its high
+        // bit), DEL or a backslash.
+        const std::uint64_t other = (w & kHigh) | ((w - 0x20 * kOnes) & ~w & kHigh) | zeroByte(w ^ (0x7F * kOnes)) |
+                                    zeroByte(w ^ ('\\' * kOnes));
+        if (other != 0) break;
+    }
+    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x7F && bytes[i] != '\\') ++i;
+    return i;
+}
+
+}  // namespace
+
 void AppendTextName(std::string& out, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         // A run of printable ASCII other than the backslash stays as it is, in one append.
-        std::size_t run = i;
-        while (run < bytes.size() && bytes[run] >= 0x20 && bytes[run] < 0x7F && bytes[run] != '\\') {
-            ++run;
-        }
+        const std::size_t run = PlainRunEnd(bytes, i);
         if (run > i) {
             out.append(bytes.substr(i, run - i));
             i = run;

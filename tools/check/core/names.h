@@ -17,6 +17,8 @@ namespace qelcheck {
 
 // The TEX partner's name as the plug-in forms it: the last four characters replaced by ".tex".
 [[nodiscard]] std::string PartnerName(std::string_view mdlName);
+// The same name written into `out`, which keeps its room.
+void PartnerName(std::string_view mdlName, std::string& out);
 
 // What a path given by itself is checked as, by its name alone (a folder is told apart by the caller).
 enum class FileKind { Mdl, Tex, Other };
@@ -27,6 +29,8 @@ enum class FileKind { Mdl, Tex, Other };
 
 // The path of a folder's member as the user would write it after the folder they gave.
 [[nodiscard]] std::string JoinForDisplay(const std::string& folder, const std::string& name);
+// The same path written into `out`, which keeps its room.
+void JoinForDisplay(const std::string& folder, std::string_view name, std::string& out);
 
 // JSON string literal (with its quotes) for a text: valid UTF-8 stays as that text and every byte
 // that is not part of valid UTF-8 becomes U+FFFD, so the result is valid JSON, also for a strict

@@ -71,7 +71,15 @@ std::string FoldName(std::string_view name) {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    FoldedUnits x(a), y(b);
+    // ASCII bytes are one unit each: the names agree byte for byte up to the first other byte.
+    std::size_t i = 0;
+    for (; i < a.size() && i < b.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) break;
+        if (AsciiUnit(x) != AsciiUnit(y)) return false;
+    }
+    if (i == a.size() || i == b.size()) return a.size() == b.size();
+    FoldedUnits x(a.substr(i)), y(b.substr(i));
     char32_t u = 0, v = 0;
     for (;;) {
         const bool more = x.Next(u);
@@ -81,15 +89,49 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     }
 }
 
+namespace {
+
+// Eight bytes of a name, the first in the lowest byte.
+std::uint64_t Load8(const char* p) {
+    std::uint64_t w = 0;
+    for (unsigned k = 0; k < 8; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+    return w;
+}
+
+// Eight ASCII bytes with a-z upper-cased, all at once.
+std::uint64_t AsciiUpper8(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t atLeastA = w + (0x80 - 'a') * kOnes;    // high bit set where a byte is 'a' or above
+    const std::uint64_t aboveZ = w + (0x80 - 'z' - 1) * kOnes;  // ... where it is above 'z'
+    return w - ((atLeastA & ~aboveZ & (0x80 * kOnes)) >> 2);
+}
+
+}  // namespace
+
 std::uint64_t FoldedHash(std::string_view name) {
-    // FNV-1a over the units.
-    std::uint64_t h = 14695981039346656037ull;
-    // The ASCII bytes before the first other byte fold here, as Next folds them.
+    // A name of ASCII bytes alone folds byte for byte (the table maps only a-z below 0x80, and no
+    // unit beyond ASCII has an ASCII upper case), so it is the same name only as another name of
+    // ASCII bytes alone: such names are hashed eight bytes at a time, the others unit by unit.
     std::size_t i = 0;
-    for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i) {
-        h = (h ^ AsciiUnit(static_cast<unsigned char>(name[i]))) * 1099511628211ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    for (; i + 8 <= name.size(); i += 8) {
+        const std::uint64_t w = Load8(name.data() + i);
+        if ((w & 0x8080808080808080ull) != 0) break;
+        h = (h ^ AsciiUpper8(w)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
     }
-    FoldedUnits units(name.substr(i));
+    std::size_t tail = i;
+    while (tail < name.size() && static_cast<unsigned char>(name[tail]) < 0x80) ++tail;
+    if (tail == name.size()) {
+        std::uint64_t w = 0;
+        for (std::size_t k = i; k < name.size(); ++k)
+            w |= std::uint64_t{AsciiUnit(static_cast<unsigned char>(name[k]))} << (8 * (k - i));
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 32);
+    }
+    // FNV-1a over the units.
+    h = 14695981039346656037ull;
+    FoldedUnits units(name);
     for (char32_t unit = 0; units.Next(unit);) h = (h ^ unit) * 1099511628211ull;
     return h;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 #include "tools/check/core/core.h"
@@ -17,6 +19,10 @@ namespace fs = std::filesystem;
 
 namespace qelcheck {
 namespace {
+
+// What a pair with a mapped file says when a file of it is cut short while it is judged.
+constexpr char kCutShortText[] =
+    "a file of this pair became shorter while it was checked; nothing after it was checked";
 
 // Writes what the core produced and hands its severity on.
 Status Emit(Status status, const std::string& out, const std::string& err, std::ostream& outStream,
@@ -46,16 +52,14 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         if (opt.json) out << FolderJson(given, false);
         return kError;
     }
-    std::vector<PairNames> pairs = PlanPairs(entries);
-    const std::vector<Extra> extras = PlanExtras(entries, pairs);
-    std::string extraLines;
-    for (const Extra& extra : extras) FormatExtra(given, extra, opt, extraLines);
+    const std::vector<PairPlaces> places = PlanPairPlaces(entries);
+    const std::size_t pairCount = places.size();
     // The folder's own counts for its summary, added to the run's at the end.
     Tally folder;
     const auto summary = [&] {
-        const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairs.size(), kMaxEntries));
-        out << SummaryLine(given, folder,
-                           CountsLine(static_cast<std::uint32_t>(pairs.size()), TexCount(entries), listed), opt.json);
+        const auto listed = static_cast<std::uint32_t>(std::min<std::size_t>(pairCount, kMaxEntries));
+        out << SummaryLine(given, folder, CountsLine(static_cast<std::uint32_t>(pairCount), TexCount(entries), listed),
+                           opt.json);
         if (opt.tally != nullptr) {
             opt.tally->pairs += folder.pairs;
             opt.tally->acceptable += folder.acceptable;
@@ -63,17 +67,24 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             opt.tally->warnings += folder.warnings;
         }
     };
-    if (pairs.empty()) {
+    // The entries that take no part in a pair, written after the pairs.
+    const auto extraLines = [&](const std::vector<bool>& partner) {
+        std::string lines;
+        for (const Extra& extra : PlanExtras(entries, partner)) FormatExtra(given, extra, opt, lines);
+        return lines;
+    };
+    std::vector<bool> partner(entries.size(), false);
+    if (pairCount == 0) {
         (opt.json ? err : out) << NoMdlFilesNote(given);
         if (opt.json) out << FolderJson(given, true);
-        out << extraLines;
+        out << extraLines(partner);
         summary();
         return kAcceptable;
     }
     Options pairOpt = opt;
     pairOpt.tally = &folder;
-    if (pairs.size() > kMaxEntries) {
-        err << TooManyNote(given, pairs.size());
+    if (pairCount > kMaxEntries) {
+        err << TooManyNote(given, pairCount);
     }
     Status worst = kAcceptable;
     // The members' paths are the folder's path and a name: the folder's part is made once, in
@@ -92,11 +103,81 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
 #endif
         return path.c_str();
     };
-    // One buffer for both files of a pair: the model is judged before the archive is read.
-    ReadBuffer buffer;
+    // Pairs are read ahead of their judging: the files of up to kAheadPairs pairs go one after
+    // the other into one block, and those pairs are then judged and written in order, so that the
+    // system's reading and the checker's judging each run in stretches instead of taking turns
+    // pair by pair (each would evict the other from the processor's caches every time). A file
+    // larger than what is left of the block is mapped (natively; else read into a buffer of its
+    // own) and its pair ends the stretch, so at most one pair's two large files are held.
+    constexpr std::size_t kAheadPairs = 64;
+    constexpr std::size_t kAheadBytes = std::size_t{64} << 10;
+    struct Ahead {
+        PairNames names;
+        FileBytes mdl, tex;
+    };
+    std::vector<Ahead> ahead(std::min(kAheadPairs, places.size()));
+    std::size_t held = 0;
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t used = 0;
+    bool spilled = false;  // a file of the last pair took no room of the block
+    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) -> std::uint8_t* {
+        if (n > kAheadBytes - used) {
+            spilled = true;
+            return nullptr;
+        }
+        if (!block) block.reset(new std::uint8_t[kAheadBytes]);
+        used += n;
+        return block.get() + used - n;
+    };
+    LargeFile largeMdl, largeTex;
+    const auto read = [&](const std::string& name, LargeFile& large) {
+        FileBytes file;
+        (void)ReadWholeFile(member(name), room, large, file);
+        return file;
+    };
     std::string o;
     std::string e;
-    for (PairNames& names : pairs) {
+    PairOutcome pair;
+    // The lines of a stretch go out together; a line for the error stream sends those before it
+    // out first.
+    const auto write = [&] {
+        e.clear();
+        worst = std::max(worst, FormatPair(pair, pairOpt, o, e));
+        if (!e.empty()) {
+            out << o;
+            o.clear();
+            err << e;
+        }
+    };
+    const auto judgeHeld = [&] {
+        for (std::size_t k = 0; k < held; ++k) {
+            const Ahead& a = ahead[k];
+            if (k + 1 == held && (largeMdl.Mapped() || largeTex.Mapped())) {
+                // Only the last pair of a stretch can hold a mapped file; the lines before it go
+                // out first, in case the file is cut short while it is judged.
+                out << o << std::flush;
+                o.clear();
+                const CutShortGuard guard("quenmarl-check: " + TextName(JoinForDisplay(given, a.names.mdlName)) +
+                                          " + " + TextName(JoinForDisplay(given, a.names.texName)) + ": " +
+                                          kCutShortText + "\n");
+                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+            } else {
+                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+            }
+            write();
+        }
+        out << o;
+        o.clear();
+        held = 0;
+        used = 0;
+        spilled = false;
+        largeMdl.Release();
+        largeTex.Release();
+    };
+    for (const PairPlaces& at : places) {
+        Ahead& next = ahead[held];
+        PairNames& names = next.names;
+        NamesOf(entries, at, names);
 #ifdef _WIN32
         // The index folds with the file systems' table; the volume's own table may still differ
         // (an older Windows wrote an older one), so a name beyond ASCII that the index misses is
@@ -110,21 +191,14 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
             names.havePartner = true;
         }
 #endif
-        FileBytes mdl;
-        mdl.read = ReadWholeFile(member(names.mdlName), buffer, mdl.size);
-        mdl.data = mdl.size != 0 ? buffer.Data() : nullptr;
-        const auto readTex = [&] {
-            FileBytes tex;
-            tex.read = ReadWholeFile(member(names.texName), buffer, tex.size);
-            tex.data = tex.size != 0 ? buffer.Data() : nullptr;
-            return tex;
-        };
-        const PairOutcome pair = JudgePair(given, names, mdl, readTex, opt.why);
-        o.clear();
-        e.clear();
-        worst = std::max(worst, Emit(FormatPair(pair, pairOpt, o, e), o, e, out, err));
+        if (names.havePartner && names.texEntry < partner.size()) partner[names.texEntry] = true;
+        next.mdl = read(names.mdlName, largeMdl);
+        next.tex = names.havePartner ? read(names.texName, largeTex) : FileBytes{};
+        ++held;
+        if (spilled || held == ahead.size()) judgeHeld();
     }
-    out << extraLines;
+    judgeHeld();
+    out << extraLines(partner);
     summary();
     return worst;
 }

@@ -30,6 +30,14 @@ struct DirEntry {
 // Sorts a folder's entries by name bytes, the order in which the checker lists them.
 void SortEntries(std::vector<DirEntry>& entries);
 
+// The places 0 to n-1 in the order of the bytes of name(place), for names that are unique:
+// `at` of the k-th key is the place of the k-th name.
+struct OrderKey {
+    std::uint64_t chunk;  // the sort's working key
+    std::size_t at;
+};
+[[nodiscard]] std::vector<OrderKey> ByteOrder(std::size_t n, const std::function<std::string_view(std::size_t)>& name);
+
 // The number of regular files the plug-in counts as TEX files.
 [[nodiscard]] std::uint32_t TexCount(const std::vector<DirEntry>& entries);
 
@@ -51,6 +59,22 @@ struct PairNames {
 // index by case-folded name, so a folder of n entries takes time in proportion to n.
 [[nodiscard]] std::vector<PairNames> PlanPairs(const std::vector<DirEntry>& entries);
 
+// The same pairs as places in the entries, planned before any file is read: the index of the
+// planning is gone by then, and the reads walk the entries in order. `tex` is kNoPartner for an
+// MDL entry without a partner.
+struct PairPlaces {
+    static constexpr std::uint32_t kNoPartner = 0xFFFFFFFF;
+    std::uint32_t mdl;
+    std::uint32_t tex;
+};
+[[nodiscard]] std::vector<PairPlaces> PlanPairPlaces(const std::vector<DirEntry>& entries);
+
+// The names of a planned pair, written into `pair`, whose strings keep their room.
+void NamesOf(const std::vector<DirEntry>& entries, PairPlaces places, PairNames& pair);
+
+// The number of MDL entries: the pairs a folder lists.
+[[nodiscard]] std::size_t MdlEntryCount(const std::vector<DirEntry>& entries);
+
 // The entries of a folder that take no part in a pair but that a model maker may mistake for
 // one: a TEX file that no MDL entry pairs with (the plug-in counts it in its TEX count and lists
 // nothing for it), and a folder named like an MDL or TEX file (the plug-in skips folders: not
@@ -61,6 +85,8 @@ struct Extra {
     enum Kind { LoneTex, Folder } kind = LoneTex;
 };
 [[nodiscard]] std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<PairNames>& pairs);
+// The same, told which entries the pairs found as partners (`partner[k]` for the entry at k).
+[[nodiscard]] std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::vector<bool>& partner);
 
 // Everything known about one pair after the plug-in's steps.
 struct PairOutcome {
@@ -87,5 +113,10 @@ struct PairOutcome {
 // only after the model's bytes were judged: the two files can then share one buffer.
 [[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                                     const std::function<FileBytes()>& readTex, bool wantWhy);
+// The same outcomes written into `p`, whose strings keep their room from one pair to the next.
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
+               bool wantWhy, PairOutcome& p);
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
+               const std::function<FileBytes()>& readTex, bool wantWhy, PairOutcome& p);
 
 }  // namespace qelcheck

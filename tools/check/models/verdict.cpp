@@ -1,6 +1,9 @@
 // A file's verdict from the validators, and its short phrases.
 #include "tools/check/models/verdict.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "tools/check/core/names.h"
 
 namespace qelcheck {
@@ -63,8 +66,20 @@ std::string WhyText(const qelassets::Rejection& why) {
 }
 
 std::string ModelText(const qelassets::HumanoidModel& model) {
-    return "model \"" + TextName(ModelName(model)) + "\", " + std::to_string(model.meshCount) +
-           (model.meshCount == 1 ? " mesh" : " meshes");
+    std::string text;
+    AppendModelText(text, model);
+    return text;
+}
+
+void AppendModelText(std::string& out, const qelassets::HumanoidModel& model) {
+    std::size_t n = 0;
+    while (n < sizeof model.name && model.name[n] != '\0') ++n;
+    out += "model \"";
+    AppendTextName(out, std::string_view(model.name, n));
+    out += "\", ";
+    char count[16];
+    out.append(count, std::to_chars(count, count + sizeof count, model.meshCount).ptr);
+    out += model.meshCount == 1 ? " mesh" : " meshes";
 }
 
 const char* FormText(std::int32_t result) { return result == 2 ? "compressed archive" : "plain archive"; }

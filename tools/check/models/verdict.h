@@ -49,6 +49,8 @@ inline constexpr char kWhyHint[] = "--why tells why";
 
 // An accepted model: its internal name and mesh count ("model \"x\", 2 meshes").
 [[nodiscard]] std::string ModelText(const qelassets::HumanoidModel& model);
+// The same text put after what `out` holds.
+void AppendModelText(std::string& out, const qelassets::HumanoidModel& model);
 
 // An accepted archive's form: "compressed archive" or "plain archive".
 [[nodiscard]] const char* FormText(std::int32_t result);

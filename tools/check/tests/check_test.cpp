@@ -310,7 +310,124 @@ TEST(CheckText, NamesEscapedVisibly) {
     EXPECT_EQ(qelcheck::TextName("bad\xff.mdl"), "bad\\xff.mdl");
     EXPECT_EQ(qelcheck::TextName("\xc2\x9b.mdl"), "\\xc2\\x9b.mdl");
     EXPECT_EQ(qelcheck::TextName("back\\slash"), "back\\\\slash");
+    // Each byte that is escaped or kept, at every place in a longer name: the runs of plain ASCII
+    // are found several bytes at a time, so each place in such a step gets its own look.
+    struct Byte {
+        std::string bytes, text;
+    };
+    const Byte bytes[] = {{"\x1f", "\\x1f"}, {"\x7f", "\\x7f"}, {std::string(1, '\0'), "\\x00"},
+                          {"\\", "\\\\"},    {"\xff", "\\xff"}, {"\xc3\xa9", "\xc3\xa9"},
+                          {" ", " "},        {"~", "~"},        {"\xe2\x80\xae", "\\xe2\\x80\\xae"}};
+    for (const Byte& b : bytes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const std::string before(at, 'a'), after(9, 'z');
+            EXPECT_EQ(qelcheck::TextName(before + b.bytes + after), before + b.text + after) << b.text << " at " << at;
+        }
+    }
 }
+
+// A folder's pairs are read a stretch at a time ahead of their judging: each pair gets the line it
+// gets alone in a folder, whether its files fill the stretch's block, do not fit what is left of
+// it, or are larger than the whole block, and across more pairs than a stretch holds. Mesh counts
+// and refusals differ from pair to pair, so a line given another pair's bytes shows.
+TEST_F(CheckTest, PairsReadAheadGetTheLinesTheyGetAlone) {
+    const auto model = [](std::uint32_t meshes, std::uint32_t size) {
+        qelkit::MdlSpec spec;
+        spec.meshes.assign(meshes, qelkit::MeshSpec{});
+        spec.fillToSize = size;
+        return qelkit::BuildMdl(spec).bytes;
+    };
+    const auto archive = [](std::uint32_t relocations) {
+        qelkit::TexSpec spec;
+        spec.relocationEntries = relocations;
+        return qelkit::BuildTex(spec).bytes;
+    };
+    const fs::path many = root_ / "many";
+    fs::create_directories(many);
+    std::vector<std::string> bases;
+    for (int k = 0; k < 150; ++k) {
+        char base[8];
+        std::snprintf(base, sizeof base, "p%03d", k);
+        bases.emplace_back(base);
+        const auto meshes = static_cast<std::uint32_t>(k % 3 + 1);
+        qelkit::Image mdl = model(meshes, 0);
+        qelkit::Image tex = archive(0);
+        if (k == 40 || k == 141) mdl = model(meshes, 600000);  // larger than the whole block
+        if (k == 75) tex = archive(75000);                     // the same for an archive
+        if (k % 9 == 4) {                                      // a third of the block each
+            mdl = model(meshes, 180000);
+            tex = archive(22000);
+        }
+        if (k % 13 == 6) mdl = UnskinnedMdl();
+        if (k % 17 == 8) tex = BadDdsTex();
+        WriteFile(many / (bases.back() + ".mdl"), mdl);
+        if (k % 11 != 5) WriteFile(many / (bases.back() + ".tex"), tex);
+    }
+    const RunResult all = RunTool({many.string()});
+    ASSERT_EQ(all.err, "");
+    std::vector<std::string> lines = Lines(all.out);
+    ASSERT_FALSE(lines.empty());
+    lines.pop_back();  // the summary, of all pairs
+    std::vector<std::string> alone;
+    for (const std::string& base : bases) {
+        const fs::path one = root_ / ("one-" + base);
+        fs::create_directories(one);
+        for (const char* ext : {".mdl", ".tex"}) {
+            if (fs::exists(many / (base + ext))) fs::copy_file(many / (base + ext), one / (base + ext));
+        }
+        const RunResult r = RunTool({one.string()});
+        ASSERT_EQ(r.err, "") << base;
+        std::vector<std::string> own = Lines(r.out);
+        ASSERT_FALSE(own.empty()) << base;
+        own.pop_back();
+        for (std::string line : own) {
+            for (std::size_t at; (at = line.find(one.string())) != std::string::npos;)
+                line.replace(at, one.string().size(), many.string());
+            alone.push_back(line);
+        }
+        fs::remove_all(one);
+    }
+    EXPECT_EQ(lines, alone);
+}
+
+#ifndef _WIN32
+// A large model is mapped, not copied; cut short by another program once the lines before it went
+// out (here: as they go out), the run stops with status 2 and names the pair on the error stream,
+// the lines before it written, instead of dying with no word.
+TEST_F(CheckTest, AMappedFileCutShortWhileJudgedStopsTheRunNamingItsPair) {
+    qelkit::MdlSpec spec;
+    spec.fillToSize = 600000;
+    WriteFile(root_ / "a.mdl", GoodMdl());
+    WriteFile(root_ / "a.tex", GoodTex());
+    WriteFile(root_ / "b.mdl", qelkit::BuildMdl(spec).bytes);
+    WriteFile(root_ / "b.tex", GoodTex());
+    // The output stream cuts b.mdl short when the lines before its pair are sent out.
+    class Cutter : public std::stringbuf {
+    public:
+        explicit Cutter(fs::path victim) : victim_(std::move(victim)) {}
+
+    protected:
+        int sync() override {
+            if (!str().empty()) fs::resize_file(victim_, 4096);
+            return 0;
+        }
+
+    private:
+        fs::path victim_;
+    };
+    const std::string folder = root_.string();
+    EXPECT_EXIT(
+        {
+            Cutter cutter(root_ / "b.mdl");
+            std::ostream out(&cutter);
+            std::ostringstream err;
+            std::exit(qelcheck::Run({folder}, out, err) == 2 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(2),
+        "quenmarl-check: " + folder + "/b.mdl \\+ " + folder +
+            "/b.tex: a file of this pair became shorter while it was checked; nothing after it was checked");
+}
+#endif
 
 TEST_F(CheckTest, ReaderLimits) {
     std::vector<std::uint8_t> bytes;

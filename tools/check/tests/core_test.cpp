@@ -2,6 +2,9 @@
 // reader's size limits, fed names and sizes directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,49 @@ TEST(CheckCore, CountsAndListing) {
     EXPECT_EQ(qelcheck::TexCount(entries), 2u);
     EXPECT_EQ(qelcheck::CountsLine(600, 3, 512), "ModModels: 600 MDL / 3 TEX (512 listed)");
     EXPECT_EQ(qelcheck::CountsLine(0, 0, 0), "ModModels: 0 MDL / 0 TEX (0 listed)");
+}
+
+// The folder's order is the names' byte order, whatever they share: names that begin one another,
+// that agree on 7, 8 or 14 bytes, that differ past a long common beginning or only in bytes from
+// 0x80, and a folder of names drawn at random from a few letters (so that many share beginnings).
+TEST(CheckCore, EntriesSortByNameBytes) {
+    std::vector<std::string> names = {
+        "a",
+        "ab",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefg\x01",
+        "abcdefgh\xff",
+        "abcdefghijklmn",
+        "abcdefghijklmo",
+        "abcdefghijklm",
+        "model000000.mdl",
+        "MODEL000000.TEX",
+        "model000001.mdl",
+        "\x80",
+        "\xff\xfe",
+        "b",
+        std::string(100, 'w') + "1",
+        std::string(100, 'w') + "0",
+        std::string(100, 'w'),
+        std::string(99, 'w') + "\xc3",
+    };
+    std::mt19937 random(28);
+    std::set<std::string> drawn(names.begin(), names.end());
+    const std::string letters = "aAb.\x01\x7f\x80\xff";
+    while (drawn.size() < 3000) {
+        std::string name(random() % 24, ' ');
+        for (char& c : name) c = letters[random() % letters.size()];
+        if (!name.empty()) drawn.insert(name);
+    }
+    names.assign(drawn.begin(), drawn.end());
+    std::shuffle(names.begin(), names.end(), random);
+    std::vector<qelcheck::DirEntry> entries;
+    for (const std::string& name : names) entries.push_back({name, true});
+    qelcheck::SortEntries(entries);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(entries.size(), names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) ASSERT_EQ(entries[k].name, names[k]) << k;
 }
 
 TEST(CheckCore, ReaderSizeLimits) {

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +105,31 @@ TEST_F(FilesTest, ReadersRefuseWhatIsNoFileWithoutWaiting) {
 }
 
 // One lister for every mode: each entry says what it is.
+// A file too large for the caller's room is mapped, and reads the same bytes as a read; cut short
+// after it was mapped, a read past its new end under the guard writes the guard's line and ends
+// the process with status 2 (without the guard the process would die with no word).
+TEST_F(FilesTest, LargeFileIsMappedAndACutShortOneEndsTheRunWithItsLine) {
+    const fs::path path = base_ / "large.mdl";
+    Bytes bytes(3 << 20);
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k * 7 + 1);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::function<std::uint8_t*(std::size_t)> noRoom = [](std::size_t) -> std::uint8_t* { return nullptr; };
+    qelcheck::LargeFile large;
+    qelcheck::FileBytes file;
+    ASSERT_EQ(qelcheck::ReadWholeFile(path.c_str(), noRoom, large, file), qelcheck::ReadStatus::Ok);
+    EXPECT_TRUE(large.Mapped());
+    ASSERT_EQ(file.size, bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.data));
+    fs::resize_file(path, 4096);
+    const volatile std::uint8_t* last = file.data + file.size - 1;
+    EXPECT_EXIT(
+        {
+            const qelcheck::CutShortGuard guard("quenmarl-check: large.mdl: cut short\n");
+            std::exit(*last == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(2), "^quenmarl-check: large.mdl: cut short\n$");
+}
+
 TEST_F(FilesTest, ListerSaysWhatEachEntryIs) {
     ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0600), 0);
     fs::create_symlink(root_ / "loop", root_ / "loop");
