@@ -263,6 +263,13 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, s
         path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
 }
 
+std::uint8_t* RoomBlock::Take(std::size_t n) {
+    if (n > size_ - used_) return nullptr;
+    if (!bytes_) bytes_.reset(new std::uint8_t[size_]);
+    used_ += n;
+    return bytes_.get() + used_ - n;
+}
+
 #ifndef _WIN32
 namespace {
 

@@ -41,6 +41,22 @@ private:
 [[nodiscard]] ReadStatus ReadWholeFile(const std::filesystem::path::value_type* path, ReadBuffer& buffer,
                                        std::size_t& size);
 
+// One block of room for files read one after another and kept until Clear: each file takes the
+// next bytes while they are enough; one that does not fit what is left takes none. The block is
+// allocated at the first take, its bytes left as they are (the reads fill them).
+class RoomBlock {
+public:
+    explicit RoomBlock(std::size_t size) : size_(size) {}
+    // The next n bytes, or null when fewer are left.
+    [[nodiscard]] std::uint8_t* Take(std::size_t n);
+    void Clear() { used_ = 0; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
 // A file too large for a caller's room: natively mapped for reading when it is large (no buffer
 // to fill, no copy), else (and where the system cannot map it) read into a buffer of its own,
 // kept for the next one.

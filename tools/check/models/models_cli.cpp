@@ -117,17 +117,12 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     };
     std::vector<Ahead> ahead(std::min(kAheadPairs, places.size()));
     std::size_t held = 0;
-    std::unique_ptr<std::uint8_t[]> block;
-    std::size_t used = 0;
+    RoomBlock block(kAheadBytes);
     bool spilled = false;  // a file of the last pair took no room of the block
-    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) -> std::uint8_t* {
-        if (n > kAheadBytes - used) {
-            spilled = true;
-            return nullptr;
-        }
-        if (!block) block.reset(new std::uint8_t[kAheadBytes]);
-        used += n;
-        return block.get() + used - n;
+    const std::function<std::uint8_t*(std::size_t)> room = [&](std::size_t n) {
+        std::uint8_t* at = block.Take(n);
+        spilled = spilled || at == nullptr;
+        return at;
     };
     LargeFile largeMdl, largeTex;
     const auto read = [&](const std::string& name, LargeFile& large) {
@@ -169,7 +164,7 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
         out << o;
         o.clear();
         held = 0;
-        used = 0;
+        block.Clear();
         spilled = false;
         largeMdl.Release();
         largeTex.Release();

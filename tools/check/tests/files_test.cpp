@@ -105,6 +105,22 @@ TEST_F(FilesTest, ReadersRefuseWhatIsNoFileWithoutWaiting) {
 }
 
 // One lister for every mode: each entry says what it is.
+// The read-ahead's block hands out its bytes in turn and never past its end: a take that does
+// not fit what is left gets none (and leaves the rest for a smaller one), and a cleared block
+// starts again at its beginning.
+TEST(RoomBlock, HandsOutItsBytesInTurnAndNeverPastItsEnd) {
+    qelcheck::RoomBlock block(100);
+    std::uint8_t* first = block.Take(60);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(block.Take(41), nullptr);
+    EXPECT_EQ(block.Take(40), first + 60);
+    EXPECT_EQ(block.Take(1), nullptr);
+    EXPECT_EQ(block.Take(0), first + 100);
+    block.Clear();
+    EXPECT_EQ(block.Take(100), first);
+    EXPECT_EQ(qelcheck::RoomBlock(8).Take(9), nullptr);
+}
+
 // A file too large for the caller's room is mapped, and reads the same bytes as a read; cut short
 // after it was mapped, a read past its new end under the guard writes the guard's line and ends
 // the process with status 2 (without the guard the process would die with no word).
