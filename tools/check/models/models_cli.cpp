@@ -107,8 +107,9 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     // the other into one block, and those pairs are then judged and written in order, so that the
     // system's reading and the checker's judging each run in stretches instead of taking turns
     // pair by pair (each would evict the other from the processor's caches every time). A file
-    // larger than what is left of the block is mapped (natively; else read into a buffer of its
-    // own) and its pair ends the stretch, so at most one pair's two large files are held.
+    // larger than what is left of the block goes to a LargeFile (mapped natively when it is
+    // large, else read into a buffer of its own) and its pair ends the stretch, so at most one
+    // pair's two large files are held.
     constexpr std::size_t kAheadPairs = 64;
     constexpr std::size_t kAheadBytes = std::size_t{64} << 10;
     struct Ahead {
