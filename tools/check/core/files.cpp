@@ -170,10 +170,10 @@ private:
 };
 #endif
 
-// Reads the whole file at `path` into room(size), which returns the bytes to fill, when its
-// opened size is within `limit`.
-template <class Room>
-ReadStatus ReadWith(const fs::path::value_type* path, Room room, std::size_t& read, std::uint64_t limit) {
+// Reads the whole file at `path`, when its opened size is within `limit`, into place(size, file),
+// which returns the bytes to fill, or null when it has the bytes in place already (mapped).
+template <class Place>
+ReadStatus ReadWith(const fs::path::value_type* path, Place place, std::size_t& read, std::uint64_t limit) {
     read = 0;
     OpenFile file;
     if (const ReadStatus opened = file.Open(path); opened != ReadStatus::Ok) {
@@ -185,7 +185,8 @@ ReadStatus ReadWith(const fs::path::value_type* path, Room room, std::size_t& re
         return bySize;
     }
     const auto want = static_cast<std::size_t>(file.Size());
-    if (!file.ReadAt(0, room(want), want)) {
+    std::uint8_t* into = place(want, file);
+    if (into != nullptr && !file.ReadAt(0, into, want)) {
         return ReadStatus::Failed;
     }
     read = want;
@@ -260,7 +261,7 @@ std::uint8_t* ReadBuffer::Room(std::size_t size) {
 
 ReadStatus ReadWholeFile(const fs::path::value_type* path, ReadBuffer& buffer, std::size_t& size) {
     return ReadWith(
-        path, [&buffer](std::size_t n) { return buffer.Room(n); }, size, kMaxFileBufferSize);
+        path, [&buffer](std::size_t n, OpenFile&) { return buffer.Room(n); }, size, kMaxFileBufferSize);
 }
 
 std::uint8_t* RoomBlock::Take(std::size_t n) {
@@ -318,52 +319,29 @@ ReadStatus ReadWholeFile(const fs::path::value_type* path, const std::function<s
                          LargeFile& large, FileBytes& file) {
     large.Release();
     file = FileBytes{};
-    std::uint8_t* data = nullptr;
-    const auto place = [&](std::size_t n) {
-        data = room(n);
-        return data;
-    };
+    const std::uint8_t* data = nullptr;
+    const auto place = [&](std::size_t n, OpenFile& opened) -> std::uint8_t* {
+        std::uint8_t* into = room(n);
 #ifndef _WIN32
-    // Opened and judged as every read is; then mapped where the room is too small.
-    OpenFile opened;
-    ReadStatus status = opened.Open(path);
-    if (status == ReadStatus::Ok) status = SizeStatus(opened.Size(), kMaxFileBufferSize);
-    if (status != ReadStatus::Ok) {
-        file.read = status;
-        return status;
-    }
-    const auto want = static_cast<std::size_t>(opened.Size());
-    std::uint8_t* into = place(want);
-    if (into == nullptr) {
-        void* map = want >= LargeFile::kMapFrom ? mmap(nullptr, want, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0)
-                                                : MAP_FAILED;
-        if (map != MAP_FAILED) {
-            large.map_ = map;
-            large.mapSize_ = want;
-            file = {ReadStatus::Ok, static_cast<const std::uint8_t*>(map), want};
-            return ReadStatus::Ok;
+        if (into == nullptr && n >= LargeFile::kMapFrom) {
+            void* map = mmap(nullptr, n, PROT_READ, MAP_PRIVATE, opened.Descriptor(), 0);
+            if (map != MAP_FAILED) {
+                large.map_ = map;
+                large.mapSize_ = n;
+                data = static_cast<const std::uint8_t*>(map);
+                return nullptr;
+            }
         }
-        into = large.buffer_.Room(want);
-    }
-    if (!opened.ReadAt(0, into, want)) {
-        file.read = ReadStatus::Failed;
-        return file.read;
-    }
-    file = {ReadStatus::Ok, into, want};
-    return ReadStatus::Ok;
 #else
-    const auto room2 = [&](std::size_t n) {
-        std::uint8_t* at = place(n);
-        return at != nullptr ? at : (data = large.buffer_.Room(n));
-    };
-    std::size_t size = 0;
-    file.read = ReadWith(path, room2, size, kMaxFileBufferSize);
-    if (file.read == ReadStatus::Ok) {
-        file.data = data;
-        file.size = size;
-    }
-    return file.read;
+        (void)opened;
 #endif
+        if (into == nullptr) into = large.buffer_.Room(n);
+        data = into;
+        return into;
+    };
+    file.read = ReadWith(path, place, file.size, kMaxFileBufferSize);
+    if (file.read == ReadStatus::Ok) file.data = data;
+    return file.read;
 }
 
 ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::uint64_t limit) {
@@ -371,7 +349,7 @@ ReadStatus ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes,
     std::size_t size = 0;
     const ReadStatus status = ReadWith(
         SystemForm(path).c_str(),
-        [&bytes](std::size_t n) {
+        [&bytes](std::size_t n, OpenFile&) {
             bytes.resize(n);
             return bytes.data();
         },

@@ -1,6 +1,8 @@
 // Names: endings and partners, escaping for text and JSON, and the menu's labels.
 #include "tools/check/core/names.h"
 
+#include "tools/check/core/bytes.h"
+
 #include "plugin/words.h"
 #include "tools/check/core/plugin_words.h"
 #include "tools/common/json.h"
@@ -136,8 +138,7 @@ std::size_t PlainRunEnd(std::string_view bytes, std::size_t i) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
     for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t w = 0;
-        for (unsigned k = 0; k < 8; ++k) w |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+        const std::uint64_t w = Le64(reinterpret_cast<const std::uint8_t*>(bytes.data() + i));
         // A byte from 0x80, below 0x20 (0x20 or more subtracted from it borrows into its high
         // bit), DEL or a backslash.
         const std::uint64_t other = (w & kHigh) | ((w - 0x20 * kOnes) & ~w & kHigh) | zeroByte(w ^ (0x7F * kOnes)) |
@@ -186,13 +187,15 @@ void AppendTextName(std::string& out, std::string_view bytes) {
     }
 }
 
-std::string ModelName(const qelassets::HumanoidModel& model) {
+std::string_view ModelNameBytes(const qelassets::HumanoidModel& model) {
     std::size_t n = 0;
     while (n < sizeof model.name && model.name[n] != '\0') {
         ++n;
     }
-    return std::string(model.name, n);
+    return std::string_view(model.name, n);
 }
+
+std::string ModelName(const qelassets::HumanoidModel& model) { return std::string(ModelNameBytes(model)); }
 
 std::string MenuLabel(std::string_view utf8Name) {
     constexpr std::size_t kMaxLabel = 95;

@@ -51,6 +51,7 @@ void JoinForDisplay(const std::string& folder, std::string_view name, std::strin
 void AppendTextName(std::string& out, std::string_view bytes);
 
 // The internal model name: the name field up to its NUL, at most 40 bytes.
+[[nodiscard]] std::string_view ModelNameBytes(const qelassets::HumanoidModel& model);
 [[nodiscard]] std::string ModelName(const qelassets::HumanoidModel& model);
 
 // The menu's label for a file name given as UTF-8: one byte per UTF-16 unit of the name (the

@@ -1,6 +1,8 @@
 // Case folding of UTF-16 units as Windows' file systems fold them, through the generated table.
 #include "tools/check/core/upcase.h"
 
+#include "tools/check/core/bytes.h"
+
 #include "tools/common/text.h"
 
 namespace qelcheck {
@@ -91,13 +93,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// Eight bytes of a name, the first in the lowest byte.
-std::uint64_t Load8(const char* p) {
-    std::uint64_t w = 0;
-    for (unsigned k = 0; k < 8; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-    return w;
-}
-
 // Eight ASCII bytes with a-z upper-cased, all at once.
 std::uint64_t AsciiUpper8(std::uint64_t w) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -115,7 +110,7 @@ std::uint64_t FoldedHash(std::string_view name) {
     std::size_t i = 0;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
     for (; i + 8 <= name.size(); i += 8) {
-        const std::uint64_t w = Load8(name.data() + i);
+        const std::uint64_t w = Le64(reinterpret_cast<const std::uint8_t*>(name.data() + i));
         if ((w & 0x8080808080808080ull) != 0) break;
         h = (h ^ AsciiUpper8(w)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "tools/check/core/core.h"
@@ -148,18 +149,17 @@ Status CheckFolder(const std::string& given, const Options& opt, std::ostream& o
     const auto judgeHeld = [&] {
         for (std::size_t k = 0; k < held; ++k) {
             const Ahead& a = ahead[k];
+            std::optional<CutShortGuard> guard;
             if (k + 1 == held && (largeMdl.Mapped() || largeTex.Mapped())) {
                 // Only the last pair of a stretch can hold a mapped file; the lines before it go
                 // out first, in case the file is cut short while it is judged.
                 out << o << std::flush;
                 o.clear();
-                const CutShortGuard guard("quenmarl-check: " + TextName(JoinForDisplay(given, a.names.mdlName)) +
-                                          " + " + TextName(JoinForDisplay(given, a.names.texName)) + ": " +
-                                          kCutShortText + "\n");
-                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
-            } else {
-                JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+                guard.emplace("quenmarl-check: " + TextName(JoinForDisplay(given, a.names.mdlName)) + " + " +
+                              TextName(JoinForDisplay(given, a.names.texName)) + ": " + kCutShortText + "\n");
             }
+            JudgePair(given, a.names, a.mdl, a.tex, opt.why, pair);
+            guard.reset();
             write();
         }
         out << o;

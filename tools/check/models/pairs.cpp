@@ -191,14 +191,10 @@ bool IsMdlEntry(const DirEntry& e) {
 
 }  // namespace
 
-std::size_t MdlEntryCount(const std::vector<DirEntry>& entries) {
-    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), IsMdlEntry));
-}
-
 std::vector<PairPlaces> PlanPairPlaces(const std::vector<DirEntry>& entries) {
     const FoldedIndex index(entries);
     std::vector<PairPlaces> places;
-    places.reserve(MdlEntryCount(entries));
+    places.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), IsMdlEntry)));
     std::string wanted;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (!IsMdlEntry(entries[k])) continue;
@@ -256,25 +252,13 @@ std::vector<Extra> PlanExtras(const std::vector<DirEntry>& entries, const std::v
 
 PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
                       bool wantWhy) {
-    return JudgePair(
-        folder, names, mdl, [&tex] { return tex; }, wantWhy);
-}
-
-void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
-               bool wantWhy, PairOutcome& p) {
-    JudgePair(
-        folder, names, mdl, [&tex] { return tex; }, wantWhy, p);
-}
-
-PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
-                      const std::function<FileBytes()>& readTex, bool wantWhy) {
     PairOutcome p;
-    JudgePair(folder, names, mdl, readTex, wantWhy, p);
+    JudgePair(folder, names, mdl, tex, wantWhy, p);
     return p;
 }
 
-void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
-               const std::function<FileBytes()>& readTex, bool wantWhy, PairOutcome& p) {
+void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& given,
+               bool wantWhy, PairOutcome& p) {
     JoinForDisplay(folder, names.mdlName, p.mdlShown);
     p.havePartner = names.havePartner;
     p.caseOnly = names.havePartner && names.texName != names.wantedTex;
@@ -290,11 +274,11 @@ void JudgePair(const std::string& folder, const PairNames& names, const FileByte
         v.read = read;
         return v;
     };
-    // The model is judged while its bytes are there; the verdict counts only when both files
-    // could be read, as the plug-in judges nothing before it holds both.
+    // The model's verdict counts only when both files could be read, as the plug-in judges
+    // nothing before it holds both; without a partner there is no archive to hold.
     const bool judgeModel = mdl.read == ReadStatus::Ok && names.havePartner;
     p.mdl = judgeModel ? JudgeMdl(mdl.data, mdl.size, wantWhy) : unjudged(mdl.read);
-    const FileBytes tex = names.havePartner ? readTex() : FileBytes{};
+    const FileBytes tex = names.havePartner ? given : FileBytes{};
     const ReadStatus texRead = names.havePartner ? tex.read : ReadStatus::Missing;
 
     if (p.mdl.read != ReadStatus::Ok || texRead != ReadStatus::Ok) {

@@ -72,9 +72,6 @@ struct PairPlaces {
 // The names of a planned pair, written into `pair`, whose strings keep their room.
 void NamesOf(const std::vector<DirEntry>& entries, PairPlaces places, PairNames& pair);
 
-// The number of MDL entries: the pairs a folder lists.
-[[nodiscard]] std::size_t MdlEntryCount(const std::vector<DirEntry>& entries);
-
 // The entries of a folder that take no part in a pair but that a model maker may mistake for
 // one: a TEX file that no MDL entry pairs with (the plug-in counts it in its TEX count and lists
 // nothing for it), and a folder named like an MDL or TEX file (the plug-in skips folders: not
@@ -109,14 +106,8 @@ struct PairOutcome {
 [[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
                                     const FileBytes& tex, bool wantWhy);
 
-// The same outcome, with the archive read by readTex (called once, when the pair has a partner)
-// only after the model's bytes were judged: the two files can then share one buffer.
-[[nodiscard]] PairOutcome JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
-                                    const std::function<FileBytes()>& readTex, bool wantWhy);
-// The same outcomes written into `p`, whose strings keep their room from one pair to the next.
+// The same outcome written into `p`, whose strings keep their room from one pair to the next.
 void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl, const FileBytes& tex,
                bool wantWhy, PairOutcome& p);
-void JudgePair(const std::string& folder, const PairNames& names, const FileBytes& mdl,
-               const std::function<FileBytes()>& readTex, bool wantWhy, PairOutcome& p);
 
 }  // namespace qelcheck

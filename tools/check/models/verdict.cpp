@@ -2,7 +2,6 @@
 #include "tools/check/models/verdict.h"
 
 #include <charconv>
-#include <string_view>
 
 #include "tools/check/core/names.h"
 
@@ -72,10 +71,8 @@ std::string ModelText(const qelassets::HumanoidModel& model) {
 }
 
 void AppendModelText(std::string& out, const qelassets::HumanoidModel& model) {
-    std::size_t n = 0;
-    while (n < sizeof model.name && model.name[n] != '\0') ++n;
     out += "model \"";
-    AppendTextName(out, std::string_view(model.name, n));
+    AppendTextName(out, ModelNameBytes(model));
     out += "\", ";
     char count[16];
     out.append(count, std::to_chars(count, count + sizeof count, model.meshCount).ptr);
